@@ -1,0 +1,109 @@
+// Components live on scene objects. `Component` is the plain base (the transform is one);
+// `Behaviour` adds the enabled flag, the lifecycle handlers and timed routines. A behaviour
+// is *running* when it is enabled and its scene object is active in the hierarchy.
+//
+// Lifecycle (driven by the world, never called by game code):
+//   OnCreation       once, when the component first exists on an object active in the hierarchy
+//   OnEnabled        each time it starts running (right after OnCreation when it runs at once)
+//   OnFirstFrame     once, in the first-frame phase of the first frame that begins while it runs
+//   Tick / FixedTick / LateTick   while running, after OnFirstFrame
+//   OnDisabled       each time it stops running (disabled, deactivated, about to be destroyed)
+//   OnDestruction    once, when destroyed, if OnCreation ran
+//   OnApplicationQuit once, at quit, before the remaining objects are destroyed
+// Only the ticks a type overrides cost anything: the world keeps a tick list per phase.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/core/Object.h"
+#include "engine/core/Routine.h"
+#include "engine/core/TypeInfo.h"
+
+namespace engine {
+
+class SceneObject;
+class Transform;
+class World;
+
+class Component : public Object {
+public:
+    SceneObject& sceneObject() const { return *_owner; }
+    Transform& transform() const;
+    World& world() const;
+    const TypeInfo& Type() const { return *_type; }
+
+    template <class T>
+    T* GetComponent() const;
+
+    static void Describe(TypeBuilder<Component>&) {}
+
+protected:
+    Component() = default;
+    bool Created() const { return _created; }
+
+private:
+    friend class SceneObject;
+    friend class World;
+
+    SceneObject* _owner = nullptr;
+    const TypeInfo* _type = nullptr;
+    uint64_t _sequence = 0;  // creation order across the run: orders components within a phase
+    bool _created = false;   // OnCreation has run
+};
+
+class Behaviour : public Component {
+public:
+    bool IsEnabled() const { return _enabled; }
+    /// On-creation has run.
+    bool IsCreated() const { return Created(); }
+    void SetEnabled(bool enabled);
+    /// Enabled and on an object active in the hierarchy.
+    bool IsRunning() const;
+
+    virtual void OnCreation() {}
+    virtual void OnEnabled() {}
+    virtual void OnFirstFrame() {}
+    virtual void Tick() {}
+    virtual void FixedTick() {}
+    virtual void LateTick() {}
+    virtual void OnDisabled() {}
+    virtual void OnDestruction() {}
+    virtual void OnApplicationQuit() {}
+
+    /// Starts a routine on this component; its first step runs before this returns. A routine
+    /// cannot start on an object that is inactive in the hierarchy (a warning, no routine).
+    RoutineHandle StartRoutine(Routine routine);
+    void StopRoutine(RoutineHandle handle);
+    void StopAllRoutines();
+
+    static void Describe(TypeBuilder<Behaviour>& type) { type.Base<Component>(); }
+
+private:
+    friend class World;
+
+    bool _enabled = true;
+    bool _running = false;  // the state the world last acted on
+    bool _started = false;  // OnFirstFrame has run
+    bool _waitingFirstFrame = false;
+    bool _ticking = false;  // in the tick lists of the ticks its type overrides
+};
+
+namespace detail {
+/// Which ticks a behaviour type overrides, found from its member function types.
+enum TickBits : uint8_t { TICK_FRAME = 1, TICK_FIXED = 2, TICK_LATE = 4 };
+template <class T>
+constexpr uint8_t TicksOf() {
+    if constexpr (!std::is_base_of_v<Behaviour, T>) {
+        return 0;
+    } else {
+        uint8_t bits = 0;
+        if (!std::is_same_v<decltype(&T::Tick), void (Behaviour::*)()>) bits |= TICK_FRAME;
+        if (!std::is_same_v<decltype(&T::FixedTick), void (Behaviour::*)()>) bits |= TICK_FIXED;
+        if (!std::is_same_v<decltype(&T::LateTick), void (Behaviour::*)()>) bits |= TICK_LATE;
+        return bits;
+    }
+}
+}  // namespace detail
+
+}  // namespace engine

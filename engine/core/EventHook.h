@@ -1,0 +1,118 @@
+// An event hook: an ordered list of listeners invoked with zero or one argument. Listeners
+// bound in data (a target object, an operation of its type by name, an optional fixed
+// argument) run first, then listeners added by code, each in the order added. A data
+// listener whose target is gone is skipped; code listeners are removed by target and
+// operation. An empty hook costs one test.
+#pragma once
+
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "engine/core/Delegate.h"
+#include "engine/core/TypeInfo.h"
+
+namespace engine {
+
+/// One listener bound in data. With a fixed argument the operation gets that; without one,
+/// an operation that takes an argument gets the hook's own argument.
+struct HookBinding {
+    ObjectHandle target;
+    const OperationInfo* operation = nullptr;
+    Argument argument;
+
+    void Invoke(const Argument& hookArgument) const {
+        Object* object = detail::ResolveHandle(target);
+        if (!object || !operation) return;
+        bool fixed = argument.index() != 0;
+        operation->invoke(*object, fixed ? argument : hookArgument);
+    }
+};
+
+namespace detail {
+template <class A>
+Argument ToArgument(const A& value) {
+    if constexpr (std::is_pointer_v<A>) {
+        return value ? Argument(static_cast<const Object*>(value)->Handle()) : Argument();
+    } else if constexpr (std::is_same_v<A, double>) {
+        return Argument(float(value));
+    } else if constexpr (std::is_constructible_v<Argument, A>) {
+        return Argument(value);
+    } else {
+        return Argument();
+    }
+}
+}  // namespace detail
+
+template <class... Args>
+class EventHook {
+    static_assert(sizeof...(Args) <= 1, "an event hook carries zero or one argument");
+
+public:
+    /// Binds `operationName` of `target`'s type; returns false (binding nothing) when the
+    /// type has no such operation.
+    bool AddBinding(Object& target, const TypeInfo& targetType, const std::string& operationName,
+                    Argument argument = {}) {
+        const OperationInfo* operation = targetType.FindOperation(operationName);
+        if (!operation) return false;
+        _bindings.push_back(HookBinding{target.Handle(), operation, std::move(argument)});
+        return true;
+    }
+    const std::vector<HookBinding>& Bindings() const { return _bindings; }
+    std::vector<HookBinding>& Bindings() { return _bindings; }
+
+    void AddListener(const Delegate<Args...>& listener) { _listeners.Subscribe(listener); }
+    template <auto Method, class T>
+    void AddListener(T* target) {
+        _listeners.template Subscribe<Method>(target);
+    }
+    bool RemoveListener(const Delegate<Args...>& listener) { return _listeners.Unsubscribe(listener); }
+    template <auto Method, class T>
+    bool RemoveListener(T* target) {
+        return _listeners.template Unsubscribe<Method>(target);
+    }
+    void RemoveAllListeners() { _listeners.Clear(); }
+
+    bool Empty() const { return _bindings.empty() && _listeners.Empty(); }
+
+    void Invoke(Args... args) const {
+        if (!_bindings.empty()) {
+            Argument hookArgument = MakeArgument(args...);
+            // Walk a copy: a listener may rebind the hook (a scene load binding a new level).
+            std::vector<HookBinding> bindings = _bindings;
+            for (const HookBinding& binding : bindings) binding.Invoke(hookArgument);
+        }
+        _listeners.Invoke(args...);
+    }
+
+private:
+    static Argument MakeArgument() { return {}; }
+    template <class A>
+    static Argument MakeArgument(const A& value) {
+        return detail::ToArgument(value);
+    }
+
+    std::vector<HookBinding> _bindings;
+    CallbackList<Args...> _listeners;
+};
+
+/// Copying a hook from a template keeps its data bindings, pointed at the copies of their
+/// targets; listeners added by code belong to the original and are not copied.
+template <class... Args>
+struct FieldOps<EventHook<Args...>> {
+    static void Copy(const EventHook<Args...>& from, EventHook<Args...>& to, const RefRemap& remap) {
+        to = EventHook<Args...>();
+        for (const HookBinding& binding : from.Bindings()) {
+            HookBinding copy = binding;
+            if (Object* target = detail::ResolveHandle(binding.target))
+                copy.target = remap.Map(target)->Handle();
+            if (std::holds_alternative<ObjectHandle>(copy.argument)) {
+                if (Object* argumentObject = detail::ResolveHandle(std::get<ObjectHandle>(copy.argument)))
+                    copy.argument = remap.Map(argumentObject)->Handle();
+            }
+            to.Bindings().push_back(copy);
+        }
+    }
+};
+
+}  // namespace engine

@@ -1,0 +1,67 @@
+#include "engine/core/Object.h"
+
+#include <cassert>
+#include <vector>
+
+namespace engine {
+
+namespace {
+
+struct Slot {
+    Object* object = nullptr;
+    uint32_t generation = 1;
+    uint32_t nextFree = 0;
+};
+
+// Process-wide: references must stay checkable whichever world made the object. Single
+// threaded like the rest of the runtime.
+struct ObjectTable {
+    std::vector<Slot> slots = std::vector<Slot>(1);  // slot 0 stands for "none"
+    uint32_t firstFree = 0;
+    size_t live = 0;
+
+    ObjectHandle Add(Object* object) {
+        uint32_t index = firstFree;
+        if (index != 0) {
+            firstFree = slots[index].nextFree;
+        } else {
+            index = uint32_t(slots.size());
+            slots.emplace_back();
+        }
+        slots[index].object = object;
+        ++live;
+        return {index, slots[index].generation};
+    }
+
+    void Remove(ObjectHandle handle) {
+        Slot& slot = slots[handle.index];
+        assert(slot.generation == handle.generation);
+        slot.object = nullptr;
+        ++slot.generation;
+        slot.nextFree = firstFree;
+        firstFree = handle.index;
+        --live;
+    }
+};
+
+ObjectTable& Table() {
+    static ObjectTable table;
+    return table;
+}
+
+}  // namespace
+
+Object* detail::ResolveHandle(ObjectHandle handle) {
+    const auto& slots = Table().slots;
+    if (handle.index == 0 || handle.index >= slots.size()) return nullptr;
+    const Slot& slot = slots[handle.index];
+    return slot.generation == handle.generation ? slot.object : nullptr;
+}
+
+Object::Object(std::string name) : _name(std::move(name)), _handle(Table().Add(this)) {}
+
+Object::~Object() { Table().Remove(_handle); }
+
+size_t Object::LiveCount() { return Table().live; }
+
+}  // namespace engine

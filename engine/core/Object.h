@@ -1,0 +1,81 @@
+// The base of every engine object (scene objects, components, data assets, meshes) and the
+// references game code holds to them. A reference names its target by a slot and a
+// generation; destroying the target bumps the generation, so the reference reads as absent
+// from then on and can never dangle. Two references compare by identity.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <type_traits>
+
+namespace engine {
+
+class Object;
+
+/// The identity of an engine object: a slot in the process-wide object table and the
+/// generation the slot had when the object took it. Slot 0 is never used, so {} is "none".
+struct ObjectHandle {
+    uint32_t index = 0;
+    uint32_t generation = 0;
+
+    bool operator==(const ObjectHandle&) const = default;
+    explicit operator bool() const { return index != 0; }
+};
+
+namespace detail {
+/// The live object of `handle`, or nullptr once it has been destroyed.
+Object* ResolveHandle(ObjectHandle handle);
+}  // namespace detail
+
+class Object {
+public:
+    explicit Object(std::string name = {});
+    virtual ~Object();
+
+    Object(const Object&) = delete;
+    Object& operator=(const Object&) = delete;
+
+    const std::string& Name() const { return _name; }
+    void SetName(std::string name) { _name = std::move(name); }
+
+    ObjectHandle Handle() const { return _handle; }
+    /// Number of live engine objects in the process; tests use it to find leaks of objects.
+    static size_t LiveCount();
+
+private:
+    std::string _name;
+    ObjectHandle _handle;
+};
+
+/// A non-owning reference to an engine object of type T (or derived). Tests as absent once
+/// the target is destroyed.
+template <class T>
+class Ref {
+public:
+    Ref() = default;
+    Ref(std::nullptr_t) {}
+    Ref(T* target) : _handle(target ? static_cast<const Object*>(target)->Handle() : ObjectHandle{}) {}
+    template <class U>
+        requires std::is_convertible_v<U*, T*>
+    Ref(const Ref<U>& other) : Ref(other.Get()) {}
+
+    /// The target, or nullptr once it has been destroyed.
+    T* Get() const { return static_cast<T*>(detail::ResolveHandle(_handle)); }
+    T* operator->() const { return Get(); }
+    T& operator*() const { return *Get(); }
+    explicit operator bool() const { return Get() != nullptr; }
+
+    ObjectHandle Handle() const { return _handle; }
+    void Reset() { _handle = {}; }
+
+    /// Identity: two references to the same object are equal; two absent references are
+    /// equal too, whatever they once pointed at.
+    friend bool operator==(const Ref& a, const Ref& b) { return a.Get() == b.Get(); }
+    friend bool operator==(const Ref& a, const T* b) { return a.Get() == b; }
+    friend bool operator==(const Ref& a, std::nullptr_t) { return a.Get() == nullptr; }
+
+private:
+    ObjectHandle _handle;
+};
+
+}  // namespace engine

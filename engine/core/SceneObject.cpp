@@ -1,0 +1,34 @@
+#include "engine/core/SceneObject.h"
+
+#include <cassert>
+
+#include "engine/core/World.h"
+
+namespace engine {
+
+SceneObject::SceneObject(World& world, Scene& scene, std::string name) :
+    Object(std::move(name)), _world(&world), _scene(&scene) {
+    auto transform = std::unique_ptr<Transform>(new Transform());
+    transform->_owner = this;
+    transform->_type = &TypeOf<Transform>();
+    _transform = transform.get();
+    _components.push_back(std::move(transform));
+}
+
+SceneObject::~SceneObject() = default;
+
+void SceneObject::SetActive(bool active) {
+    if (_activeSelf == active || _destroying) return;
+    _activeSelf = active;
+    Transform* parent = _transform->Parent();
+    bool parentActive = !parent || parent->sceneObject().ActiveInHierarchy();
+    std::vector<SceneObject*> changed;
+    _world->RefreshActiveInHierarchy(*this, parentActive, changed);
+    _world->ApplyActivityChange(changed);
+}
+
+Component& SceneObject::AddComponent(const TypeInfo& type) {
+    return _world->AddComponentTo(*this, type);
+}
+
+}  // namespace engine

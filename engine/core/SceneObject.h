@@ -1,0 +1,115 @@
+// A scene object: name, tag, active flag, a transform and an ordered list of components.
+// It belongs to a scene, which owns it; it owns its components. Created through the world
+// (World::CreateObject, Instantiate, scene loads), destroyed through the world.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/Component.h"
+#include "engine/core/Transform.h"
+
+namespace engine {
+
+class Scene;
+class World;
+
+class SceneObject final : public Object {
+public:
+    SceneObject(World& world, Scene& scene, std::string name);
+    ~SceneObject() override;
+
+    World& world() const { return *_world; }
+    Scene& scene() const { return *_scene; }
+    Transform& transform() const { return *_transform; }
+
+    const std::string& Tag() const { return _tag; }
+    void SetTag(std::string tag) { _tag = std::move(tag); }
+    bool CompareTag(std::string_view tag) const { return _tag == tag; }
+
+    bool ActiveSelf() const { return _activeSelf; }
+    bool ActiveInHierarchy() const { return _activeInHierarchy; }
+    /// Activating runs the handlers of components that start running (on-creation first for
+    /// those that never ran it); deactivating runs the disabled handlers and ends routines.
+    void SetActive(bool active);
+
+    /// Adds a T; on an object active in the hierarchy its on-creation (and when-enabled)
+    /// handlers run before this returns.
+    template <class T>
+    T& AddComponent() {
+        return static_cast<T&>(AddComponent(TypeOf<T>()));
+    }
+    /// Adds a component of a described type; refused (assert) for types without a factory.
+    Component& AddComponent(const TypeInfo& type);
+
+    /// The first component that is a T (exactly or derived).
+    template <class T>
+    T* GetComponent() const {
+        for (auto& component : _components)
+            if (auto* found = dynamic_cast<T*>(component.get())) return found;
+        return nullptr;
+    }
+    template <class T>
+    std::vector<T*> GetComponents() const {
+        std::vector<T*> found;
+        for (auto& component : _components)
+            if (auto* match = dynamic_cast<T*>(component.get())) found.push_back(match);
+        return found;
+    }
+    /// This object first, then each ancestor.
+    template <class T>
+    T* GetComponentInParent() const;
+    /// This object and its descendants, depth first; inactive ones only when asked.
+    template <class T>
+    std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const;
+
+    const std::vector<std::unique_ptr<Component>>& Components() const { return _components; }
+    /// Set once destruction has begun; such an object is no longer found by lookups.
+    bool IsBeingDestroyed() const { return _destroying; }
+
+private:
+    friend class World;
+    friend class Transform;
+    friend class SceneManager;
+
+    World* _world;
+    Scene* _scene;
+    Transform* _transform;
+    std::string _tag = "Untagged";
+    bool _activeSelf = true;
+    bool _activeInHierarchy = true;
+    bool _destroying = false;
+    std::vector<std::unique_ptr<Component>> _components;
+};
+
+template <class T>
+T* Component::GetComponent() const {
+    return _owner->GetComponent<T>();
+}
+
+template <class T>
+T* SceneObject::GetComponentInParent() const {
+    for (Transform* t = _transform; t; t = t->Parent())
+        if (T* found = t->sceneObject().GetComponent<T>()) return found;
+    return nullptr;
+}
+
+template <class T>
+std::vector<T*> SceneObject::GetComponentsInChildren(bool includeInactive) const {
+    std::vector<T*> found;
+    std::vector<const SceneObject*> stack{this};
+    while (!stack.empty()) {
+        const SceneObject* object = stack.back();
+        stack.pop_back();
+        if (!includeInactive && !object->ActiveInHierarchy()) continue;
+        for (auto& component : object->_components)
+            if (auto* match = dynamic_cast<T*>(component.get())) found.push_back(match);
+        const auto& children = object->transform().Children();
+        for (auto it = children.rbegin(); it != children.rend(); ++it)
+            stack.push_back(&(*it)->sceneObject());
+    }
+    return found;
+}
+
+}  // namespace engine

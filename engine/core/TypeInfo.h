@@ -1,0 +1,267 @@
+// The per-type description: one table beside each component or data-asset class, built
+// through member pointers. It names the type, its base, its fields (what `Instantiate` copies
+// and what data files set), its bindable operations (what event hooks call by name) and its
+// execution order. Types describe themselves with a static `Describe(TypeBuilder<T>&)` and
+// hook into the by-name registry with REGISTER_TYPE(T) in their source file.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <typeinfo>
+#include <unordered_map>
+#include <variant>
+#include <vector>
+
+#include "engine/core/Object.h"
+
+namespace engine {
+
+class Component;
+class TypeInfo;
+
+/// Maps objects of a copied hierarchy to their copies; objects outside it map to themselves.
+class RefRemap {
+public:
+    void Add(const Object* original, Object* copy) { _map[original] = copy; }
+    Object* Map(Object* original) const {
+        auto it = _map.find(original);
+        return it == _map.end() ? original : it->second;
+    }
+
+private:
+    std::unordered_map<const Object*, Object*> _map;
+};
+
+/// How a field is copied from one instance to another. Plain values are assigned; references
+/// are remapped; containers and hooks specialise this beside their own definition.
+template <class T>
+struct FieldOps {
+    static void Copy(const T& from, T& to, const RefRemap&) { to = from; }
+};
+
+template <class T>
+struct FieldOps<Ref<T>> {
+    static void Copy(const Ref<T>& from, Ref<T>& to, const RefRemap& remap) {
+        to = Ref<T>(dynamic_cast<T*>(remap.Map(from.Get())));
+    }
+};
+
+template <class T>
+struct FieldOps<std::vector<T>> {
+    static void Copy(const std::vector<T>& from, std::vector<T>& to, const RefRemap& remap) {
+        to.resize(from.size());
+        for (size_t i = 0; i < from.size(); ++i) FieldOps<T>::Copy(from[i], to[i], remap);
+    }
+};
+
+struct FieldInfo {
+    std::string name;
+    const std::type_info* valueType;
+    void (*copy)(const Object& from, Object& to, const RefRemap& remap);
+    /// Address of the field inside `object` (of the owning type), for typed access by loaders.
+    void* (*address)(Object& object);
+};
+
+/// The fixed argument of an operation bound from data; monostate means "none".
+using Argument = std::variant<std::monostate, int, float, bool, std::string, ObjectHandle>;
+
+struct OperationInfo {
+    std::string name;
+    /// Which alternative of Argument the operation takes; 0 (monostate) for none.
+    size_t argumentIndex;
+    void (*invoke)(Object& target, const Argument& argument);
+};
+
+class TypeInfo {
+public:
+    std::string name;      // the name data files use
+    std::string fullName;  // qualified, namespaces joined by "."
+    const TypeInfo* base = nullptr;
+    int executionOrder = 0;
+    uint8_t ticks = 0;  // which of the frame, fixed and late ticks a behaviour type overrides
+    std::unique_ptr<Component> (*createComponent)() = nullptr;
+    std::vector<FieldInfo> fields;
+    std::vector<OperationInfo> operations;
+
+    bool IsA(const TypeInfo& other) const;
+    /// Fields and operations searched from this type up through its bases.
+    const FieldInfo* FindField(std::string_view fieldName) const;
+    const OperationInfo* FindOperation(std::string_view operationName) const;
+    /// Copies every described field of this type and its bases.
+    void CopyFields(const Object& from, Object& to, const RefRemap& remap) const;
+};
+
+/// The qualified C++ name of a type with "." between namespaces ("BriskCore.Utils.TimeManager").
+std::string FullTypeName(const std::type_info& type);
+
+namespace detail {
+template <class>
+struct MemberTraits;
+template <class C, class M>
+struct MemberTraits<M C::*> {
+    using Class = C;
+    using Type = M;
+};
+
+template <class>
+struct MethodTraits;
+template <class C>
+struct MethodTraits<void (C::*)()> {
+    using Class = C;
+    using Arg = void;
+};
+template <class C, class A>
+struct MethodTraits<void (C::*)(A)> {
+    using Class = C;
+    using Arg = std::remove_cvref_t<A>;
+};
+
+template <class A>
+constexpr size_t ArgumentIndexOf() {
+    if constexpr (std::is_void_v<A>) return 0;
+    else if constexpr (std::is_same_v<A, int>) return 1;
+    else if constexpr (std::is_same_v<A, float>) return 2;
+    else if constexpr (std::is_same_v<A, bool>) return 3;
+    else if constexpr (std::is_same_v<A, std::string>) return 4;
+    else return 5;  // an object reference, passed as T*
+}
+
+template <class A>
+A ArgumentAs(const Argument& argument) {
+    constexpr size_t index = ArgumentIndexOf<A>();
+    if constexpr (index == 5) {
+        const ObjectHandle* handle = std::get_if<ObjectHandle>(&argument);
+        return handle ? dynamic_cast<A>(ResolveHandle(*handle)) : nullptr;
+    } else {
+        const auto* value = std::get_if<index>(&argument);
+        return value ? A(*value) : A{};
+    }
+}
+}  // namespace detail
+
+template <class T>
+const TypeInfo& TypeOf();
+
+template <class T>
+class TypeBuilder {
+public:
+    explicit TypeBuilder(TypeInfo& info) : _info(info) {}
+
+    TypeBuilder& Name(std::string name) {
+        _info.name = std::move(name);
+        return *this;
+    }
+
+    /// The described base type; its fields, operations and execution order are inherited.
+    template <class B>
+    TypeBuilder& Base() {
+        static_assert(std::is_base_of_v<B, T>);
+        _info.base = &TypeOf<B>();
+        _info.executionOrder = _info.base->executionOrder;
+        return *this;
+    }
+
+    /// Lower runs earlier in every phase; 0 by default.
+    TypeBuilder& ExecutionOrder(int order) {
+        _info.executionOrder = order;
+        return *this;
+    }
+
+    template <auto Member>
+    TypeBuilder& Field(std::string name) {
+        using Traits = detail::MemberTraits<decltype(Member)>;
+        using Value = typename Traits::Type;
+        static_assert(std::is_base_of_v<typename Traits::Class, T>);
+        _info.fields.push_back(FieldInfo{
+            std::move(name), &typeid(Value),
+            [](const Object& from, Object& to, const RefRemap& remap) {
+                FieldOps<Value>::Copy(static_cast<const T&>(from).*Member, static_cast<T&>(to).*Member,
+                                      remap);
+            },
+            [](Object& object) -> void* { return &(static_cast<T&>(object).*Member); }});
+        return *this;
+    }
+
+    /// A member function with no argument or one int, float, bool, string or object pointer.
+    template <auto Method>
+    TypeBuilder& Operation(std::string name) {
+        using Traits = detail::MethodTraits<decltype(Method)>;
+        using Arg = typename Traits::Arg;
+        static_assert(std::is_base_of_v<typename Traits::Class, T>);
+        _info.operations.push_back(OperationInfo{
+            std::move(name), detail::ArgumentIndexOf<Arg>(),
+            [](Object& target, const Argument& argument) {
+                T& self = static_cast<T&>(target);
+                if constexpr (std::is_void_v<Arg>) {
+                    (void)argument;
+                    (self.*Method)();
+                } else {
+                    (self.*Method)(detail::ArgumentAs<Arg>(argument));
+                }
+            }});
+        return *this;
+    }
+
+private:
+    TypeInfo& _info;
+};
+
+namespace detail {
+template <class T>
+constexpr uint8_t TicksOf();  // defined with Behaviour
+
+template <class T>
+concept Describable = requires(TypeBuilder<T>& builder) { T::Describe(builder); };
+
+template <class T>
+TypeInfo BuildTypeInfo() {
+    TypeInfo info;
+    info.fullName = FullTypeName(typeid(T));
+    info.name = info.fullName.substr(info.fullName.rfind('.') + 1);
+    info.ticks = TicksOf<T>();
+    if constexpr (std::is_base_of_v<Component, T> && std::is_default_constructible_v<T> &&
+                  !std::is_abstract_v<T>) {
+        info.createComponent = []() -> std::unique_ptr<Component> { return std::make_unique<T>(); };
+    }
+    // A type without a table of its own has no base here: it copies no fields and runs at
+    // execution order 0.
+    if constexpr (Describable<T>) {
+        TypeBuilder<T> builder(info);
+        T::Describe(builder);
+    }
+    return info;
+}
+}  // namespace detail
+
+/// The description of T, built on first use from T::Describe (when T has one).
+template <class T>
+const TypeInfo& TypeOf() {
+    static const TypeInfo info = detail::BuildTypeInfo<T>();
+    return info;
+}
+
+/// The by-name registry that data files use.
+class TypeRegistry {
+public:
+    static void Register(const TypeInfo& info);
+    /// A type by its data-file name or its full name; nullptr when unknown.
+    static const TypeInfo* Find(std::string_view name);
+    static std::vector<const TypeInfo*> All();
+};
+
+namespace detail {
+template <class T>
+bool RegisterType() {
+    TypeRegistry::Register(TypeOf<T>());
+    return true;
+}
+}  // namespace detail
+
+}  // namespace engine
+
+/// Adds T to the by-name registry at start-up. Used once per type, in the type's source file.
+#define REGISTER_TYPE(T) \
+    [[maybe_unused]] static const bool registered_##T = ::engine::detail::RegisterType<T>()

@@ -1,0 +1,240 @@
+// The world: owns the scenes (through its scene manager), the clock, the pointer, the
+// preferences store, the random source and the log, and runs the frame. One world exists at
+// a time; code without a component to ask (class-level services) reaches it through
+// World::Current().
+//
+// The frame (Frame), in order:
+//   1 scene work   2 input   3 time   4 first-frame handlers
+//   5 fixed steps (fixed ticks, physics step, contact reports)   6 frame ticks
+//   7 routines     8 tweens  9 late ticks   10 rendering   11 end of frame (destructions, prefs)
+//
+// Lists walked while handlers may change them (tick lists, routines, destruction queues) are
+// guarded: removals leave holes that are compacted after the walk, additions wait in a side
+// list until the walk ends.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/Component.h"
+#include "engine/core/Log.h"
+#include "engine/core/Random.h"
+#include "engine/core/Routine.h"
+#include "engine/core/SceneObject.h"
+#include "engine/core/Time.h"
+#include "engine/input/Pointer.h"
+#include "engine/prefs/Preferences.h"
+#include "engine/scene/SceneManager.h"
+
+namespace engine {
+
+/// Systems that hook into the frame at fixed points (physics, tweens, rendering) implement
+/// this and register with the world; the world calls them, the frame order stays in Frame().
+class FrameSystem {
+public:
+    virtual ~FrameSystem() = default;
+    virtual void PhysicsStep(World&) {}
+    virtual void AdvanceTweens(World&) {}
+    virtual void Render(World&) {}
+    /// Called before an object is freed, so systems can drop what they hold for it.
+    virtual void ObjectDestroyed(World&, Object&) {}
+};
+
+class World {
+public:
+    World();
+    ~World();
+    World(const World&) = delete;
+    World& operator=(const World&) = delete;
+
+    /// The world that exists now, or nullptr.
+    static World* Current();
+
+    Log& log() { return _log; }
+    Time& time() { return _time; }
+    Random& random() { return _random; }
+    Pointer& pointer() { return _pointer; }
+    Preferences& prefs() { return _prefs; }
+    SceneManager& scenes() { return _scenes; }
+
+    // Objects ---------------------------------------------------------------------------
+
+    /// An empty active object in the scene being built, else the active scene.
+    SceneObject& CreateObject(std::string name = "Object");
+    SceneObject& CreateObject(std::string name, Scene& scene);
+
+    /// A deep copy of `original` and its children: components and their described fields,
+    /// with references into the copied hierarchy pointing at the copies. Handlers run as for
+    /// a scene load, once the whole copy exists. With no parent the copy is a root object of
+    /// the active scene placed where the original is in the world; with a parent it keeps
+    /// the original's local placement under that parent.
+    SceneObject& Instantiate(const SceneObject& original, Transform* parent = nullptr);
+    SceneObject& Instantiate(const SceneObject& original, const Vector3& position,
+                             const Quaternion& rotation, Transform* parent = nullptr);
+
+    /// Destroys a scene object or a component at the end of this frame (delay 0) or after
+    /// `delaySeconds` of scaled game time. Until then it exists and keeps ticking.
+    void Destroy(Object* object, float delaySeconds = 0.0f);
+    /// Destroys now. A scene object takes its children and components with it: handlers run
+    /// children before parents, each object's disabled handlers before its destruction
+    /// handlers, and all memory is freed after the last handler.
+    void DestroyImmediate(Object* object);
+
+    /// Keeps a root object (and its children) across scene loads, in the persistent scene.
+    /// A child object is refused with a warning.
+    void KeepAcrossLoads(SceneObject& object);
+
+    /// The first running component that is a T, across the open scenes in order and then the
+    /// persistent scene (objects being built count; objects being destroyed do not).
+    template <class T>
+    T* FindFirstOfType() const {
+        T* found = nullptr;
+        VisitLiveComponents([&](Component& component) {
+            auto* match = dynamic_cast<T*>(&component);
+            if (!match || !IsRunningComponent(component)) return false;
+            found = match;
+            return true;
+        });
+        return found;
+    }
+    /// The first object active in the hierarchy with `tag`.
+    SceneObject* FindWithTag(std::string_view tag) const;
+
+    // The frame -------------------------------------------------------------------------
+
+    /// Runs one frame of `realDelta` seconds (measured, or chosen by a headless driver).
+    void Frame(double realDelta);
+    /// Runs the application-quit handlers, destroys every object and saves preferences.
+    /// Called once; the world is empty afterwards.
+    void Quit();
+    bool HasQuit() const { return _quit; }
+
+    void AddSystem(FrameSystem& system) { _systems.push_back(&system); }
+    void RemoveSystem(FrameSystem& system);
+
+    // Used by the runtime's own parts (scene building, components, routines) ------------
+
+    /// While one is open, created components wait; when the outermost closes, their
+    /// handlers run in phase order (execution order, then creation order).
+    class ConstructionScope {
+    public:
+        explicit ConstructionScope(World& world);
+        ~ConstructionScope() noexcept(false);
+        /// Drops the components collected so far without running their handlers (a failed
+        /// build destroys what it made).
+        void Abandon();
+
+    private:
+        World& _world;
+    };
+
+    bool IsBuilding() const { return _constructionDepth > 0; }
+
+    RoutineHandle StartRoutine(Behaviour& owner, Routine routine);
+    void StopRoutine(RoutineHandle handle);
+    void StopAllRoutines(const Behaviour& owner);
+    bool IsRoutineRunning(RoutineHandle handle) const;
+
+private:
+    friend class SceneObject;
+    friend class Behaviour;
+    friend class Transform;
+    friend class SceneManager;
+
+    struct PhaseEntry {
+        int order;
+        uint64_t sequence;
+        Behaviour* behaviour;
+        bool operator<(const PhaseEntry& other) const {
+            return order != other.order ? order < other.order : sequence < other.sequence;
+        }
+    };
+
+    /// The behaviours that run one tick, kept in phase order.
+    class TickList {
+    public:
+        void Add(Behaviour& behaviour);
+        void Remove(Behaviour& behaviour);
+        template <class F>
+        void Run(F&& call);
+
+    private:
+        void Settle();
+        std::vector<PhaseEntry> _entries;
+        std::vector<PhaseEntry> _added;
+        int _walking = 0;
+        bool _holes = false;
+    };
+
+    struct RoutineState {
+        uint64_t id;
+        Behaviour* owner;
+        ObjectHandle ownerHandle;
+        Routine::Handle frame;
+        RoutineWait wait;
+        int64_t waitFrame;     // frame in which the wait began
+        double waitStart;      // game or real time when the wait began
+        bool stopRequested = false;
+        bool resuming = false;  // its step is running (possibly with others nested inside)
+    };
+
+    static PhaseEntry EntryOf(Behaviour& behaviour);
+    static bool IsRunningComponent(const Component& component);
+
+    void VisitLiveComponents(const std::function<bool(Component&)>& visit) const;
+    SceneObject& CreateObjectIn(Scene& scene, std::string name);
+    Component& AddComponentTo(SceneObject& object, const TypeInfo& type);
+    void Activate(const std::vector<Ref<Component>>& batch);
+    void StartRunning(Behaviour& behaviour);
+    void StopRunning(Behaviour& behaviour);
+    void SetTickLists(Behaviour& behaviour, bool on);
+    /// Runs the handlers for objects whose active-in-hierarchy state has just changed.
+    void ApplyActivityChange(const std::vector<SceneObject*>& changed);
+    void RefreshActiveInHierarchy(SceneObject& object, bool parentActive,
+                                  std::vector<SceneObject*>& changed);
+    void DestroyObject(SceneObject& object);
+    void DestroyComponent(Component& component);
+    void FreeObject(SceneObject& object);
+    void MoveToScene(SceneObject& root, Scene& scene);
+    SceneObject& CopyHierarchy(const SceneObject& original, Scene& scene, RefRemap& remap,
+                               std::vector<std::pair<const Component*, Component*>>& copies);
+
+    void RunFirstFrameHandlers();
+    void ResumeRoutines();
+    bool Resume(RoutineState& state);
+    void EndOfFrame();
+
+    Log _log;
+    Time _time;
+    Random _random;
+    Pointer _pointer;
+    Preferences _prefs;
+    SceneManager _scenes;
+
+    TickList _frameTicks, _fixedTicks, _lateTicks;
+    std::vector<Ref<Behaviour>> _waitingFirstFrame;
+    std::vector<Ref<Behaviour>> _firstFrameBatch;  // reused storage
+
+    std::vector<RoutineState> _routines;
+    uint64_t _nextRoutineId = 1;
+    bool _walkingRoutines = false;
+
+    std::vector<ObjectHandle> _pendingDestroy;
+    std::vector<ObjectHandle> _destroyBatch;  // reused storage
+    struct DelayedDestroy {
+        ObjectHandle object;
+        double due;
+    };
+    std::vector<DelayedDestroy> _delayedDestroy;
+
+    int _constructionDepth = 0;
+    std::vector<Ref<Component>> _constructed;
+    uint64_t _nextSequence = 1;
+
+    std::vector<FrameSystem*> _systems;
+    bool _quit = false;
+};
+
+}  // namespace engine

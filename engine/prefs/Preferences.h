@@ -1,0 +1,54 @@
+// The preferences store: integer values by text key in one JSON file ({"key": 3, ...}).
+// Changes are written by the end of the frame in which they happened (the world calls
+// SaveIfChanged) and at quit, by writing a new file and renaming it over the old one, so a
+// crash leaves the old file or the new one, never a broken one. A file that cannot be read
+// is kept aside under a new name, a warning is logged and the store starts empty.
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace engine {
+
+class Log;
+
+class Preferences {
+public:
+    /// A store that lives in memory only until Open() gives it a file.
+    explicit Preferences(Log& log) : _log(log) {}
+
+    /// Reads `path` (a missing file is an empty store). A file that is not a JSON object of
+    /// integers is renamed to "<path>.corrupt-N" (the first free N from 1), a warning naming
+    /// both paths is logged, and the store starts empty.
+    void Open(const std::filesystem::path& path);
+    const std::filesystem::path& Path() const { return _path; }
+
+    int GetInt(std::string_view key, int defaultValue = 0) const;
+    void SetInt(std::string_view key, int value);
+    bool HasKey(std::string_view key) const;
+    void DeleteKey(std::string_view key);
+    void DeleteAll();
+
+    /// Writes the file now (write "<path>.tmp", flush, rename). A failure is logged as an
+    /// error and the values stay in memory; returns whether the file was written.
+    bool Save();
+    /// Saves when something changed since the last save; called at the end of every frame.
+    void SaveIfChanged();
+    bool Changed() const { return _changed; }
+
+    /// The default location: $CHARGELINE_PREFS when set, else
+    /// $XDG_CONFIG_HOME/chargeline/prefs.json, else ~/.config/chargeline/prefs.json.
+    static std::filesystem::path DefaultPath();
+
+private:
+    Log& _log;
+    std::filesystem::path _path;
+    std::map<std::string, int, std::less<>> _values;
+    bool _changed = false;
+    bool _writeFailureLogged = false;  // one error per run of failures, not one per frame
+};
+
+}  // namespace engine

@@ -1,0 +1,268 @@
+#include "engine/scene/SceneManager.h"
+
+#include <algorithm>
+#include <exception>
+
+#include "engine/core/World.h"
+
+namespace engine {
+
+SceneManager::SceneManager(World& world) :
+    _world(world), _persistent(std::make_unique<Scene>(_nextSceneId++, "Persistent", -1)) {
+    _persistent->_loaded = true;
+}
+
+SceneManager::~SceneManager() = default;
+
+namespace {
+// Destroying one root can destroy others through its handlers: hold references, not pointers.
+void DestroyRoots(World& world, const Scene& scene) {
+    std::vector<Ref<SceneObject>> roots;
+    for (SceneObject* root : scene.RootObjects()) roots.emplace_back(root);
+    for (const Ref<SceneObject>& root : roots) world.DestroyImmediate(root.Get());
+}
+}  // namespace
+
+void SceneManager::SetBuildList(std::vector<BuildListEntry> entries) { _buildList = std::move(entries); }
+
+int SceneManager::BuildIndexOf(std::string_view name) const {
+    for (size_t i = 0; i < _buildList.size(); ++i)
+        if (_buildList[i].name == name) return int(i);
+    return -1;
+}
+
+const std::string* SceneManager::BuildSceneName(int buildIndex) const {
+    if (buildIndex < 0 || buildIndex >= int(_buildList.size())) return nullptr;
+    return &_buildList[buildIndex].name;
+}
+
+Scene& SceneManager::ListScene(std::string name, int buildIndex) {
+    _open.push_back(std::make_unique<Scene>(_nextSceneId++, std::move(name), buildIndex));
+    return *_open.back();
+}
+
+std::shared_ptr<AsyncOperation> SceneManager::RequestLoad(int buildIndex, LoadSceneMode mode) {
+    Scene& scene = ListScene(_buildList[buildIndex].name, buildIndex);
+    auto operation = std::make_shared<AsyncOperation>();
+    _requests.push_back({true, scene.Id(), mode, _world.time().FrameCount() + _loadDelayFrames, operation});
+    return operation;
+}
+
+std::shared_ptr<AsyncOperation> SceneManager::LoadSceneAsync(int buildIndex, LoadSceneMode mode) {
+    if (!BuildSceneName(buildIndex)) {
+        _world.log().Error("Scene with build index " + std::to_string(buildIndex) + " is not in the build list");
+        return nullptr;
+    }
+    return RequestLoad(buildIndex, mode);
+}
+
+std::shared_ptr<AsyncOperation> SceneManager::LoadSceneAsync(std::string_view name, LoadSceneMode mode) {
+    int index = BuildIndexOf(name);
+    if (index < 0) {
+        _world.log().Error("Scene \"" + std::string(name) + "\" is not in the build list");
+        return nullptr;
+    }
+    return RequestLoad(index, mode);
+}
+
+std::shared_ptr<AsyncOperation> SceneManager::RequestUnload(Scene* scene, std::string_view what) {
+    if (!scene) {
+        _world.log().Error("Cannot unload " + std::string(what) + ": no such scene is open");
+        return nullptr;
+    }
+    auto operation = std::make_shared<AsyncOperation>();
+    _requests.push_back({false, scene->Id(), LoadSceneMode::Single, _world.time().FrameCount() + _loadDelayFrames,
+                         operation});
+    return operation;
+}
+
+std::shared_ptr<AsyncOperation> SceneManager::UnloadSceneAsync(int buildIndex) {
+    return RequestUnload(OpenScene(buildIndex), "scene with build index " + std::to_string(buildIndex));
+}
+
+std::shared_ptr<AsyncOperation> SceneManager::UnloadSceneAsync(std::string_view name) {
+    return RequestUnload(OpenScene(name), "scene \"" + std::string(name) + "\"");
+}
+
+std::shared_ptr<AsyncOperation> SceneManager::UnloadSceneAsync(const SceneHandle& scene) {
+    Scene* open = scene.Get();
+    return RequestUnload(open == _persistent.get() ? nullptr : open, "scene \"" + scene.Name() + "\"");
+}
+
+SceneHandle SceneManager::LoadSceneNow(int buildIndex) {
+    if (!BuildSceneName(buildIndex)) {
+        _world.log().Error("Scene with build index " + std::to_string(buildIndex) + " is not in the build list");
+        return {};
+    }
+    Scene& scene = ListScene(_buildList[buildIndex].name, buildIndex);
+    SceneHandle handle(&_world, scene);
+    CarryOutLoad(scene, LoadSceneMode::Single);
+    return handle;
+}
+
+SceneHandle SceneManager::CreateScene(std::string name) {
+    Scene& scene = ListScene(std::move(name), -1);
+    scene._loaded = true;
+    if (!_active) SetActive(&scene);
+    return SceneHandle(&_world, scene);
+}
+
+SceneHandle SceneManager::ActiveScene() const { return _active ? SceneHandle(&_world, *_active) : SceneHandle(); }
+
+bool SceneManager::SetActiveScene(const SceneHandle& handle) {
+    Scene* scene = handle.Get();
+    if (!scene || scene == _persistent.get() || !scene->IsLoaded()) return false;
+    SetActive(scene);
+    return true;
+}
+
+void SceneManager::SetActive(Scene* scene) {
+    if (scene == _active) return;
+    SceneHandle previous = ActiveScene();
+    _active = scene;
+    activeSceneChanged.Invoke(previous, ActiveScene());
+}
+
+bool SceneManager::MoveObjectToScene(SceneObject& object, const SceneHandle& handle) {
+    Scene* scene = handle.Get();
+    if (!scene || object.transform().Parent()) return false;
+    _world.MoveToScene(object, *scene);
+    return true;
+}
+
+SceneHandle SceneManager::SceneAt(int index) const {
+    if (index < 0 || index >= int(_open.size())) return {};
+    return SceneHandle(&_world, *_open[index]);
+}
+
+Scene* SceneManager::OpenScene(std::string_view name) const {
+    for (auto& scene : _open)
+        if (scene->Name() == name) return scene.get();
+    return nullptr;
+}
+
+Scene* SceneManager::OpenScene(int buildIndex) const {
+    for (auto& scene : _open)
+        if (scene->BuildIndex() == buildIndex && buildIndex >= 0) return scene.get();
+    return nullptr;
+}
+
+SceneHandle SceneManager::SceneByName(std::string_view name) const {
+    Scene* scene = OpenScene(name);
+    return scene ? SceneHandle(&_world, *scene) : SceneHandle();
+}
+
+SceneHandle SceneManager::SceneByBuildIndex(int buildIndex) const {
+    Scene* scene = OpenScene(buildIndex);
+    return scene ? SceneHandle(&_world, *scene) : SceneHandle();
+}
+
+Scene* SceneManager::FindScene(uint64_t id) const {
+    if (id == _persistent->Id()) return _persistent.get();
+    for (auto& scene : _open)
+        if (scene->Id() == id) return scene.get();
+    return nullptr;
+}
+
+Scene& SceneManager::SceneForNewObjects() {
+    if (_building) return *_building;
+    if (!_active) {
+        // Every open scene is gone; objects made now need somewhere to live.
+        SceneHandle untitled = CreateScene("Untitled");
+        SetActive(untitled.Get());
+    }
+    return *_active;
+}
+
+std::vector<Scene*> SceneManager::ScenesForLookup() const {
+    std::vector<Scene*> scenes;
+    scenes.reserve(_open.size() + 1);
+    for (auto& scene : _open) scenes.push_back(scene.get());
+    scenes.push_back(_persistent.get());
+    return scenes;
+}
+
+void SceneManager::DoSceneWork() {
+    int64_t frame = _world.time().FrameCount();
+    // Requests come due in the order they were made; those made now wait for a later frame.
+    while (!_requests.empty() && _requests.front().dueFrame <= frame) {
+        Request request = std::move(_requests.front());
+        _requests.erase(_requests.begin());
+        if (Scene* scene = FindScene(request.sceneId)) {
+            if (request.load) CarryOutLoad(*scene, request.mode);
+            else CarryOutUnload(*scene);
+        }
+        request.operation->_done = true;
+    }
+}
+
+void SceneManager::CarryOutLoad(Scene& scene, LoadSceneMode mode) {
+    SceneHandle handle(&_world, scene);
+    {
+        World::ConstructionScope scope(_world);
+        const SceneSource& source = _buildList[scene.BuildIndex()].source;
+        try {
+            _building = &scene;
+            if (source) source(_world, scene);
+            _building = nullptr;
+        } catch (const std::exception& e) {
+            // A scene that fails to build loads nothing: what it made goes, unseen.
+            _building = nullptr;
+            scope.Abandon();
+            DestroyRoots(_world, scene);
+            _open.erase(std::find_if(_open.begin(), _open.end(), [&](auto& s) { return s.get() == &scene; }));
+            _world.log().Error("Scene \"" + handle.Name() + "\" could not be loaded: " + e.what());
+            return;
+        }
+        if (mode == LoadSceneMode::Single) {
+            SetActive(&scene);
+            std::vector<uint64_t> others;
+            for (auto& open : _open) {
+                bool waiting = std::any_of(_requests.begin(), _requests.end(),
+                                           [&](const Request& r) { return r.load && r.sceneId == open->Id(); });
+                if (open.get() != &scene && !waiting) others.push_back(open->Id());
+            }
+            for (uint64_t id : others)
+                if (Scene* other = FindScene(id)) CarryOutUnload(*other);
+        }
+    }  // the new scene's handlers run here
+    if (!handle.IsValid()) return;  // a handler unloaded it at once
+    scene._loaded = true;
+    if (!_active) SetActive(&scene);
+    sceneLoaded.Invoke(handle, mode);
+}
+
+void SceneManager::CarryOutUnload(Scene& scene) {
+    if (&scene == _persistent.get() || scene._unloading) return;
+    scene._unloading = true;
+    SceneHandle handle(&_world, scene);
+    DestroyRoots(_world, scene);
+    _open.erase(std::find_if(_open.begin(), _open.end(), [&](auto& s) { return s.get() == &scene; }));
+    if (_active == &scene) {
+        _active = nullptr;
+        Scene* next = nullptr;
+        for (auto& open : _open)
+            if (open->IsLoaded()) {
+                next = open.get();
+                break;
+            }
+        SceneHandle previous = handle;
+        _active = next;
+        activeSceneChanged.Invoke(previous, ActiveScene());
+    }
+    sceneUnloaded.Invoke(handle);
+}
+
+void SceneManager::UnloadAllForQuit() {
+    for (Scene* scene : ScenesForLookup()) {
+        // Handlers may create objects while others go; repeat until the scene is empty.
+        for (int pass = 0; pass < 8 && !scene->_objects.empty(); ++pass)
+            DestroyRoots(_world, *scene);
+        scene->_objects.clear();
+    }
+    _open.clear();
+    _active = nullptr;
+    _requests.clear();
+}
+
+}  // namespace engine

@@ -1,0 +1,133 @@
+// Scenes of a world: the build list, the open scenes, the active scene, the persistent scene
+// (objects kept across loads) and asynchronous load and unload requests.
+//
+// A load request lists its scene among the open scenes at once (valid, not loaded); the
+// scene is built by its scene source at the scene work of a later frame (LoadDelayFrames
+// after the request, 1 by default), its handlers run, and scene-loaded is raised. A
+// single-mode load first unloads the other open scenes (except those whose own loads are
+// still waiting), makes the new scene active and then builds it. An unload keeps the scene
+// listed until its objects are destroyed at the scene work of a later frame, then raises
+// scene-unloaded. Requests are carried out in the order they were made.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/Delegate.h"
+#include "engine/scene/Scene.h"
+
+namespace engine {
+
+class SceneObject;
+class World;
+
+/// Fills a scene with its objects (a function in tests, a scene file later). It runs inside
+/// the world's construction scope: objects and components it creates get their handlers
+/// only once the whole scene exists. It may throw to refuse the load; the scene then stays
+/// empty and an error naming it is logged.
+using SceneSource = std::function<void(World& world, Scene& scene)>;
+
+struct BuildListEntry {
+    std::string name;
+    SceneSource source;
+};
+
+/// Progress of a load or unload request.
+class AsyncOperation {
+public:
+    bool IsDone() const { return _done; }
+    float Progress() const { return _done ? 1.0f : 0.0f; }
+
+private:
+    friend class SceneManager;
+    bool _done = false;
+};
+
+class SceneManager {
+public:
+    explicit SceneManager(World& world);
+    ~SceneManager();
+
+    /// The scenes of the build, in build-index order.
+    void SetBuildList(std::vector<BuildListEntry> entries);
+    int BuildSceneCount() const { return int(_buildList.size()); }
+    /// Build index of `name`, or -1.
+    int BuildIndexOf(std::string_view name) const;
+    const std::string* BuildSceneName(int buildIndex) const;
+
+    /// Load or unload requests; an unknown scene logs an error, lists nothing and gives null.
+    std::shared_ptr<AsyncOperation> LoadSceneAsync(int buildIndex, LoadSceneMode mode = LoadSceneMode::Single);
+    std::shared_ptr<AsyncOperation> LoadSceneAsync(std::string_view name, LoadSceneMode mode = LoadSceneMode::Single);
+    std::shared_ptr<AsyncOperation> UnloadSceneAsync(int buildIndex);
+    std::shared_ptr<AsyncOperation> UnloadSceneAsync(std::string_view name);
+    std::shared_ptr<AsyncOperation> UnloadSceneAsync(const SceneHandle& scene);
+
+    /// Opens a build scene at once, as a single-mode load carried out now (start-up).
+    SceneHandle LoadSceneNow(int buildIndex);
+    /// An empty scene made at run time (build index -1), loaded at once.
+    SceneHandle CreateScene(std::string name);
+
+    SceneHandle ActiveScene() const;
+    /// Fails for a scene that is not open and loaded.
+    bool SetActiveScene(const SceneHandle& scene);
+    /// Moves a root object (with its children) into another open scene.
+    bool MoveObjectToScene(SceneObject& object, const SceneHandle& scene);
+
+    /// Open scenes (the persistent scene is not counted).
+    int SceneCount() const { return int(_open.size()); }
+    SceneHandle SceneAt(int index) const;
+    SceneHandle SceneByName(std::string_view name) const;
+    SceneHandle SceneByBuildIndex(int buildIndex) const;
+    Scene& PersistentScene() { return *_persistent; }
+
+    /// Frames between a request and the scene work that carries it out (1 = the next frame).
+    int LoadDelayFrames() const { return _loadDelayFrames; }
+    void SetLoadDelayFrames(int frames) { _loadDelayFrames = frames < 1 ? 1 : frames; }
+
+    CallbackList<SceneHandle, LoadSceneMode> sceneLoaded;
+    CallbackList<SceneHandle> sceneUnloaded;
+    CallbackList<SceneHandle, SceneHandle> activeSceneChanged;
+
+    // Driven by the world.
+    void DoSceneWork();
+    Scene* FindScene(uint64_t id) const;
+    /// The scene that new objects go to: the one being built, else the active scene (an
+    /// empty "Untitled" scene is made when none is open).
+    Scene& SceneForNewObjects();
+    std::vector<Scene*> ScenesForLookup() const;  // open scenes in order, then the persistent one
+    void UnloadAllForQuit();
+
+private:
+    struct Request {
+        bool load;
+        uint64_t sceneId;
+        LoadSceneMode mode;
+        int64_t dueFrame;
+        std::shared_ptr<AsyncOperation> operation;
+    };
+
+    std::shared_ptr<AsyncOperation> RequestLoad(int buildIndex, LoadSceneMode mode);
+    std::shared_ptr<AsyncOperation> RequestUnload(Scene* scene, std::string_view what);
+    Scene& ListScene(std::string name, int buildIndex);
+    void CarryOutLoad(Scene& scene, LoadSceneMode mode);
+    void CarryOutUnload(Scene& scene);
+    void SetActive(Scene* scene);
+    Scene* OpenScene(std::string_view name) const;
+    Scene* OpenScene(int buildIndex) const;
+
+    World& _world;
+    std::vector<BuildListEntry> _buildList;
+    std::vector<std::unique_ptr<Scene>> _open;
+    std::unique_ptr<Scene> _persistent;
+    std::vector<Request> _requests;
+    Scene* _active = nullptr;
+    Scene* _building = nullptr;
+    uint64_t _nextSceneId = 1;
+    int _loadDelayFrames = 1;
+};
+
+}  // namespace engine
