@@ -8,7 +8,8 @@ namespace engine {
 
 namespace {
 World* g_current = nullptr;
-constexpr double TIME_EPSILON = 1e-9;
+// Delays arrive as floats and times add up in steps: within a microsecond counts as due.
+constexpr double TIME_EPSILON = 1e-6;
 
 std::string Describe(const Component& component) {
     return component.Type().name + " on \"" + component.sceneObject().Name() + "\"";

@@ -1,0 +1,490 @@
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <climits>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "engine/core/Log.h"
+#include "engine/prefs/Preferences.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using engine::CaptureLogSink;
+using engine::Log;
+using engine::LogLevel;
+using engine::Preferences;
+using nlohmann::json;
+
+std::string ReadBytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void WriteBytes(const fs::path& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+    ASSERT_TRUE(out.flush()) << path;
+}
+
+json ParseFile(const fs::path& path) {
+    return json::parse(ReadBytes(path));
+}
+
+std::set<std::string> FileNames(const fs::path& directory) {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(directory)) {
+        names.insert(entry.path().filename().string());
+    }
+    return names;
+}
+
+fs::path WithSuffix(fs::path path, const std::string& suffix) {
+    path += suffix;
+    return path;
+}
+
+bool Mentions(const std::string& message, const fs::path& path) {
+    return message.find(path.string()) != std::string::npos;
+}
+
+class PreferencesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "prefs-test-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        dir = pattern;
+        prefsPath = dir / "prefs.json";
+        log.AddSink(capture);
+    }
+
+    void TearDown() override {
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
+
+    std::vector<std::string> Messages(LogLevel level) const {
+        std::vector<std::string> messages;
+        for (const auto& line : capture->Lines()) {
+            if (line.level == level) messages.push_back(line.message);
+        }
+        return messages;
+    }
+
+    fs::path dir;
+    fs::path prefsPath;
+    Log log;
+    std::shared_ptr<CaptureLogSink> capture = std::make_shared<CaptureLogSink>();
+};
+
+TEST_F(PreferencesTest, ValuesSurviveSaveAndReopen) {
+    const std::vector<std::pair<std::string, int>> values = {
+        {"LastSavedLevelNumber", 3},
+        {"", 1},
+        {"with space", -5},
+        {"quote\"back\\slash", 42},
+        {"ünïcödé ✓", 7},
+        {"max", INT_MAX},
+        {"min", INT_MIN},
+        {"zero", 0},
+    };
+    {
+        Preferences prefs(log);
+        prefs.Open(prefsPath);
+        for (const auto& [key, value] : values)
+            prefs.SetInt(key, value);
+        EXPECT_TRUE(prefs.Changed());
+        ASSERT_TRUE(prefs.Save());
+        EXPECT_FALSE(prefs.Changed());
+    }
+
+    json expected = json::object();
+    for (const auto& [key, value] : values)
+        expected[key] = value;
+    EXPECT_EQ(ParseFile(prefsPath), expected);
+
+    Preferences reopened(log);
+    reopened.Open(prefsPath);
+    EXPECT_EQ(reopened.Path(), prefsPath);
+    for (const auto& [key, value] : values) {
+        EXPECT_TRUE(reopened.HasKey(key)) << key;
+        EXPECT_EQ(reopened.GetInt(key, 999), value) << key;
+    }
+    EXPECT_FALSE(reopened.Changed());
+    EXPECT_TRUE(capture->Lines().empty());
+}
+
+TEST_F(PreferencesTest, ReadsHandWrittenFileIncludingIntLimits) {
+    WriteBytes(prefsPath, "\n  {\"max\" : 2147483647,\n\t\"min\": -2147483648, \"a\": 0}  \n");
+    Preferences prefs(log);
+    prefs.Open(prefsPath);
+    EXPECT_EQ(prefs.GetInt("max"), INT_MAX);
+    EXPECT_EQ(prefs.GetInt("min"), INT_MIN);
+    EXPECT_TRUE(prefs.HasKey("a"));
+    EXPECT_TRUE(capture->Lines().empty());
+    EXPECT_TRUE(fs::exists(prefsPath));
+}
+
+TEST_F(PreferencesTest, OpenReplacesWhatTheStoreHeldBefore) {
+    const fs::path other = dir / "other.json";
+    WriteBytes(other, R"({"b": 2})");
+    Preferences prefs(log);
+    prefs.SetInt("a", 1);
+    prefs.Open(other);
+    EXPECT_FALSE(prefs.HasKey("a"));
+    EXPECT_EQ(prefs.GetInt("b"), 2);
+    EXPECT_FALSE(prefs.Changed());
+
+    prefs.Open(prefsPath);
+    EXPECT_FALSE(prefs.HasKey("b"));
+    EXPECT_EQ(prefs.Path(), prefsPath);
+}
+
+TEST_F(PreferencesTest, GetIntFallsBackToDefaultWithoutStoringIt) {
+    Preferences prefs(log);
+    prefs.Open(prefsPath);
+    EXPECT_EQ(prefs.GetInt("missing"), 0);
+    EXPECT_EQ(prefs.GetInt("missing", -7), -7);
+    EXPECT_FALSE(prefs.HasKey("missing"));
+    EXPECT_FALSE(prefs.Changed());
+
+    prefs.SetInt("present", 4);
+    EXPECT_EQ(prefs.GetInt("present", -7), 4);
+}
+
+TEST_F(PreferencesTest, DeletionsArePersisted) {
+    WriteBytes(prefsPath, R"({"a": 1, "b": 2, "c": 3})");
+    Preferences prefs(log);
+    prefs.Open(prefsPath);
+    prefs.DeleteKey("a");
+    EXPECT_FALSE(prefs.HasKey("a"));
+    EXPECT_EQ(prefs.GetInt("a", -1), -1);
+    EXPECT_TRUE(prefs.HasKey("b"));
+    ASSERT_TRUE(prefs.Save());
+    EXPECT_EQ(ParseFile(prefsPath), json({{"b", 2}, {"c", 3}}));
+
+    prefs.DeleteAll();
+    EXPECT_FALSE(prefs.HasKey("b"));
+    EXPECT_FALSE(prefs.HasKey("c"));
+    ASSERT_TRUE(prefs.Save());
+    EXPECT_EQ(ParseFile(prefsPath), json::object());
+
+    Preferences reopened(log);
+    reopened.Open(prefsPath);
+    EXPECT_FALSE(reopened.HasKey("b"));
+    EXPECT_FALSE(reopened.HasKey("c"));
+}
+
+TEST_F(PreferencesTest, OnlyRealChangesMarkTheStoreChanged) {
+    struct Case {
+        const char* name;
+        std::function<void(Preferences&)> act;
+        bool changed;
+    };
+    const Case cases[] = {
+        {"set same value", [](Preferences& p) { p.SetInt("a", 1); }, false},
+        {"set new value", [](Preferences& p) { p.SetInt("a", 2); }, true},
+        {"add key holding the default", [](Preferences& p) { p.SetInt("b", 0); }, true},
+        {"delete missing key", [](Preferences& p) { p.DeleteKey("missing"); }, false},
+        {"delete present key", [](Preferences& p) { p.DeleteKey("a"); }, true},
+        {"delete all", [](Preferences& p) { p.DeleteAll(); }, true},
+        {"delete all when empty",
+         [](Preferences& p) {
+             p.DeleteKey("a");
+             ASSERT_TRUE(p.Save());
+             p.DeleteAll();
+         },
+         false},
+        {"change and change back",
+         [](Preferences& p) {
+             p.SetInt("a", 5);
+             p.SetInt("a", 1);
+         },
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteBytes(prefsPath, R"({"a": 1})");
+        Preferences prefs(log);
+        prefs.Open(prefsPath);
+        ASSERT_FALSE(prefs.Changed());
+        c.act(prefs);
+        EXPECT_EQ(prefs.Changed(), c.changed);
+    }
+}
+
+TEST_F(PreferencesTest, MissingFileStartsEmptyAndSaveCreatesParentDirectories) {
+    const fs::path nested = dir / "a" / "b" / "prefs.json";
+    Preferences prefs(log);
+    prefs.Open(nested);
+    EXPECT_FALSE(prefs.HasKey("anything"));
+    EXPECT_FALSE(prefs.Changed());
+    EXPECT_FALSE(fs::exists(dir / "a")) << "opening must not create anything";
+
+    prefs.SetInt("k", 9);
+    ASSERT_TRUE(prefs.Save());
+    EXPECT_EQ(ParseFile(nested), json({{"k", 9}}));
+    EXPECT_TRUE(capture->Lines().empty());
+}
+
+TEST_F(PreferencesTest, SaveReplacesTheOldFileWholeWithoutLeftovers) {
+    // Longer than what gets written, so an in-place write would leave a tail behind.
+    std::string old = R"({"old": 1, "a": 5, "padding": 123456789})" + std::string(4096, ' ');
+    WriteBytes(prefsPath, old);
+    // The link keeps the old inode reachable: a file rewritten in place would change it too.
+    fs::create_hard_link(prefsPath, dir / "old-link");
+
+    Preferences prefs(log);
+    prefs.Open(prefsPath);
+    prefs.DeleteKey("old");
+    prefs.DeleteKey("padding");
+    prefs.SetInt("a", 6);
+    ASSERT_TRUE(prefs.Save());
+
+    EXPECT_EQ(ParseFile(prefsPath), json({{"a", 6}}));
+    EXPECT_EQ(ReadBytes(dir / "old-link"), old);
+    EXPECT_EQ(FileNames(dir), (std::set<std::string>{"prefs.json", "old-link"}));
+}
+
+TEST_F(PreferencesTest, StaleTempFileFromACrashIsIgnoredAndReplaced) {
+    const fs::path tmp = WithSuffix(prefsPath, ".tmp");
+    WriteBytes(prefsPath, R"({"a": 1})");
+    WriteBytes(tmp, R"({"a": 2, "half-written)");
+
+    Preferences prefs(log);
+    prefs.Open(prefsPath);
+    EXPECT_EQ(prefs.GetInt("a"), 1);
+    prefs.SetInt("b", 2);
+    ASSERT_TRUE(prefs.Save());
+
+    EXPECT_EQ(ParseFile(prefsPath), json({{"a", 1}, {"b", 2}}));
+    EXPECT_FALSE(fs::exists(tmp));
+    EXPECT_TRUE(capture->Lines().empty());
+}
+
+TEST_F(PreferencesTest, SaveIfChangedWritesOnlyAfterAChange) {
+    WriteBytes(prefsPath, R"({"a": 1})");
+    Preferences prefs(log);
+    prefs.Open(prefsPath);
+
+    // Anything written over this marker shows that a save happened.
+    const std::string marker = R"({"written by": 0})";
+    WriteBytes(prefsPath, marker);
+    prefs.SaveIfChanged();
+    EXPECT_EQ(ReadBytes(prefsPath), marker);
+
+    prefs.SetInt("a", 1);
+    prefs.SaveIfChanged();
+    EXPECT_EQ(ReadBytes(prefsPath), marker) << "setting the same value is no change";
+
+    prefs.SetInt("a", 2);
+    prefs.SaveIfChanged();
+    EXPECT_EQ(ParseFile(prefsPath), json({{"a", 2}}));
+    EXPECT_FALSE(prefs.Changed());
+
+    WriteBytes(prefsPath, marker);
+    prefs.SaveIfChanged();
+    EXPECT_EQ(ReadBytes(prefsPath), marker) << "a save clears the change";
+}
+
+TEST_F(PreferencesTest, StoreWithoutFileKeepsValuesAndSavesNothing) {
+    Preferences prefs(log);
+    EXPECT_TRUE(prefs.Path().empty());
+    prefs.SetInt("a", 3);
+    EXPECT_FALSE(prefs.Save());
+    prefs.SaveIfChanged();
+    EXPECT_EQ(prefs.GetInt("a"), 3);
+    EXPECT_TRUE(prefs.Changed());
+    EXPECT_TRUE(capture->Lines().empty());
+}
+
+TEST_F(PreferencesTest, WriteFailureLogsOneErrorPerRunOfFailures) {
+    // A regular file where a directory should be fails even for root.
+    const fs::path blocker = dir / "blocker";
+    const fs::path path = blocker / "prefs.json";
+    WriteBytes(blocker, "not a directory");
+
+    Preferences prefs(log);
+    prefs.Open(path);
+    EXPECT_TRUE(capture->Lines().empty());
+    prefs.SetInt("a", 1);
+    for (int frame = 0; frame < 3; ++frame) {
+        EXPECT_FALSE(prefs.Save());
+        prefs.SaveIfChanged();
+    }
+    auto errors = Messages(LogLevel::Error);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_TRUE(Mentions(errors[0], path)) << errors[0];
+    EXPECT_EQ(prefs.GetInt("a"), 1);
+    EXPECT_TRUE(prefs.Changed());
+    EXPECT_EQ(ReadBytes(blocker), "not a directory");
+
+    fs::remove(blocker);
+    ASSERT_TRUE(prefs.Save());
+    EXPECT_EQ(ParseFile(path), json({{"a", 1}}));
+    EXPECT_FALSE(prefs.Changed());
+
+    // After a success, the next failure is news again.
+    fs::remove_all(blocker);
+    WriteBytes(blocker, "not a directory");
+    prefs.SetInt("a", 2);
+    EXPECT_FALSE(prefs.Save());
+    EXPECT_FALSE(prefs.Save());
+    EXPECT_EQ(capture->Count(LogLevel::Error), 2u);
+    EXPECT_EQ(prefs.GetInt("a"), 2);
+}
+
+TEST_F(PreferencesTest, KeyThatIsNotUtf8FailsTheSaveAndKeepsTheOldFile) {
+    WriteBytes(prefsPath, R"({"a": 1})");
+    Preferences prefs(log);
+    prefs.Open(prefsPath);
+    prefs.SetInt("bad \xff key", 2);
+    EXPECT_FALSE(prefs.Save());
+    EXPECT_EQ(capture->Count(LogLevel::Error), 1u);
+    EXPECT_EQ(ParseFile(prefsPath), json({{"a", 1}}));
+    EXPECT_EQ(FileNames(dir), std::set<std::string>{"prefs.json"});
+    EXPECT_EQ(prefs.GetInt("bad \xff key"), 2);
+}
+
+TEST_F(PreferencesTest, EachCorruptFileGetsTheFirstFreeNumber) {
+    auto openCorrupt = [&](const std::string& bytes) {
+        WriteBytes(prefsPath, bytes);
+        Preferences prefs(log);
+        prefs.Open(prefsPath);
+    };
+    openCorrupt("first");
+    openCorrupt("second");
+    EXPECT_EQ(ReadBytes(WithSuffix(prefsPath, ".corrupt-1")), "first");
+    EXPECT_EQ(ReadBytes(WithSuffix(prefsPath, ".corrupt-2")), "second");
+    auto warnings = Messages(LogLevel::Warning);
+    ASSERT_EQ(warnings.size(), 2u);
+    EXPECT_TRUE(Mentions(warnings[1], WithSuffix(prefsPath, ".corrupt-2"))) << warnings[1];
+
+    fs::remove(WithSuffix(prefsPath, ".corrupt-1"));
+    openCorrupt("third");
+    EXPECT_EQ(ReadBytes(WithSuffix(prefsPath, ".corrupt-1")), "third");
+    EXPECT_EQ(ReadBytes(WithSuffix(prefsPath, ".corrupt-2")), "second");
+    EXPECT_EQ(FileNames(dir),
+              (std::set<std::string>{"prefs.json.corrupt-1", "prefs.json.corrupt-2"}));
+}
+
+struct CorruptCase {
+    const char* name;
+    std::string bytes;
+};
+
+class PreferencesCorruptTest : public PreferencesTest,
+                               public ::testing::WithParamInterface<CorruptCase> {};
+
+TEST_P(PreferencesCorruptTest, FileIsKeptAsideAndStoreStartsEmpty) {
+    const std::string& bytes = GetParam().bytes;
+    const fs::path aside = WithSuffix(prefsPath, ".corrupt-1");
+    WriteBytes(prefsPath, bytes);
+
+    Preferences prefs(log);
+    prefs.Open(prefsPath);
+    EXPECT_FALSE(prefs.HasKey("a"));
+    EXPECT_FALSE(prefs.HasKey("good"));
+    EXPECT_FALSE(prefs.Changed());
+    EXPECT_FALSE(fs::exists(prefsPath));
+    EXPECT_EQ(ReadBytes(aside), bytes);
+
+    auto warnings = Messages(LogLevel::Warning);
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_TRUE(Mentions(warnings[0], prefsPath)) << warnings[0];
+    EXPECT_TRUE(Mentions(warnings[0], aside)) << warnings[0];
+    EXPECT_EQ(capture->Count(LogLevel::Error), 0u);
+
+    prefs.SetInt("fresh", 7);
+    ASSERT_TRUE(prefs.Save());
+    EXPECT_EQ(ParseFile(prefsPath), json({{"fresh", 7}}));
+    EXPECT_EQ(ReadBytes(aside), bytes);
+
+    capture->Clear();
+    Preferences reopened(log);
+    reopened.Open(prefsPath);
+    EXPECT_EQ(reopened.GetInt("fresh"), 7);
+    EXPECT_TRUE(capture->Lines().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BadContents, PreferencesCorruptTest,
+    ::testing::Values(CorruptCase{"Empty", ""}, CorruptCase{"Garbage", "not json at all"},
+                      CorruptCase{"Truncated", R"({"a": 1, "good": )"},
+                      CorruptCase{"TrailingGarbage", R"({"a": 1} junk)"},
+                      CorruptCase{"Array", "[1, 2, 3]"}, CorruptCase{"TopLevelNumber", "3"},
+                      CorruptCase{"StringValue", R"({"a": "3"})"},
+                      CorruptCase{"FloatValue", R"({"a": 1.5})"},
+                      CorruptCase{"BoolValue", R"({"a": true})"},
+                      CorruptCase{"NullValue", R"({"a": null})"},
+                      CorruptCase{"ObjectValue", R"({"a": {"b": 1}})"},
+                      CorruptCase{"AboveIntMax", R"({"a": 2147483648})"},
+                      CorruptCase{"BelowIntMin", R"({"a": -2147483649})"},
+                      CorruptCase{"BeyondUint64", R"({"a": 99999999999999999999999})"},
+                      CorruptCase{"OneBadAfterGood", R"({"good": 1, "z": "x"})"},
+                      CorruptCase{"BinaryNoise", std::string("\x00\xff{\x01", 4)}),
+    [](const ::testing::TestParamInfo<CorruptCase>& info) { return info.param.name; });
+
+// Restores the variables it touches so other tests see the real environment.
+class PreferencesDefaultPathTest : public ::testing::Test {
+protected:
+    static constexpr const char* kNames[] = {"CHARGELINE_PREFS", "XDG_CONFIG_HOME", "HOME"};
+
+    void SetUp() override {
+        for (const char* name : kNames) {
+            const char* value = std::getenv(name);
+            saved.push_back(value ? std::optional<std::string>(value) : std::nullopt);
+        }
+    }
+
+    void TearDown() override {
+        for (size_t i = 0; i < saved.size(); ++i)
+            Set(kNames[i], saved[i]);
+    }
+
+    static void Set(const char* name, const std::optional<std::string>& value) {
+        if (value) {
+            ::setenv(name, value->c_str(), 1);
+        } else {
+            ::unsetenv(name);
+        }
+    }
+
+    std::vector<std::optional<std::string>> saved;
+};
+
+TEST_F(PreferencesDefaultPathTest, FollowsTheEnvironmentInOrder) {
+    using Env = std::optional<std::string>;
+    struct Case {
+        const char* name;
+        Env chargeline, xdg, home;
+        fs::path expected;
+    };
+    const Case cases[] = {
+        {"explicit file wins", "/x/p.json", "/xdg", "/home/u", "/x/p.json"},
+        {"empty explicit file is unset", "", "/xdg", "/home/u", "/xdg/chargeline/prefs.json"},
+        {"config home", std::nullopt, "/xdg", "/home/u", "/xdg/chargeline/prefs.json"},
+        {"relative config home is ignored", std::nullopt, "rel", "/home/u",
+         "/home/u/.config/chargeline/prefs.json"},
+        {"home", std::nullopt, std::nullopt, "/home/u", "/home/u/.config/chargeline/prefs.json"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Set("CHARGELINE_PREFS", c.chargeline);
+        Set("XDG_CONFIG_HOME", c.xdg);
+        Set("HOME", c.home);
+        EXPECT_EQ(Preferences::DefaultPath(), c.expected);
+    }
+}
+
+}  // namespace

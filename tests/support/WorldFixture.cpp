@@ -1,0 +1,62 @@
+#include "support/WorldFixture.h"
+
+#include <random>
+
+#include "engine/core/ClassState.h"
+
+namespace testing_support {
+
+void WorldFixture::SetUp() {
+    std::random_device device;
+    _tempDir = std::filesystem::temp_directory_path() /
+               ("chargeline-test-" + std::to_string(device()) + "-" + std::to_string(device()));
+    std::filesystem::create_directories(_tempDir);
+    _prefsPath = _tempDir / "prefs.json";
+    Journal().clear();
+    MakeWorld();
+}
+
+void WorldFixture::TearDown() {
+    _world.reset();
+    engine::ClassState::ResetAll();
+    Journal().clear();
+    std::error_code ignored;
+    std::filesystem::remove_all(_tempDir, ignored);
+}
+
+void WorldFixture::MakeWorld() {
+    _world = std::make_unique<engine::World>();
+    _capture = std::make_shared<engine::CaptureLogSink>();
+    _world->log().AddSink(_capture);
+    _world->prefs().Open(_prefsPath);
+}
+
+void WorldFixture::RestartWorld() {
+    _world.reset();
+    engine::ClassState::ResetAll();
+    MakeWorld();
+}
+
+void WorldFixture::Step(int frames) {
+    for (int i = 0; i < frames; ++i) _world->Frame(delta);
+}
+
+bool WorldFixture::StepUntil(const std::function<bool()>& done, int maxFrames) {
+    for (int i = 0; i < maxFrames; ++i) {
+        if (done()) return true;
+        _world->Frame(delta);
+    }
+    return done();
+}
+
+void WorldFixture::SetBuildList(std::vector<engine::BuildListEntry> entries) {
+    _world->scenes().SetBuildList(std::move(entries));
+}
+
+void WorldFixture::SetBuildList(std::initializer_list<std::string> names) {
+    std::vector<engine::BuildListEntry> entries;
+    for (const std::string& name : names) entries.push_back({name, {}});
+    SetBuildList(std::move(entries));
+}
+
+}  // namespace testing_support

@@ -1,0 +1,60 @@
+// The headless test fixture: a fresh world per test with a temporary preferences file, a
+// capture log, a fixed frame delta and helpers to step frames, step until a condition, move
+// the pointer and read what was logged. Class-level state and the journal are reset after
+// every test.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/World.h"
+#include "support/Recorder.h"
+
+namespace testing_support {
+
+class WorldFixture : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    engine::World& world() { return *_world; }
+    engine::CaptureLogSink& log() { return *_capture; }
+    const std::filesystem::path& prefsPath() const { return _prefsPath; }
+    const std::filesystem::path& tempDir() const { return _tempDir; }
+
+    /// Runs `frames` frames of `delta` seconds each.
+    void Step(int frames = 1);
+    /// Steps until `done()` holds, at most `maxFrames`; returns whether it held.
+    bool StepUntil(const std::function<bool()>& done, int maxFrames = 1000);
+
+    /// The build list from (name, source) pairs; an empty source builds an empty scene.
+    void SetBuildList(std::vector<engine::BuildListEntry> entries);
+    /// A build list of empty scenes with these names.
+    void SetBuildList(std::initializer_list<std::string> names);
+
+    engine::SceneObject& Create(const std::string& name) { return world().CreateObject(name); }
+
+    void PointerDown(engine::Vector2 at) { world().pointer().Down(at); }
+    void PointerMove(engine::Vector2 at) { world().pointer().Move(at); }
+    void PointerUp(engine::Vector2 at) { world().pointer().Up(at); }
+
+    /// Destroys the world (running no quit handlers) and makes a new one on the same files.
+    void RestartWorld();
+
+    double delta = 0.02;
+
+private:
+    void MakeWorld();
+
+    std::unique_ptr<engine::World> _world;
+    std::shared_ptr<engine::CaptureLogSink> _capture;
+    std::filesystem::path _tempDir;
+    std::filesystem::path _prefsPath;
+};
+
+}  // namespace testing_support
