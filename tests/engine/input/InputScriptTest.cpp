@@ -159,6 +159,21 @@ TEST(InputScriptDrag, BackToBackDragsReleaseBeforePressingInTheSharedFrame) {
                                      Released(60, 60)}));
 }
 
+TEST(InputScriptDrag, EndsExactlyOnTheTarget) {
+    // Interpolating these to t = 1 lands a few ulps off; a drag onto a one-pixel target
+    // must still hit it.
+    const Vector2 to{-0.9f, 3.3f};
+    InputScript script;
+    script.Drag(1, 3, {1000.3f, 7.7f}, to);
+    Pointer pointer;
+    for (long frame = 1; frame <= 3; ++frame) {
+        script.Feed(pointer, frame, 0.0);
+        pointer.Sample();
+    }
+    EXPECT_EQ(pointer.Position().x, to.x);
+    EXPECT_EQ(pointer.Position().y, to.y);
+}
+
 TEST(InputScriptDrag, RejectsFewerThanOneFrame) {
     for (long frames : {0L, -1L}) {
         InputScript script;

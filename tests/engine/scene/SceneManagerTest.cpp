@@ -1,0 +1,208 @@
+#include <gtest/gtest.h>
+
+#include "support/WorldFixture.h"
+
+using namespace engine;
+using testing_support::Journal;
+using testing_support::Recorder;
+using Strings = std::vector<std::string>;
+
+namespace {
+
+class Scenes : public testing_support::WorldFixture {
+protected:
+    void SetUp() override {
+        WorldFixture::SetUp();
+        // Each scene holds one recorder object named after it.
+        auto source = [](const char* objectName) {
+            return [objectName](World& w, Scene& s) { w.CreateObject(objectName, s).AddComponent<Recorder>(); };
+        };
+        SetBuildList({{"Main", source("MainObject")}, {"Level1", source("L1")}, {"Level2", source("L2")}});
+        auto& scenes = world().scenes();
+        scenes.sceneLoaded.Subscribe(Delegate<SceneHandle, LoadSceneMode>::From([this](SceneHandle s, LoadSceneMode m) {
+            events.push_back("loaded " + s.Name() + (m == LoadSceneMode::Single ? " single" : " additive"));
+        }));
+        scenes.sceneUnloaded.Subscribe(
+            Delegate<SceneHandle>::From([this](SceneHandle s) { events.push_back("unloaded " + s.Name()); }));
+        scenes.activeSceneChanged.Subscribe(Delegate<SceneHandle, SceneHandle>::From([this](SceneHandle a, SceneHandle b) {
+            events.push_back("active " + (a.Name().empty() ? "-" : a.Name()) + " -> " + (b.Name().empty() ? "-" : b.Name()));
+        }));
+    }
+
+    SceneManager& scenes() { return world().scenes(); }
+    std::vector<std::string> events;
+};
+
+TEST_F(Scenes, LoadIsListedAtOnceAndBuiltOnALaterFrame) {
+    scenes().LoadSceneNow(0);
+    events.clear();
+    Journal().clear();
+    auto operation = scenes().LoadSceneAsync("Level1", LoadSceneMode::Additive);
+    ASSERT_TRUE(operation);
+    SceneHandle level = scenes().SceneByName("Level1");
+    EXPECT_TRUE(level.IsValid());
+    EXPECT_FALSE(level.IsLoaded());
+    EXPECT_FALSE(operation->IsDone());
+    EXPECT_EQ(scenes().SceneCount(), 2);
+    EXPECT_TRUE(Journal().empty());
+    Step();
+    EXPECT_TRUE(level.IsLoaded());
+    EXPECT_TRUE(operation->IsDone());
+    EXPECT_FLOAT_EQ(operation->Progress(), 1.0f);
+    EXPECT_EQ(events, (Strings{"loaded Level1 additive"}));
+    EXPECT_EQ(scenes().ActiveScene().Name(), "Main");  // additive leaves the active scene
+    EXPECT_EQ(Journal().front(), "L1.OnCreation");
+}
+
+TEST_F(Scenes, HandlersRunBeforeTheLoadedNotification) {
+    scenes().LoadSceneNow(0);
+    Journal().clear();
+    scenes().sceneLoaded.Subscribe(
+        Delegate<SceneHandle, LoadSceneMode>::From([](SceneHandle, LoadSceneMode) { Journal().push_back("notified"); }));
+    scenes().LoadSceneAsync(1, LoadSceneMode::Additive);
+    Step();
+    EXPECT_EQ(Strings(Journal().begin(), Journal().begin() + 3), (Strings{"L1.OnCreation", "L1.OnEnabled", "notified"}));
+}
+
+TEST_F(Scenes, SingleModeUnloadsTheOthersAndKeepsThePersistentScene) {
+    scenes().LoadSceneNow(0);
+    scenes().LoadSceneAsync(1, LoadSceneMode::Additive);
+    Step();
+    SceneObject& kept = Create("Kept");
+    world().KeepAcrossLoads(kept);
+    Ref<SceneObject> keptRef(&kept);
+    events.clear();
+    scenes().LoadSceneAsync("Level2", LoadSceneMode::Single);
+    Step();
+    EXPECT_EQ(events, (Strings{"active Main -> Level2", "unloaded Main", "unloaded Level1", "loaded Level2 single"}));
+    EXPECT_EQ(scenes().SceneCount(), 1);
+    EXPECT_TRUE(keptRef);
+    EXPECT_EQ(&keptRef->scene(), &scenes().PersistentScene());
+    EXPECT_EQ(world().FindFirstOfType<Recorder>()->sceneObject().Name(), "L2");
+}
+
+TEST_F(Scenes, AChainOfRequestsKeepsItsOrder) {
+    scenes().LoadSceneNow(0);
+    events.clear();
+    scenes().LoadSceneAsync(0, LoadSceneMode::Single);
+    scenes().LoadSceneAsync(1, LoadSceneMode::Additive);
+    EXPECT_EQ(scenes().SceneCount(), 3);  // the old main, the new main and the level
+    Step();
+    EXPECT_EQ(events, (Strings{"active Main -> Main", "unloaded Main", "loaded Main single", "loaded Level1 additive"}));
+    EXPECT_EQ(scenes().SceneCount(), 2);
+}
+
+TEST_F(Scenes, RequestMadeDuringSceneWorkWaitsForTheNextFrame) {
+    scenes().LoadSceneNow(0);
+    bool requested = false;
+    scenes().sceneLoaded.Subscribe(Delegate<SceneHandle, LoadSceneMode>::From([&](SceneHandle s, LoadSceneMode) {
+        if (s.Name() == "Level1" && !requested) {
+            requested = true;
+            scenes().LoadSceneAsync(2, LoadSceneMode::Additive);
+        }
+    }));
+    scenes().LoadSceneAsync(1, LoadSceneMode::Additive);
+    Step();
+    EXPECT_FALSE(scenes().SceneByName("Level2").IsLoaded());
+    Step();
+    EXPECT_TRUE(scenes().SceneByName("Level2").IsLoaded());
+}
+
+TEST_F(Scenes, LoadDelayFramesPostponeTheBuild) {
+    scenes().LoadSceneNow(0);
+    scenes().SetLoadDelayFrames(3);
+    scenes().LoadSceneAsync(1, LoadSceneMode::Additive);
+    Step(2);
+    EXPECT_FALSE(scenes().SceneByName("Level1").IsLoaded());
+    Step();
+    EXPECT_TRUE(scenes().SceneByName("Level1").IsLoaded());
+}
+
+TEST_F(Scenes, UnloadKeepsTheSceneListedUntilItsObjectsAreGone) {
+    scenes().LoadSceneNow(0);
+    scenes().LoadSceneAsync(1, LoadSceneMode::Additive);
+    Step();
+    events.clear();
+    Journal().clear();
+    auto operation = scenes().UnloadSceneAsync("Level1");
+    SceneHandle level = scenes().SceneByName("Level1");
+    EXPECT_TRUE(level.IsValid());
+    Step();
+    EXPECT_FALSE(level.IsValid());
+    EXPECT_EQ(level.Name(), "Level1");  // still readable in notifications and afterwards
+    EXPECT_TRUE(operation->IsDone());
+    EXPECT_EQ(events, (Strings{"unloaded Level1"}));
+    EXPECT_EQ(testing_support::JournalOf({"OnDisabled", "OnDestruction"}), (Strings{"L1.OnDisabled", "L1.OnDestruction"}));
+}
+
+TEST_F(Scenes, UnloadingTheActiveScenePicksAnother) {
+    scenes().LoadSceneNow(0);
+    scenes().LoadSceneAsync(1, LoadSceneMode::Additive);
+    Step();
+    events.clear();
+    scenes().UnloadSceneAsync(0);
+    Step();
+    EXPECT_EQ(events, (Strings{"active Main -> Level1", "unloaded Main"}));
+    EXPECT_EQ(Create("New").scene().Name(), "Level1");
+}
+
+TEST_F(Scenes, UnknownScenesAreLoggedAndIgnored) {
+    scenes().LoadSceneNow(0);
+    events.clear();
+    EXPECT_FALSE(scenes().LoadSceneAsync("Nowhere", LoadSceneMode::Additive));
+    EXPECT_FALSE(scenes().LoadSceneAsync(7, LoadSceneMode::Single));
+    EXPECT_FALSE(scenes().UnloadSceneAsync("Level2"));  // in the build, but not open
+    Step();
+    EXPECT_EQ(scenes().SceneCount(), 1);
+    EXPECT_TRUE(events.empty());
+    EXPECT_TRUE(log().Contains(LogLevel::Error, "Scene \"Nowhere\" is not in the build list"));
+    EXPECT_EQ(log().Count(LogLevel::Error), 3u);
+}
+
+TEST_F(Scenes, FailingSourceLoadsNothing) {
+    SetBuildList({{"Main", {}},
+                  {"Broken", [](World& w, Scene& s) {
+                       w.CreateObject("Half", s).AddComponent<Recorder>();
+                       throw std::runtime_error("bad data at objects[1]");
+                   }}});
+    scenes().LoadSceneNow(0);
+    events.clear();
+    scenes().LoadSceneAsync(1, LoadSceneMode::Single);
+    Step();
+    EXPECT_TRUE(Journal().empty());
+    EXPECT_TRUE(events.empty());
+    EXPECT_FALSE(scenes().SceneByName("Broken").IsValid());
+    EXPECT_EQ(scenes().ActiveScene().Name(), "Main");  // nothing half-applied
+    EXPECT_TRUE(log().Contains(LogLevel::Error, "Scene \"Broken\" could not be loaded: bad data at objects[1]"));
+}
+
+TEST_F(Scenes, CreateSetActiveAndMoveObjects) {
+    scenes().LoadSceneNow(0);
+    events.clear();
+    SceneHandle extra = scenes().CreateScene("Extra");
+    EXPECT_EQ(extra.BuildIndex(), -1);
+    EXPECT_TRUE(scenes().SetActiveScene(extra));
+    EXPECT_EQ(events, (Strings{"active Main -> Extra"}));
+    SceneObject& object = Create("Made");
+    EXPECT_EQ(&object.scene(), extra.Get());
+    EXPECT_TRUE(scenes().MoveObjectToScene(object, scenes().SceneByName("Main")));
+    EXPECT_EQ(object.scene().Name(), "Main");
+    SceneObject& child = Create("Child");
+    child.transform().SetParent(&object.transform());
+    EXPECT_EQ(child.scene().Name(), "Main");  // a child lives in its parent's scene
+    EXPECT_FALSE(scenes().MoveObjectToScene(child, extra));
+}
+
+TEST_F(Scenes, OnlyRootObjectsAreKeptAcrossLoads) {
+    scenes().LoadSceneNow(0);
+    SceneObject& parent = Create("P");
+    SceneObject& child = Create("C");
+    child.transform().SetParent(&parent.transform());
+    world().KeepAcrossLoads(child);
+    EXPECT_EQ(child.scene().Name(), "Main");
+    EXPECT_EQ(log().Count(LogLevel::Warning), 1u);
+    world().KeepAcrossLoads(parent);
+    EXPECT_EQ(&child.scene(), &scenes().PersistentScene());
+}
+
+}  // namespace
