@@ -72,9 +72,11 @@ private:
     friend class World;
     friend class Transform;
     friend class SceneManager;
+    friend class Scene;
 
     World* _world;
     Scene* _scene;
+    size_t _slot = 0;  // place in its scene's object list
     Transform* _transform;
     std::string _tag = "Untagged";
     bool _activeSelf = true;

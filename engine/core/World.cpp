@@ -60,7 +60,7 @@ SceneObject& World::CreateObject(std::string name, Scene& scene) {
 SceneObject& World::CreateObjectIn(Scene& scene, std::string name) {
     auto object = std::make_unique<SceneObject>(*this, scene, std::move(name));
     SceneObject& ref = *object;
-    scene._objects.push_back(std::move(object));
+    scene.Adopt(std::move(object));
     return ref;
 }
 
@@ -330,14 +330,10 @@ void World::FreeObject(SceneObject& root) {
         siblings.erase(std::find(siblings.begin(), siblings.end(), root._transform));
         root._transform->_parent = nullptr;
     }
-    std::sort(subtree.begin(), subtree.end());
-    auto& objects = root._scene->_objects;
-    // The unique_ptrs that leave the scene here free the objects and their components.
-    objects.erase(std::remove_if(objects.begin(), objects.end(),
-                                 [&](const std::unique_ptr<SceneObject>& object) {
-                                     return std::binary_search(subtree.begin(), subtree.end(), object.get());
-                                 }),
-                  objects.end());
+    // Taken out first, freed together: no destructor sees a half-freed hierarchy.
+    std::vector<std::unique_ptr<SceneObject>> freed;
+    freed.reserve(subtree.size());
+    for (SceneObject* object : subtree) freed.push_back(object->_scene->Release(*object));
 }
 
 void World::MoveToScene(SceneObject& root, Scene& scene) {
@@ -345,16 +341,7 @@ void World::MoveToScene(SceneObject& root, Scene& scene) {
     if (&from == &scene) return;
     std::vector<SceneObject*> subtree;
     CollectSubtree(root, subtree);
-    std::sort(subtree.begin(), subtree.end());
-    auto& source = from._objects;
-    auto moved = std::stable_partition(source.begin(), source.end(), [&](const std::unique_ptr<SceneObject>& o) {
-        return !std::binary_search(subtree.begin(), subtree.end(), o.get());
-    });
-    for (auto it = moved; it != source.end(); ++it) {
-        (*it)->_scene = &scene;
-        scene._objects.push_back(std::move(*it));
-    }
-    source.erase(moved, source.end());
+    for (SceneObject* object : subtree) scene.Adopt(from.Release(*object));
 }
 
 void World::KeepAcrossLoads(SceneObject& object) {
@@ -368,7 +355,7 @@ void World::KeepAcrossLoads(SceneObject& object) {
 void World::VisitLiveComponents(const std::function<bool(Component&)>& visit) const {
     for (Scene* scene : _scenes.ScenesForLookup())
         for (auto& object : scene->_objects) {
-            if (object->_destroying) continue;
+            if (!object || object->_destroying) continue;
             for (auto& component : object->_components)
                 if (visit(*component)) return;
         }
@@ -377,7 +364,7 @@ void World::VisitLiveComponents(const std::function<bool(Component&)>& visit) co
 SceneObject* World::FindWithTag(std::string_view tag) const {
     for (Scene* scene : _scenes.ScenesForLookup())
         for (auto& object : scene->_objects)
-            if (!object->_destroying && object->ActiveInHierarchy() && object->CompareTag(tag)) return object.get();
+            if (object && !object->_destroying && object->ActiveInHierarchy() && object->CompareTag(tag)) return object.get();
     return nullptr;
 }
 
@@ -501,7 +488,7 @@ void World::Quit() {
     if (_quit) return;
     std::vector<Ref<Behaviour>> behaviours;
     for (Scene* scene : _scenes.ScenesForLookup())
-        for (auto& object : scene->_objects)
+        for (SceneObject* object : scene->Objects())
             for (auto& component : object->_components)
                 if (auto* behaviour = dynamic_cast<Behaviour*>(component.get()); behaviour && behaviour->_created)
                     behaviours.emplace_back(behaviour);

@@ -38,8 +38,9 @@ void SortRuns(std::vector<ScriptedPointerEvent>& events) {
     auto runStart = events.begin();
     while (runStart != events.end()) {
         When kind = runStart->when;
-        auto runEnd = std::find_if(runStart, events.end(),
-                                   [kind](const ScriptedPointerEvent& e) { return e.when != kind; });
+        auto runEnd = std::find_if(runStart, events.end(), [kind](const ScriptedPointerEvent& e) {
+            return e.when != kind;
+        });
         std::stable_sort(runStart, runEnd, DueEarlier);
         runStart = runEnd;
     }
@@ -158,11 +159,10 @@ InputScript& InputScript::Drag(long startFrame, long frames, Vector2 from, Vecto
     if (frames < 1) throw std::invalid_argument("InputScript::Drag needs at least one frame");
     AtFrame(startFrame, PointerAction::Down, from);
     for (long step = 1; step < frames; ++step) {
-        // The last step is written out so the drag ends exactly on `to`.
         float t = float(double(step) / double(frames - 1));
-        AtFrame(startFrame + step, PointerAction::Move,
-                step == frames - 1 ? to : from + (to - from) * t);
+        AtFrame(startFrame + step, PointerAction::Move, from + (to - from) * t);
     }
+    // The last move may land a few ulps off; the release is what leaves the pointer on `to`.
     AtFrame(startFrame + frames - 1, PointerAction::Up, to);
     return *this;
 }

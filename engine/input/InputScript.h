@@ -29,7 +29,9 @@ public:
     /// move per frame, then up on the last frame.
     InputScript& Drag(long startFrame, long frames, Vector2 from, Vector2 to);
 
-    /// Pushes every event that is due at `frame` / `realTime` and not yet fed, in script order.
+    /// Pushes, in script order, the events due at `frame` / `realTime` that are not yet fed;
+    /// it stops at the first event that is not due, so nothing overtakes an event written
+    /// before it (a mixed frame/time script cannot release before it presses).
     void Feed(Pointer& pointer, long frame, double realTime);
     bool Finished() const { return _next >= _events.size(); }
 

@@ -29,11 +29,7 @@ fs::path WithSuffix(const fs::path& path, std::string_view suffix) {
 }
 
 std::string Quoted(const fs::path& path) {
-    // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) on "'" + string + "'".
-    std::string quoted = "'";
-    quoted.append(path.string());
-    quoted.push_back('\'');
-    return quoted;
+    return "'" + path.string() + "'";
 }
 
 bool FitsInt(const nlohmann::json& value) {

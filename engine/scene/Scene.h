@@ -26,19 +26,26 @@ public:
     bool IsLoaded() const { return _loaded; }
 
     /// Every object of the scene, in creation order.
-    const std::vector<std::unique_ptr<SceneObject>>& Objects() const { return _objects; }
+    std::vector<SceneObject*> Objects() const;
     std::vector<SceneObject*> RootObjects() const;
+    size_t ObjectCount() const { return _objects.size() - _holes; }
 
 private:
     friend class SceneManager;
     friend class World;
+
+    void Adopt(std::unique_ptr<SceneObject> object);
+    /// Takes an object out, leaving an empty slot so that removing one costs O(1); slots are
+    /// compacted once they make up half the list. Callers walking the list never remove.
+    std::unique_ptr<SceneObject> Release(SceneObject& object);
 
     uint64_t _id;
     std::string _name;
     int _buildIndex;
     bool _loaded = false;
     bool _unloading = false;
-    std::vector<std::unique_ptr<SceneObject>> _objects;
+    std::vector<std::unique_ptr<SceneObject>> _objects;  // may hold empty slots
+    size_t _holes = 0;
 };
 
 /// Names a scene; valid while the scene is listed among the open scenes (from its load

@@ -256,9 +256,9 @@ void SceneManager::CarryOutUnload(Scene& scene) {
 void SceneManager::UnloadAllForQuit() {
     for (Scene* scene : ScenesForLookup()) {
         // Handlers may create objects while others go; repeat until the scene is empty.
-        for (int pass = 0; pass < 8 && !scene->_objects.empty(); ++pass)
-            DestroyRoots(_world, *scene);
+        for (int pass = 0; pass < 8 && scene->ObjectCount() > 0; ++pass) DestroyRoots(_world, *scene);
         scene->_objects.clear();
+        scene->_holes = 0;
     }
     _open.clear();
     _active = nullptr;

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <stdexcept>
 #include <ostream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -64,10 +64,9 @@ TEST(InputScriptFeed, ByTimeJoinsTheFirstFrameWhoseSummedTimeReachesIt) {
         .AtTime(0.0, DOWN, {1, 1})
         .AtTime(0.8, MOVE, {4, 4})
         .AtTime(0.25, MOVE, {3, 3});
-    EXPECT_EQ(Play(script, 12, 0.1), (Trace{Pressed(1, 1), Held(1, 1), Held(1, 1), Held(3, 3),
-                                           Held(3, 3), Held(3, 3), Held(3, 3), Held(3, 3),
-                                           Held(4, 4), Held(4, 4), Released(9, 9),
-                                           Free(9, 9)}));
+    EXPECT_EQ(Play(script, 12, 0.1),
+              (Trace{Pressed(1, 1), Held(1, 1), Held(1, 1), Held(3, 3), Held(3, 3), Held(3, 3),
+                     Held(3, 3), Held(3, 3), Held(4, 4), Held(4, 4), Released(9, 9), Free(9, 9)}));
 }
 
 TEST(InputScriptFeed, SkippedFramesPushEverythingDueAtOnceInOrder) {
@@ -160,8 +159,8 @@ TEST(InputScriptDrag, BackToBackDragsReleaseBeforePressingInTheSharedFrame) {
 }
 
 TEST(InputScriptDrag, EndsExactlyOnTheTarget) {
-    // Interpolating these to t = 1 lands a few ulps off; a drag onto a one-pixel target
-    // must still hit it.
+    // Interpolating these to t = 1 lands a few ulps off; a drag must still end on the target
+    // exactly, not merely within the tolerance the other drag tests allow.
     const Vector2 to{-0.9f, 3.3f};
     InputScript script;
     script.Drag(1, 3, {1000.3f, 7.7f}, to);
@@ -278,7 +277,8 @@ INSTANTIATE_TEST_SUITE_P(
                       "expected a time in seconds, got 'inf'"},
         MalformedCase{"TimeNegative", "time -0.5 down 1 2",
                       "expected a non-negative time, got '-0.5'"},
-        MalformedCase{"ActionMissing", "frame 1", "expected 'down', 'move' or 'up', got end of line"},
+        MalformedCase{"ActionMissing", "frame 1",
+                      "expected 'down', 'move' or 'up', got end of line"},
         MalformedCase{"ActionUnknown", "time 0.5 press 1 2",
                       "expected 'down', 'move' or 'up', got 'press'"},
         MalformedCase{"CoordinatesMissing", "frame 1 down",

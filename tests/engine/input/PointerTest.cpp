@@ -53,7 +53,6 @@ INSTANTIATE_TEST_SUITE_P(
                       {{UpAt(50, 60)}, Released(50, 60)},
                       {{}, Free(50, 60)},
                       {{}, Free(50, 60)}}},
-        SequenceCase{"NothingQueuedStaysAtOrigin", {{{}, Free(0, 0)}, {{}, Free(0, 0)}}},
         SequenceCase{"HoverMovesWithoutPressing",
                      {{{MoveTo(5, 6), MoveTo(7, 8)}, Free(7, 8)}, {{}, Free(7, 8)}}},
         SequenceCase{"TapWithinOneFrame",

@@ -1,0 +1,14 @@
+#include "framework/utils/DontDestroyOnLoadObject.h"
+
+#include "engine/core/World.h"
+
+namespace BriskCore::Utils {
+
+void DontDestroyOnLoadObject::OnCreation() {
+    transform().SetParent(nullptr);
+    world().KeepAcrossLoads(sceneObject());
+}
+
+REGISTER_TYPE(DontDestroyOnLoadObject);
+
+}  // namespace BriskCore::Utils

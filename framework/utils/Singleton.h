@@ -1,0 +1,97 @@
+// The base of behaviour components of which one instance at a time is wanted and which any
+// code reaches by type: `Singleton<T>::Instance()` returns the current T, finding one in the
+// loaded scenes or creating one on a new scene object. A T placed in a scene registers itself
+// when it is created; a second one destroys its own scene object. With `dontDestroyOnLoad`
+// the instance becomes a root object kept across scene loads. Derived types hook their
+// start-up and shut-down work into `OnCreate` and `OnShutDown`.
+//
+// T is the concrete component type: `class TimeManager : public Singleton<TimeManager>`.
+// Every T has its own lock and its own instance reference.
+#pragma once
+
+#include <mutex>
+#include <string>
+#include <type_traits>
+#include <typeinfo>
+
+#include "engine/core/World.h"
+
+namespace BriskCore::Utils {
+
+template <class T>
+class Singleton : public engine::Behaviour {
+public:
+    /// The current instance of T, found in the loaded scenes or created on demand. nullptr
+    /// only when there is no world to look in.
+    static T* Instance();
+
+    /// When this component becomes the instance, it detaches itself from its parent and
+    /// keeps its scene object across scene loads.
+    bool dontDestroyOnLoad = true;
+
+    /// Derived types that override this set their own fields first, then call this version.
+    void OnCreation() override;
+    void OnDestruction() override;
+
+    static void Describe(engine::TypeBuilder<Singleton>& t) {
+        t.template Base<engine::Behaviour>().template Field<&Singleton::dontDestroyOnLoad>(
+            "dontDestroyOnLoad");
+    }
+
+protected:
+    // Protected: only T can be made, never a bare Singleton<T> (the type table then offers
+    // no factory for it).
+    Singleton() = default;
+
+    /// Called once, on the component that has just become the instance.
+    virtual void OnCreate() {}
+    /// Called when the instance is destroyed (also when the application quits).
+    virtual void OnShutDown() {}
+
+private:
+    bool IsInstance() const { return m_Instance.Get() == static_cast<const T*>(this); }
+
+    // Re-entrant: the on-creation handler of a created T may read Instance while the lookup
+    // below still holds the lock.
+    static inline std::recursive_mutex m_Lock;
+    // Reads as absent once its component has been destroyed; never cleared.
+    static inline engine::Ref<T> m_Instance;
+};
+
+template <class T>
+T* Singleton<T>::Instance() {
+    static_assert(std::is_base_of_v<Singleton<T>, T>, "T must derive from Singleton<T>");
+    std::lock_guard<std::recursive_mutex> guard(m_Lock);
+    engine::World* world = engine::World::Current();
+    if (!world) return m_Instance.Get();
+    if (!m_Instance) m_Instance = world->FindFirstOfType<T>();
+    if (!m_Instance) {
+        engine::SceneObject& object = world->CreateObject();
+        T& component = object.template AddComponent<T>();
+        m_Instance = &component;
+        object.SetName(engine::FullTypeName(typeid(T)) + " (Singleton)");
+    }
+    return m_Instance.Get();
+}
+
+template <class T>
+void Singleton<T>::OnCreation() {
+    if (!m_Instance) {
+        m_Instance = static_cast<T*>(this);
+        if (dontDestroyOnLoad) {
+            transform().SetParent(nullptr);
+            world().KeepAcrossLoads(sceneObject());
+        }
+        OnCreate();
+    } else if (!IsInstance()) {
+        world().Destroy(&sceneObject());
+    }
+    // Otherwise a lookup found this component before its handler ran: nothing to do.
+}
+
+template <class T>
+void Singleton<T>::OnDestruction() {
+    if (IsInstance()) OnShutDown();
+}
+
+}  // namespace BriskCore::Utils

@@ -1,0 +1,13 @@
+#include "framework/utils/TimeManager.h"
+
+namespace BriskCore::Utils {
+
+void TimeManager::SetTimeScale(float timeScale) {
+    engine::Time& time = world().time();
+    time.SetTimeScale(timeScale);
+    if (updateFixedDeltaTime) time.SetFixedDeltaTime(time.TimeScale() * defaultFixedTimeStep);
+}
+
+REGISTER_TYPE(TimeManager);
+
+}  // namespace BriskCore::Utils
