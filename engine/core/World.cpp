@@ -42,6 +42,9 @@ World::~World() {
     for (RoutineState& state : _routines)
         if (state.frame) state.frame.destroy();
     _routines.clear();
+    _systems.clear();
+    // Newest first: a later service may rely on an earlier one while it shuts down.
+    while (!_services.empty()) _services.pop_back();
     g_current = nullptr;
 }
 

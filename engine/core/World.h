@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "engine/core/Component.h"
@@ -113,6 +114,27 @@ public:
 
     void AddSystem(FrameSystem& system) { _systems.push_back(&system); }
     void RemoveSystem(FrameSystem& system);
+
+    /// The world's one T (physics, tweens, rendering...): made from the world on first use,
+    /// owned by the world, called at its points of the frame, and destroyed after the
+    /// world's objects. Each world has its own, so worlds share no such state.
+    template <class T>
+    T& Service() {
+        static_assert(std::is_base_of_v<FrameSystem, T>);
+        if (T* found = FindService<T>()) return *found;
+        auto made = std::make_unique<T>(*this);
+        T& service = *made;
+        _services.push_back({&typeid(T), std::move(made)});
+        AddSystem(service);
+        return service;
+    }
+    /// The world's T if it has been made, else nullptr.
+    template <class T>
+    T* FindService() const {
+        for (auto& [type, service] : _services)
+            if (*type == typeid(T)) return static_cast<T*>(service.get());
+        return nullptr;
+    }
 
     // Used by the runtime's own parts (scene building, components, routines) ------------
 
@@ -234,6 +256,7 @@ private:
     uint64_t _nextSequence = 1;
 
     std::vector<FrameSystem*> _systems;
+    std::vector<std::pair<const std::type_info*, std::unique_ptr<FrameSystem>>> _services;
     bool _quit = false;
 };
 
