@@ -113,6 +113,12 @@ struct FieldOps<EventHook<Args...>> {
             to.Bindings().push_back(copy);
         }
     }
+    static void Read(EventHook<Args...>& hook, FieldReader& in) {
+        std::vector<HookBinding> bindings;
+        in.ReadBindings(bindings);
+        hook.Bindings() = std::move(bindings);
+    }
+    static void Write(const EventHook<Args...>& hook, FieldWriter& out) { out.WriteBindings(hook.Bindings()); }
 };
 
 }  // namespace engine

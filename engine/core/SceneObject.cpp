@@ -31,4 +31,16 @@ Component& SceneObject::AddComponent(const TypeInfo& type) {
     return _world->AddComponentTo(*this, type);
 }
 
+Object* detail::AdaptReference(Object& object, bool (*isTarget)(const Object&)) {
+    if (isTarget(object)) return &object;
+    if (auto* sceneObject = dynamic_cast<SceneObject*>(&object)) {
+        for (auto& component : sceneObject->Components())
+            if (isTarget(*component)) return component.get();
+        return nullptr;
+    }
+    if (auto* component = dynamic_cast<Component*>(&object))
+        if (isTarget(component->sceneObject())) return &component->sceneObject();
+    return nullptr;
+}
+
 }  // namespace engine

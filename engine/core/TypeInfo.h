@@ -15,6 +15,7 @@
 #include <variant>
 #include <vector>
 
+#include "engine/core/FieldIO.h"
 #include "engine/core/Object.h"
 
 namespace engine {
@@ -35,18 +36,87 @@ private:
     std::unordered_map<const Object*, Object*> _map;
 };
 
-/// How a field is copied from one instance to another. Plain values are assigned; references
-/// are remapped; containers and hooks specialise this beside their own definition.
+class TypeInfo;
+template <class T>
+const TypeInfo& TypeOf();
+
+namespace detail {
+/// `object` itself when it is what `isTarget` wants, else the matching component of a scene
+/// object, or the scene object of a component; nullptr when none fits.
+Object* AdaptReference(Object& object, bool (*isTarget)(const Object&));
+template <class>
+inline constexpr bool ALWAYS_FALSE = false;
+}  // namespace detail
+
+/// How a field is copied from one instance to another and read from / written to a data
+/// file. Plain values are assigned; references are remapped; containers, hooks and other
+/// value types specialise this beside their own definition.
 template <class T>
 struct FieldOps {
     static void Copy(const T& from, T& to, const RefRemap&) { to = from; }
+
+    static void Read(T& value, FieldReader& in) {
+        if constexpr (std::is_same_v<T, bool>) value = in.ReadBool();
+        else if constexpr (std::is_same_v<T, int>) value = in.ReadInt();
+        else if constexpr (std::is_same_v<T, float>) value = in.ReadFloat();
+        else if constexpr (std::is_same_v<T, std::string>) value = in.ReadString();
+        else if constexpr (std::is_same_v<T, Vector2> || std::is_same_v<T, Vector3> || std::is_same_v<T, Vector4>)
+            in.ReadNumbers(&value[0], T::length());
+        else if constexpr (std::is_same_v<T, Quaternion>) {
+            float xyzw[4];
+            in.ReadNumbers(xyzw, 4);
+            value = glm::normalize(Quaternion(xyzw[3], xyzw[0], xyzw[1], xyzw[2]));
+        } else if constexpr (std::is_enum_v<T>) {
+            value = EnumNames<T>::names[in.ReadEnum(NamesOf())].first;
+        } else {
+            static_assert(detail::ALWAYS_FALSE<T>, "this field type has no data-file form");
+        }
+    }
+
+    static void Write(const T& value, FieldWriter& out) {
+        if constexpr (std::is_same_v<T, bool>) out.WriteBool(value);
+        else if constexpr (std::is_same_v<T, int>) out.WriteInt(value);
+        else if constexpr (std::is_same_v<T, float>) out.WriteFloat(value);
+        else if constexpr (std::is_same_v<T, std::string>) out.WriteString(value);
+        else if constexpr (std::is_same_v<T, Vector2> || std::is_same_v<T, Vector3> || std::is_same_v<T, Vector4>)
+            out.WriteNumbers(&value[0], T::length());
+        else if constexpr (std::is_same_v<T, Quaternion>) {
+            const float xyzw[4] = {value.x, value.y, value.z, value.w};
+            out.WriteNumbers(xyzw, 4);
+        } else if constexpr (std::is_enum_v<T>) {
+            for (auto& [enumValue, name] : EnumNames<T>::names)
+                if (enumValue == value) return out.WriteEnum(name);
+            out.WriteEnum("");
+        } else {
+            static_assert(detail::ALWAYS_FALSE<T>, "this field type has no data-file form");
+        }
+    }
+
+private:
+    static std::vector<std::string_view> NamesOf() {
+        std::vector<std::string_view> names;
+        for (auto& [enumValue, name] : EnumNames<T>::names) names.push_back(name);
+        return names;
+    }
 };
+
+/// The qualified C++ name of a type with "." between namespaces ("BriskCore.Utils.TimeManager").
+std::string FullTypeName(const std::type_info& type);
 
 template <class T>
 struct FieldOps<Ref<T>> {
     static void Copy(const Ref<T>& from, Ref<T>& to, const RefRemap& remap) {
         to = Ref<T>(dynamic_cast<T*>(remap.Map(from.Get())));
     }
+    static void Read(Ref<T>& value, FieldReader& in) {
+        static const ReferenceTarget target{&typeid(T), &IsTarget, &Describe};
+        value = Ref<T>(static_cast<T*>(in.ReadReference(target)));
+    }
+    static void Write(const Ref<T>& value, FieldWriter& out) { out.WriteReference(value.Get()); }
+
+private:
+    static bool IsTarget(const Object& object) { return dynamic_cast<const T*>(&object) != nullptr; }
+    static std::string Describe() { return TypeOf<T>().name; }
 };
 
 template <class T>
@@ -55,12 +125,24 @@ struct FieldOps<std::vector<T>> {
         to.resize(from.size());
         for (size_t i = 0; i < from.size(); ++i) FieldOps<T>::Copy(from[i], to[i], remap);
     }
+    static void Read(std::vector<T>& value, FieldReader& in) {
+        size_t count = in.ArraySize();
+        std::vector<T> read(count);
+        for (size_t i = 0; i < count; ++i) FieldOps<T>::Read(read[i], in.Element(i));
+        value = std::move(read);
+    }
+    static void Write(const std::vector<T>& value, FieldWriter& out) {
+        out.BeginArray();
+        for (const T& element : value) FieldOps<T>::Write(element, out.Element());
+    }
 };
 
 struct FieldInfo {
     std::string name;
     const std::type_info* valueType;
     void (*copy)(const Object& from, Object& to, const RefRemap& remap);
+    void (*read)(Object& object, FieldReader& in);
+    void (*write)(const Object& object, FieldWriter& out);
     /// Address of the field inside `object` (of the owning type), for typed access by loaders.
     void* (*address)(Object& object);
 };
@@ -83,6 +165,7 @@ public:
     int executionOrder = 0;
     uint8_t ticks = 0;  // which of the frame, fixed and late ticks a behaviour type overrides
     std::unique_ptr<Component> (*createComponent)() = nullptr;
+    std::unique_ptr<Object> (*createAsset)() = nullptr;  // data assets: made by name from files
     std::vector<FieldInfo> fields;
     std::vector<OperationInfo> operations;
 
@@ -94,8 +177,6 @@ public:
     void CopyFields(const Object& from, Object& to, const RefRemap& remap) const;
 };
 
-/// The qualified C++ name of a type with "." between namespaces ("BriskCore.Utils.TimeManager").
-std::string FullTypeName(const std::type_info& type);
 
 namespace detail {
 template <class>
@@ -181,6 +262,10 @@ public:
                 FieldOps<Value>::Copy(static_cast<const T&>(from).*Member, static_cast<T&>(to).*Member,
                                       remap);
             },
+            [](Object& object, FieldReader& in) { FieldOps<Value>::Read(static_cast<T&>(object).*Member, in); },
+            [](const Object& object, FieldWriter& out) {
+                FieldOps<Value>::Write(static_cast<const T&>(object).*Member, out);
+            },
             [](Object& object) -> void* { return &(static_cast<T&>(object).*Member); }});
         return *this;
     }
@@ -228,6 +313,10 @@ TypeInfo BuildTypeInfo() {
     }
     // A type without a table of its own has no base here: it copies no fields and runs at
     // execution order 0.
+    if constexpr (!std::is_base_of_v<Component, T> && std::is_default_constructible_v<T> &&
+                  !std::is_abstract_v<T>) {
+        info.createAsset = []() -> std::unique_ptr<Object> { return std::make_unique<T>(); };
+    }
     if constexpr (Describable<T>) {
         TypeBuilder<T> builder(info);
         T::Describe(builder);

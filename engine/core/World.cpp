@@ -108,7 +108,7 @@ void World::Activate(const std::vector<Ref<Component>>& batch) {
         Component* component = ref.Get();
         if (!component) continue;
         SceneObject& object = component->sceneObject();
-        if (object._destroying || !object.ActiveInHierarchy()) continue;
+        if (object._destroying || !object.ActiveInHierarchy() || object.scene().IsDormant()) continue;
         auto* behaviour = dynamic_cast<Behaviour*>(component);
         if (!component->_created) {
             component->_created = true;
@@ -221,10 +221,11 @@ SceneObject& World::CopyHierarchy(const SceneObject& original, Scene& scene, Ref
     return copy;
 }
 
-SceneObject& World::Instantiate(const SceneObject& original, Transform* parent) {
+SceneObject& World::Instantiate(const SceneObject& original, Transform* parent, RefRemap* remapOut) {
     Scene& scene = parent ? parent->sceneObject().scene() : _scenes.SceneForNewObjects();
     ConstructionScope scope(*this);
-    RefRemap remap;
+    RefRemap localRemap;
+    RefRemap& remap = remapOut ? *remapOut : localRemap;
     std::vector<std::pair<const Component*, Component*>> copies;
     SceneObject& root = CopyHierarchy(original, scene, remap, copies);
     for (auto& [from, to] : copies) from->Type().CopyFields(*from, *to, remap);

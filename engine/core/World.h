@@ -71,7 +71,8 @@ public:
     /// a scene load, once the whole copy exists. With no parent the copy is a root object of
     /// the active scene placed where the original is in the world; with a parent it keeps
     /// the original's local placement under that parent.
-    SceneObject& Instantiate(const SceneObject& original, Transform* parent = nullptr);
+    SceneObject& Instantiate(const SceneObject& original, Transform* parent = nullptr,
+                             RefRemap* remapOut = nullptr);
     SceneObject& Instantiate(const SceneObject& original, const Vector3& position,
                              const Quaternion& rotation, Transform* parent = nullptr);
 

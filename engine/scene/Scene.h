@@ -24,6 +24,9 @@ public:
     /// Position in the build list; -1 for a scene created at run time.
     int BuildIndex() const { return _buildIndex; }
     bool IsLoaded() const { return _loaded; }
+    /// A holder of template objects: they are never activated and never found by lookups.
+    bool IsDormant() const { return _dormant; }
+    void MakeDormant() { _dormant = true; }
 
     /// Every object of the scene, in creation order.
     std::vector<SceneObject*> Objects() const;
@@ -44,6 +47,7 @@ private:
     int _buildIndex;
     bool _loaded = false;
     bool _unloading = false;
+    bool _dormant = false;
     std::vector<std::unique_ptr<SceneObject>> _objects;  // may hold empty slots
     size_t _holes = 0;
 };

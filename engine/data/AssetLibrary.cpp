@@ -1,0 +1,596 @@
+#include "engine/data/AssetLibrary.h"
+
+#include <deque>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "engine/core/EventHook.h"
+
+namespace engine {
+
+using nlohmann::json;
+
+const TypeInfo* TypeInfoOf(const Object& object) {
+    if (auto* component = dynamic_cast<const Component*>(&object)) return &component->Type();
+    if (auto* asset = dynamic_cast<const DataAsset*>(&object)) return &asset->Type();
+    if (dynamic_cast<const SceneObject*>(&object)) return &TypeOf<SceneObject>();
+    return nullptr;
+}
+
+namespace {
+
+std::string Show(const json& value) {
+    switch (value.type()) {
+        case json::value_t::object: return "an object";
+        case json::value_t::array: return "an array";
+        case json::value_t::null: return "null";
+        default: {
+            std::string text = value.dump();
+            return text.size() > 40 ? text.substr(0, 37) + "..." : text;
+        }
+    }
+}
+
+std::string IdKey(const json& id) { return id.is_string() ? id.get<std::string>() : id.dump(); }
+
+class JsonReader;
+
+// What one file's references resolve against, and the readers handed out while reading it.
+struct FileContext {
+    std::string fileName;
+    AssetLibrary& library;
+    std::map<std::string, Object*> ids;  // "7", "2/11"
+    std::deque<JsonReader> readers;      // stable addresses, freed with the file
+};
+
+class JsonReader final : public FieldReader {
+public:
+    JsonReader(const json& value, FileContext& context) : _value(value), _context(context) {}
+    // The place is kept as a link to the parent and a key or index; the text of the path is
+    // only built for an error message, so reading costs no string work.
+    JsonReader(const json& value, const JsonReader& parent, std::string_view key) :
+        _value(value), _context(parent._context), _parent(&parent), _key(key) {}
+    JsonReader(const json& value, const JsonReader& parent, size_t index) :
+        _value(value), _context(parent._context), _parent(&parent), _index(index) {}
+
+    std::string Path() const {
+        if (!_parent) return "(file)";
+        if (_index != NO_INDEX) return _parent->Path() + "[" + std::to_string(_index) + "]";
+        return _parent->Path() + "." + std::string(_key);
+    }
+
+    [[noreturn]] void Fail(const std::string& expected) override {
+        throw DataError(_context.fileName + ": " + Path() + ": expected " + expected + ", got " + Show(_value));
+    }
+    [[noreturn]] void FailWith(const std::string& message) {
+        throw DataError(_context.fileName + ": " + Path() + ": " + message);
+    }
+
+    bool ReadBool() override {
+        if (!_value.is_boolean()) Fail("true or false");
+        return _value.get<bool>();
+    }
+    int ReadInt() override {
+        if (!_value.is_number_integer()) Fail("a whole number");
+        auto number = _value.get<int64_t>();
+        if (number < INT32_MIN || number > INT32_MAX) Fail("a whole number in int range");
+        return int(number);
+    }
+    float ReadFloat() override {
+        if (!_value.is_number()) Fail("a number");
+        return _value.get<float>();
+    }
+    std::string ReadString() override {
+        if (!_value.is_string()) Fail("a text");
+        return _value.get<std::string>();
+    }
+    void ReadNumbers(float* out, size_t count) override {
+        std::string expected = "an array of " + std::to_string(count) + " numbers";
+        if (!_value.is_array() || _value.size() != count) Fail(expected);
+        for (size_t i = 0; i < count; ++i) {
+            if (!_value[i].is_number()) Fail(expected);
+            out[i] = _value[i].get<float>();
+        }
+    }
+    size_t ReadEnum(const std::vector<std::string_view>& names) override {
+        std::string expected = "one of";
+        for (size_t i = 0; i < names.size(); ++i) expected += (i ? ", " : " ") + std::string(names[i]);
+        if (!_value.is_string()) Fail(expected);
+        for (size_t i = 0; i < names.size(); ++i)
+            if (names[i] == _value.get<std::string>()) return i;
+        Fail(expected);
+    }
+
+    Object* ReadReference(const ReferenceTarget& target) override {
+        if (_value.is_null()) return nullptr;
+        Object* object = ResolveAny();
+        Object* adapted = detail::AdaptReference(*object, target.IsInstance);
+        if (!adapted) FailWith("expected a reference to " + target.Describe() + ", got \"" + object->Name() + "\"");
+        return adapted;
+    }
+
+    size_t ArraySize() override {
+        if (!_value.is_array()) Fail("an array");
+        return _value.size();
+    }
+    FieldReader& Element(size_t index) override {
+        return _context.readers.emplace_back(_value.at(index), *this, index);
+    }
+    bool Has(std::string_view key) override { return _value.is_object() && _value.contains(key); }
+    FieldReader& Member(std::string_view key) override {
+        if (!Has(key)) FailWith("missing \"" + std::string(key) + "\"");
+        auto it = _value.find(key);
+        return _context.readers.emplace_back(*it, *this, std::string_view(it.key()));
+    }
+
+    void ReadBindings(std::vector<HookBinding>& out) override {
+        size_t count = ArraySize();
+        for (size_t i = 0; i < count; ++i) {
+            auto& listener = static_cast<JsonReader&>(Element(i));
+            listener.ExpectKeys({"target", "operation", "argument"});
+            Object* target = static_cast<JsonReader&>(listener.Member("target")).ResolveAny();
+            const TypeInfo* type = TypeInfoOf(*target);
+            auto& operationReader = static_cast<JsonReader&>(listener.Member("operation"));
+            std::string name = operationReader.ReadString();
+            const OperationInfo* operation = type ? type->FindOperation(name) : nullptr;
+            if (!operation)
+                operationReader.FailWith("\"" + name + "\" is not an operation of " + (type ? type->name : "that object"));
+            HookBinding binding{target->Handle(), operation, {}};
+            if (listener.Has("argument")) binding.argument = listener.ReadArgument(*operation);
+            out.push_back(binding);
+        }
+    }
+
+    // ---- used by the file builders ----
+    const json& Value() const { return _value; }
+
+    void ExpectObject() {
+        if (!_value.is_object()) Fail("an object");
+    }
+    void ExpectKeys(std::initializer_list<std::string_view> allowed) {
+        ExpectObject();
+        for (auto& [key, value] : _value.items()) {
+            bool known = false;
+            for (std::string_view k : allowed) known |= key == k;
+            if (!known) throw DataError(_context.fileName + ": " + Path() + "." + key + ": unknown key \"" + key + "\"");
+        }
+    }
+
+    Object* ResolveAny() {
+        if (!_value.is_object() || _value.size() != 1) Fail("{\"ref\": id}, {\"asset\": name} or {\"template\": name}");
+        auto [key, inner] = *_value.items().begin();
+        if (key == "ref") {
+            if (!inner.is_number_integer() && !inner.is_string()) Fail("{\"ref\": id}");
+            auto it = _context.ids.find(IdKey(inner));
+            if (it == _context.ids.end()) FailWith("{\"ref\": " + inner.dump() + "} names no object or component of this file");
+            return it->second;
+        }
+        if (key == "asset" || key == "template") {
+            if (!inner.is_string()) Fail("{\"" + key + "\": name}");
+            std::string name = inner.get<std::string>();
+            try {
+                if (key == "asset") return &_context.library.Asset(name);
+                return &_context.library.Template(name);
+            } catch (const DataError& e) {
+                FailWith("cannot load " + key + " \"" + name + "\": " + e.what());
+            }
+        }
+        Fail("{\"ref\": id}, {\"asset\": name} or {\"template\": name}");
+    }
+
+private:
+    Argument ReadArgument(const OperationInfo& operation) {
+        auto& in = static_cast<JsonReader&>(Member("argument"));
+        switch (operation.argumentIndex) {
+            case 1: return in.ReadInt();
+            case 2: return in.ReadFloat();
+            case 3: return in.ReadBool();
+            case 4: return in.ReadString();
+            case 5: return in.ResolveAny()->Handle();
+            default: in.FailWith("\"" + operation.name + "\" takes no argument");
+        }
+    }
+
+    static constexpr size_t NO_INDEX = size_t(-1);
+    const json& _value;
+    FileContext& _context;
+    const JsonReader* _parent = nullptr;
+    std::string_view _key;  // points into the parsed document, which outlives the readers
+    size_t _index = NO_INDEX;
+};
+
+class JsonWriter final : public FieldWriter {
+public:
+    using NameOfFn = std::function<json(const Object*)>;
+    JsonWriter(json& out, const NameOfFn& reference) : _out(out), _reference(reference) {}
+
+    void WriteBool(bool value) override { _out = value; }
+    void WriteInt(int value) override { _out = value; }
+    void WriteFloat(float value) override { _out = value; }
+    void WriteString(const std::string& value) override { _out = value; }
+    void WriteNumbers(const float* values, size_t count) override {
+        _out = json::array();
+        for (size_t i = 0; i < count; ++i) _out.push_back(values[i]);
+    }
+    void WriteReference(const Object* target) override { _out = _reference(target); }
+    void WriteEnum(std::string_view name) override { _out = std::string(name); }
+    void BeginArray() override { _out = json::array(); }
+    FieldWriter& Element() override {
+        _out.push_back(nullptr);
+        return _children.emplace_back(_out.back(), _reference);
+    }
+    void BeginObject() override { _out = json::object(); }
+    FieldWriter& Member(std::string_view key) override {
+        return _children.emplace_back(_out[std::string(key)], _reference);
+    }
+    void WriteBindings(const std::vector<HookBinding>& bindings) override {
+        _out = json::array();
+        for (const HookBinding& binding : bindings) {
+            Object* target = detail::ResolveHandle(binding.target);
+            if (!target || !binding.operation) continue;
+            json listener = {{"target", _reference(target)}, {"operation", binding.operation->name}};
+            std::visit(
+                [&](const auto& value) {
+                    using V = std::decay_t<decltype(value)>;
+                    if constexpr (std::is_same_v<V, ObjectHandle>) listener["argument"] = _reference(detail::ResolveHandle(value));
+                    else if constexpr (!std::is_same_v<V, std::monostate>) listener["argument"] = value;
+                },
+                binding.argument);
+            _out.push_back(listener);
+        }
+    }
+
+private:
+    json& _out;
+    const NameOfFn& _reference;
+    std::deque<JsonWriter> _children;
+};
+
+// Builds the objects of one file (a scene's list, or a template's single object) in two
+// passes: Create makes every object and component and records ids; Fill sets the fields.
+class ObjectBuilder {
+public:
+    ObjectBuilder(World& world, Scene& scene, FileContext& context) : _world(world), _scene(scene), _context(context) {}
+
+    SceneObject& Create(JsonReader& in, Transform* parent) {
+        in.ExpectObject();
+        if (in.Has("template")) return CreatePlaced(in, parent);
+        in.ExpectKeys({"id", "name", "tag", "active", "transform", "components", "children"});
+        std::string name = in.Has("name") ? static_cast<JsonReader&>(in.Member("name")).ReadString() : "Object";
+        SceneObject& object = _world.CreateObject(name, _scene);
+        if (parent) object.transform().SetParent(parent, false);
+        RecordId(in, object);
+        ApplyObjectFields(in, object);
+        if (in.Has("components")) {
+            auto& list = static_cast<JsonReader&>(in.Member("components"));
+            for (size_t i = 0, n = list.ArraySize(); i < n; ++i) {
+                auto& entry = static_cast<JsonReader&>(list.Element(i));
+                entry.ExpectKeys({"type", "id", "enabled", "fields"});
+                auto& typeReader = static_cast<JsonReader&>(entry.Member("type"));
+                std::string typeName = typeReader.ReadString();
+                const TypeInfo* type = TypeRegistry::Find(typeName);
+                if (!type || !type->createComponent) typeReader.FailWith("unknown component type \"" + typeName + "\"");
+                Component& component = object.AddComponent(*type);
+                RecordId(entry, component);
+                if (entry.Has("enabled")) {
+                    bool enabled = static_cast<JsonReader&>(entry.Member("enabled")).ReadBool();
+                    if (auto* behaviour = dynamic_cast<Behaviour*>(&component)) behaviour->SetEnabled(enabled);
+                }
+                if (entry.Has("fields")) _pending.push_back({&component, &static_cast<JsonReader&>(entry.Member("fields"))});
+            }
+        }
+        if (in.Has("children")) {
+            auto& children = static_cast<JsonReader&>(in.Member("children"));
+            for (size_t i = 0, n = children.ArraySize(); i < n; ++i)
+                Create(static_cast<JsonReader&>(children.Element(i)), &object.transform());
+        }
+        return object;
+    }
+
+    void Fill() {
+        for (auto& [object, fields] : _pending) {
+            fields->ExpectObject();
+            const TypeInfo* type = TypeInfoOf(*object);
+            for (auto& [key, value] : fields->Value().items()) {
+                auto& reader = static_cast<JsonReader&>(fields->Member(key));
+                const FieldInfo* field = type->FindField(key);
+                if (!field) reader.FailWith("unknown field \"" + key + "\" of " + type->name);
+                field->read(*object, reader);
+            }
+        }
+    }
+
+private:
+    SceneObject& CreatePlaced(JsonReader& in, Transform* parent) {
+        in.ExpectKeys({"template", "id", "name", "tag", "active", "transform", "overrides"});
+        auto& templateReader = static_cast<JsonReader&>(in.Member("template"));
+        std::string name = templateReader.ReadString();
+        SceneObject* original = nullptr;
+        try {
+            original = &_context.library.Template(name);
+        } catch (const DataError& e) {
+            templateReader.FailWith("cannot load template \"" + name + "\": " + e.what());
+        }
+        RefRemap remap;
+        SceneObject& copy = _world.Instantiate(*original, parent, &remap);
+        if (in.Has("name")) copy.SetName(static_cast<JsonReader&>(in.Member("name")).ReadString());
+        std::string placedKey = in.Has("id") ? IdKey(static_cast<JsonReader&>(in.Member("id")).Value()) : "";
+        RecordId(in, copy);
+        for (auto& [localId, templateObject] : _context.library.TemplateIds(name)) {
+            Object* mapped = remap.Map(templateObject.Get());
+            if (!placedKey.empty() && mapped) _context.ids[placedKey + "/" + localId] = mapped;
+        }
+        ApplyObjectFields(in, copy);
+        if (in.Has("overrides")) {
+            auto& overrides = static_cast<JsonReader&>(in.Member("overrides"));
+            for (size_t i = 0, n = overrides.ArraySize(); i < n; ++i) {
+                auto& entry = static_cast<JsonReader&>(overrides.Element(i));
+                entry.ExpectKeys({"ref", "fields"});
+                auto& refReader = static_cast<JsonReader&>(entry.Member("ref"));
+                auto it = _context.ids.find(placedKey + "/" + IdKey(refReader.Value()));
+                if (placedKey.empty() || it == _context.ids.end())
+                    refReader.FailWith("names nothing in template \"" + name + "\"");
+                _pending.push_back({it->second, &static_cast<JsonReader&>(entry.Member("fields"))});
+            }
+        }
+        return copy;
+    }
+
+    void RecordId(JsonReader& in, Object& object) {
+        if (!in.Has("id")) return;
+        auto& idReader = static_cast<JsonReader&>(in.Member("id"));
+        if (!idReader.Value().is_number_integer()) idReader.Fail("a whole-number id");
+        std::string key = IdKey(idReader.Value());
+        if (!_context.ids.emplace(key, &object).second) idReader.FailWith("id " + key + " is used twice");
+    }
+
+    void ApplyObjectFields(JsonReader& in, SceneObject& object) {
+        if (in.Has("tag")) object.SetTag(static_cast<JsonReader&>(in.Member("tag")).ReadString());
+        if (in.Has("active")) object.SetActive(static_cast<JsonReader&>(in.Member("active")).ReadBool());
+        if (in.Has("transform")) {
+            auto& t = static_cast<JsonReader&>(in.Member("transform"));
+            t.ExpectKeys({"position", "euler", "scale"});
+            Vector3 v;
+            if (t.Has("position")) {
+                t.Member("position").ReadNumbers(&v[0], 3);
+                object.transform().SetLocalPosition(v);
+            }
+            if (t.Has("euler")) {
+                t.Member("euler").ReadNumbers(&v[0], 3);
+                object.transform().SetLocalEulerAngles(v);
+            }
+            if (t.Has("scale")) {
+                t.Member("scale").ReadNumbers(&v[0], 3);
+                object.transform().SetLocalScale(v);
+            }
+        }
+    }
+
+    World& _world;
+    Scene& _scene;
+    FileContext& _context;
+    std::vector<std::pair<Object*, JsonReader*>> _pending;
+};
+
+json ParseText(const std::string& text, const std::string& fileName) {
+    try {
+        return json::parse(text);
+    } catch (const json::parse_error& e) {
+        throw DataError(fileName + ": not valid JSON: " + e.what());
+    }
+}
+
+}  // namespace
+
+AssetLibrary::AssetLibrary(World& world) :
+    _world(world), _templateScene(std::make_unique<Scene>(0, "Templates", -1)) {
+    _templateScene->MakeDormant();
+}
+
+AssetLibrary::~AssetLibrary() {
+    for (SceneObject* root : _templateScene->RootObjects()) _world.DestroyImmediate(root);
+}
+
+std::filesystem::path AssetLibrary::FindRoot(const std::filesystem::path& executableDir,
+                                             const std::filesystem::path& override) {
+    if (!override.empty()) return override;
+    std::vector<std::filesystem::path> candidates = {executableDir / "assets", executableDir / ".." / "assets"};
+#ifdef CHARGELINE_SOURCE_DIR
+    candidates.push_back(std::filesystem::path(CHARGELINE_SOURCE_DIR) / "assets");
+#endif
+    for (const auto& candidate : candidates)
+        if (std::filesystem::exists(candidate / "build.json")) return std::filesystem::weakly_canonical(candidate);
+    return {};
+}
+
+std::string AssetLibrary::ReadFile(const std::string& relativePath) const {
+    std::ifstream file(_root / relativePath, std::ios::binary);
+    if (!file) throw DataError(relativePath + ": cannot be read (looked in " + _root.string() + ")");
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+void AssetLibrary::AddAsset(const std::string& name, std::unique_ptr<DataAsset> asset) {
+    asset->SetName(name);
+    if (const TypeInfo* type = TypeInfoOf(*asset); type && type != &TypeOf<DataAsset>()) asset->_type = type;
+    _assets[name] = std::move(asset);
+}
+
+DataAsset& AssetLibrary::Asset(const std::string& name) {
+    if (auto it = _assets.find(name); it != _assets.end()) return *it->second;
+    std::string fileName = "data/" + name + ".json";
+    json document = ParseText(ReadFile(fileName), fileName);
+    FileContext context{fileName, *this, {}, {}};
+    JsonReader in(document, context);
+    in.ExpectKeys({"type", "fields"});
+    auto& typeReader = static_cast<JsonReader&>(in.Member("type"));
+    std::string typeName = typeReader.ReadString();
+    const TypeInfo* type = TypeRegistry::Find(typeName);
+    if (!type || !type->createAsset) typeReader.FailWith("unknown data-asset type \"" + typeName + "\"");
+    std::unique_ptr<Object> made = type->createAsset();
+    auto* asset = dynamic_cast<DataAsset*>(made.get());
+    if (!asset) typeReader.FailWith("\"" + typeName + "\" is not a data-asset type");
+    made.release();
+    asset->SetName(name);
+    asset->_type = type;
+    // Listed before its fields are read, so assets may refer to each other in a cycle.
+    _assets[name] = std::unique_ptr<DataAsset>(asset);
+    try {
+        if (in.Has("fields")) {
+            auto& fields = static_cast<JsonReader&>(in.Member("fields"));
+            fields.ExpectObject();
+            for (auto& [key, value] : fields.Value().items()) {
+                auto& reader = static_cast<JsonReader&>(fields.Member(key));
+                const FieldInfo* field = type->FindField(key);
+                if (!field) reader.FailWith("unknown field \"" + key + "\" of " + type->name);
+                field->read(*asset, reader);
+            }
+        }
+    } catch (...) {
+        _assets.erase(name);
+        throw;
+    }
+    asset->OnLoaded();
+    return *asset;
+}
+
+SceneObject& AssetLibrary::Template(const std::string& name) {
+    if (auto it = _templates.find(name); it != _templates.end() && it->second.root) return *it->second.root;
+    std::string fileName = "templates/" + name + ".json";
+    if (_templatesLoading.count(name)) throw DataError(fileName + ": placed inside itself (a cycle of templates)");
+    json document = ParseText(ReadFile(fileName), fileName);
+    _templatesLoading.insert(name);
+    FileContext context{fileName, *this, {}, {}};
+    JsonReader in(document, context);
+    ObjectBuilder builder(_world, *_templateScene, context);
+    SceneObject* root = nullptr;
+    try {
+        World::ConstructionScope scope(_world);  // template objects never run handlers anyway
+        root = &builder.Create(in, nullptr);
+        LoadedTemplate& loaded = _templates[name];
+        loaded.root = root;
+        for (auto& [id, object] : context.ids) loaded.ids[id] = object;
+        builder.Fill();
+    } catch (...) {
+        _templatesLoading.erase(name);
+        _templates.erase(name);
+        if (root) _world.DestroyImmediate(root);
+        throw;
+    }
+    _templatesLoading.erase(name);
+    return *root;
+}
+
+const std::map<std::string, Ref<Object>>& AssetLibrary::TemplateIds(const std::string& name) const {
+    static const std::map<std::string, Ref<Object>> none;
+    auto it = _templates.find(name);
+    return it == _templates.end() ? none : it->second.ids;
+}
+
+std::string AssetLibrary::NameOf(const Object& object) const {
+    for (auto& [name, asset] : _assets)
+        if (asset.get() == &object) return name;
+    for (auto& [name, loaded] : _templates)
+        if (loaded.root.Get() == &object) return name;
+    return {};
+}
+
+bool AssetLibrary::IsTemplateObject(const SceneObject& object) const { return &object.scene() == _templateScene.get(); }
+
+void AssetLibrary::BuildSceneFromText(Scene& scene, const std::string& text, const std::string& fileName) {
+    json document = ParseText(text, fileName);
+    FileContext context{fileName, *this, {}, {}};
+    JsonReader in(document, context);
+    in.ExpectKeys({"objects"});
+    auto& objects = static_cast<JsonReader&>(in.Member("objects"));
+    ObjectBuilder builder(_world, scene, context);
+    // The caller (a scene load) holds the construction scope and undoes a failed build.
+    World::ConstructionScope scope(_world);
+    for (size_t i = 0, n = objects.ArraySize(); i < n; ++i)
+        builder.Create(static_cast<JsonReader&>(objects.Element(i)), nullptr);
+    builder.Fill();
+}
+
+void AssetLibrary::BuildSceneFromFile(Scene& scene, const std::string& name) {
+    std::string fileName = "scenes/" + name + ".json";
+    BuildSceneFromText(scene, ReadFile(fileName), fileName);
+}
+
+std::vector<BuildListEntry> AssetLibrary::LoadBuildList() {
+    const std::string fileName = "build.json";
+    json document = ParseText(ReadFile(fileName), fileName);
+    FileContext context{fileName, *this, {}, {}};
+    JsonReader in(document, context);
+    in.ExpectKeys({"scenes"});
+    auto& scenes = static_cast<JsonReader&>(in.Member("scenes"));
+    std::vector<BuildListEntry> entries;
+    for (size_t i = 0, n = scenes.ArraySize(); i < n; ++i) {
+        std::string name = scenes.Element(i).ReadString();
+        entries.push_back({name, [this, name](World&, Scene& scene) { BuildSceneFromFile(scene, name); }});
+    }
+    return entries;
+}
+
+std::string AssetLibrary::SaveScene(const Scene& scene) const {
+    // Ids in the order objects are written: each object, then its components.
+    std::map<const Object*, int> ids;
+    int next = 1;
+    std::function<void(const SceneObject&)> number = [&](const SceneObject& object) {
+        ids[&object] = next;
+        ids[&object.transform()] = next++;
+        for (size_t i = 1; i < object.Components().size(); ++i) ids[object.Components()[i].get()] = next++;
+        for (Transform* child : object.transform().Children()) number(child->sceneObject());
+    };
+    std::vector<SceneObject*> roots = scene.RootObjects();
+    for (SceneObject* root : roots) number(*root);
+
+    JsonWriter::NameOfFn reference = [&](const Object* target) -> json {
+        if (!target) return nullptr;
+        if (auto it = ids.find(target); it != ids.end()) return {{"ref", it->second}};
+        std::string name = NameOf(*target);
+        if (name.empty()) return nullptr;  // outside the scene and its files: not kept
+        if (dynamic_cast<const DataAsset*>(target)) return {{"asset", name}};
+        return {{"template", name}};
+    };
+
+    std::function<json(const SceneObject&)> write = [&](const SceneObject& object) {
+        json out = {{"id", ids[&object]}, {"name", object.Name()}};
+        if (object.Tag() != "Untagged") out["tag"] = object.Tag();
+        if (!object.ActiveSelf()) out["active"] = false;
+        const Transform& t = object.transform();
+        Vector3 euler = t.LocalEulerAngles();
+        out["transform"] = {{"position", {t.LocalPosition().x, t.LocalPosition().y, t.LocalPosition().z}},
+                            {"euler", {euler.x, euler.y, euler.z}},
+                            {"scale", {t.LocalScale().x, t.LocalScale().y, t.LocalScale().z}}};
+        json components = json::array();
+        for (size_t i = 1; i < object.Components().size(); ++i) {
+            const Component& component = *object.Components()[i];
+            json entry = {{"type", component.Type().name}, {"id", ids[&component]}};
+            if (auto* behaviour = dynamic_cast<const Behaviour*>(&component); behaviour && !behaviour->IsEnabled())
+                entry["enabled"] = false;
+            json fields = json::object();
+            std::vector<const TypeInfo*> chain;
+            for (const TypeInfo* type = &component.Type(); type; type = type->base) chain.insert(chain.begin(), type);
+            for (const TypeInfo* type : chain)
+                for (const FieldInfo& field : type->fields) {
+                    JsonWriter writer(fields[field.name], reference);
+                    field.write(component, writer);
+                }
+            if (!fields.empty()) entry["fields"] = fields;
+            components.push_back(entry);
+        }
+        if (!components.empty()) out["components"] = components;
+        json children = json::array();
+        for (Transform* child : t.Children()) children.push_back(write(child->sceneObject()));
+        if (!children.empty()) out["children"] = children;
+        return out;
+    };
+
+    json objects = json::array();
+    for (SceneObject* root : roots) objects.push_back(write(*root));
+    return json({{"objects", objects}}).dump(2);
+}
+
+}  // namespace engine

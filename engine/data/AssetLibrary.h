@@ -1,0 +1,88 @@
+// The world's data files: the asset root, data assets (loaded once by name, shared by every
+// scene), template objects (loaded once into a dormant holder scene, copied with
+// Instantiate or placed in scenes), scene files and the build list.
+//
+// Files, relative to the asset root:
+//   build.json            { "scenes": ["Main", "Level01", ...] } in build-index order
+//   scenes/NAME.json      { "objects": [ object, ... ] }
+//   templates/NAME.json   one object (with its children)
+//   data/NAME.json        { "type": "LevelSystem", "fields": { ... } }
+// An object: { "id", "name", "tag", "active", "transform": { "position", "euler", "scale" },
+//   "components": [ { "type", "id", "fields": { ... } } ], "children": [ ... ] }, or a placed
+//   template: { "template": NAME, "id", "name", "tag", "active", "transform",
+//   "overrides": [ { "ref": localId, "fields": { ... } } ] }; inside a placed template,
+//   { "ref": "placedId/localId" } names one of its objects or components.
+// Loading is phased: parse, create every object and component, then resolve references and
+// set fields (event-hook listeners are bound here), then the handlers run. Any error fails
+// the whole file with DataError: "<file>: <json path>: <what was expected>".
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "engine/core/World.h"
+#include "engine/data/DataAsset.h"
+
+namespace engine {
+
+class AssetLibrary : public FrameSystem {
+public:
+    explicit AssetLibrary(World& world);
+    ~AssetLibrary() override;
+
+    /// Where assets/ is: `override` when given, else next to the executable, one folder up
+    /// from it, or in the source tree; empty when none has a build.json.
+    static std::filesystem::path FindRoot(const std::filesystem::path& executableDir,
+                                          const std::filesystem::path& override = {});
+
+    void SetRoot(std::filesystem::path root) { _root = std::move(root); }
+    const std::filesystem::path& Root() const { return _root; }
+
+    /// The data asset NAME (data/NAME.json), loaded on first use; throws DataError.
+    DataAsset& Asset(const std::string& name);
+    /// The root object of template NAME (templates/NAME.json), loaded on first use; throws.
+    SceneObject& Template(const std::string& name);
+    /// An asset made in code (tests, tools) under a name files can refer to.
+    void AddAsset(const std::string& name, std::unique_ptr<DataAsset> asset);
+    /// The name an asset or template root is known by here, or empty.
+    std::string NameOf(const Object& object) const;
+    bool IsTemplateObject(const SceneObject& object) const;
+
+    /// The objects and components of template NAME by their ids in its file.
+    const std::map<std::string, Ref<Object>>& TemplateIds(const std::string& name) const;
+
+    /// Build list from build.json: scene sources that build scenes/NAME.json.
+    std::vector<BuildListEntry> LoadBuildList();
+    /// Fills `scene` from scene-file text (already read); `fileName` names it in errors.
+    void BuildSceneFromText(Scene& scene, const std::string& text, const std::string& fileName);
+    /// Fills `scene` from scenes/NAME.json under the root.
+    void BuildSceneFromFile(Scene& scene, const std::string& name);
+    /// The scene's objects in the scene-file form (templates placed in it are written out
+    /// as plain objects).
+    std::string SaveScene(const Scene& scene) const;
+
+    /// Reads a whole file under the root; throws DataError naming it when it cannot.
+    std::string ReadFile(const std::string& relativePath) const;
+
+private:
+    World& _world;
+    std::filesystem::path _root;
+    std::map<std::string, std::unique_ptr<DataAsset>, std::less<>> _assets;
+    struct LoadedTemplate {
+        Ref<SceneObject> root;
+        std::map<std::string, Ref<Object>> ids;
+    };
+    std::map<std::string, LoadedTemplate, std::less<>> _templates;
+    std::set<std::string> _templatesLoading;  // for cycles of templates placed in templates
+    std::unique_ptr<Scene> _templateScene;     // dormant: its objects never run handlers
+};
+
+/// The type description of any engine object that has one (components, scene objects, data
+/// assets); nullptr otherwise.
+const TypeInfo* TypeInfoOf(const Object& object);
+
+}  // namespace engine

@@ -1,0 +1,300 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <nlohmann/json.hpp>
+
+#include "engine/core/EventHook.h"
+#include "engine/data/AssetLibrary.h"
+#include "support/WorldFixture.h"
+
+using namespace engine;
+
+namespace {
+
+enum class Mood { Calm, Angry };
+
+}  // namespace
+
+template <>
+struct engine::EnumNames<Mood> {
+    static constexpr std::pair<Mood, const char*> names[] = {{Mood::Calm, "Calm"}, {Mood::Angry, "Angry"}};
+};
+
+namespace {
+
+std::vector<std::string> g_calls;
+
+class Settings : public DataAsset {
+public:
+    int difficulty = 1;
+    Ref<Settings> fallback;
+    EventHook<> OnChanged;
+    bool loaded = false;
+    void OnLoaded() override { loaded = true; }
+    static void Describe(TypeBuilder<Settings>& type) {
+        type.Base<DataAsset>()
+            .Field<&Settings::difficulty>("difficulty")
+            .Field<&Settings::fallback>("fallback")
+            .Field<&Settings::OnChanged>("OnChanged");
+    }
+};
+REGISTER_TYPE(Settings);
+
+class Everything : public Behaviour {
+public:
+    bool flag = false;
+    int count = 3;
+    float speed = 1.5f;
+    std::string label = "none";
+    Vector2 size{1, 1};
+    Vector3 offset{0, 0, 0};
+    Vector4 colour{1, 1, 1, 1};
+    Quaternion turn = IdentityRotation();
+    Mood mood = Mood::Calm;
+    std::vector<int> numbers;
+    std::vector<Ref<SceneObject>> objects;
+    Ref<SceneObject> other;
+    Ref<Transform> anchor;
+    Ref<Everything> peer;
+    Ref<Settings> settings;
+    Ref<SceneObject> prefab;
+    EventHook<> OnDone;
+    EventHook<int> OnCount;
+
+    void Hit() { g_calls.push_back(sceneObject().Name() + ".Hit"); }
+    void Add(int n) { g_calls.push_back(sceneObject().Name() + ".Add " + std::to_string(n)); }
+
+    static void Describe(TypeBuilder<Everything>& type) {
+        type.Base<Behaviour>()
+            .Field<&Everything::flag>("flag")
+            .Field<&Everything::count>("count")
+            .Field<&Everything::speed>("speed")
+            .Field<&Everything::label>("label")
+            .Field<&Everything::size>("size")
+            .Field<&Everything::offset>("offset")
+            .Field<&Everything::colour>("colour")
+            .Field<&Everything::turn>("turn")
+            .Field<&Everything::mood>("mood")
+            .Field<&Everything::numbers>("numbers")
+            .Field<&Everything::objects>("objects")
+            .Field<&Everything::other>("other")
+            .Field<&Everything::anchor>("anchor")
+            .Field<&Everything::peer>("peer")
+            .Field<&Everything::settings>("settings")
+            .Field<&Everything::prefab>("prefab")
+            .Field<&Everything::OnDone>("OnDone")
+            .Field<&Everything::OnCount>("OnCount")
+            .Operation<&Everything::Hit>("Hit")
+            .Operation<&Everything::Add>("Add");
+    }
+};
+REGISTER_TYPE(Everything);
+
+const char* SETTINGS = R"({ "type": "Settings", "fields": { "difficulty": 4, "fallback": { "asset": "Settings" } } })";
+
+const char* PHONE_TEMPLATE = R"({
+  "id": 1, "name": "Phone", "tag": "Obstacle",
+  "components": [ { "type": "Everything", "id": 2,
+                    "fields": { "count": 10, "other": { "ref": 3 }, "OnDone": [ { "target": { "ref": 4 }, "operation": "Hit" } ] } } ],
+  "children": [ { "id": 3, "name": "Screen",
+                  "components": [ { "type": "Everything", "id": 4 } ] } ]
+})";
+
+const char* SCENE = R"({ "objects": [
+  { "id": 1, "name": "Root", "tag": "Player", "active": true,
+    "transform": { "position": [1, 2, 3], "euler": [0, 90, 0], "scale": [2, 2, 2] },
+    "components": [ { "type": "Everything", "id": 11, "fields": {
+        "flag": true, "count": 7, "speed": 2.25, "label": "héllo", "size": [3, 4], "offset": [1, 0, -1],
+        "colour": [0.5, 0.25, 1, 1], "turn": [0, 0, 0, 1], "mood": "Angry", "numbers": [1, 2, 3],
+        "objects": [ { "ref": 2 }, null ], "other": { "ref": 2 }, "anchor": { "ref": 2 }, "peer": { "ref": 21 },
+        "settings": { "asset": "Settings" }, "prefab": { "template": "Phone" },
+        "OnDone": [ { "target": { "ref": 21 }, "operation": "Hit" },
+                    { "target": { "ref": "5/4" }, "operation": "Add", "argument": 9 } ],
+        "OnCount": [ { "target": { "ref": 21 }, "operation": "Add" } ] } } ],
+    "children": [
+      { "id": 2, "name": "Child", "components": [ { "type": "Everything", "id": 21, "enabled": false } ] } ] },
+  { "template": "Phone", "id": 5, "name": "Phone A", "transform": { "position": [0, 0, 10] },
+    "overrides": [ { "ref": 2, "fields": { "count": 20, "label": "A" } } ] },
+  { "template": "Phone", "id": 6, "name": "Phone B" }
+] })";
+
+class DataFiles : public testing_support::WorldFixture {
+protected:
+    void SetUp() override {
+        WorldFixture::SetUp();
+        g_calls.clear();
+        Write("data/Settings.json", SETTINGS);
+        Write("templates/Phone.json", PHONE_TEMPLATE);
+        library().SetRoot(tempDir());
+    }
+
+    AssetLibrary& library() { return world().Service<AssetLibrary>(); }
+
+    void Write(const std::string& relative, const std::string& text) {
+        std::filesystem::create_directories((tempDir() / relative).parent_path());
+        std::ofstream(tempDir() / relative) << text;
+    }
+
+    // Loads `text` as scene 0 now, as the start-up load would.
+    SceneHandle Load(const std::string& text, const std::string& name = "Test") {
+        SetBuildList({{name, [this, text, name](World&, Scene& s) {
+                           library().BuildSceneFromText(s, text, "scenes/" + name + ".json");
+                       }}});
+        return world().scenes().LoadSceneNow(0);
+    }
+
+    SceneObject* Find(const SceneHandle& scene, const std::string& name) {
+        for (SceneObject* object : scene.Get()->Objects())
+            if (object->Name() == name) return object;
+        return nullptr;
+    }
+};
+
+TEST_F(DataFiles, EveryFieldKindLoadsAndReadsBack) {
+    SceneHandle scene = Load(SCENE);
+    ASSERT_TRUE(scene.IsLoaded()) << (log().Lines().empty() ? "" : log().Lines().back().message);
+    SceneObject& root = *Find(scene, "Root");
+    SceneObject& child = *Find(scene, "Child");
+    auto& e = *root.GetComponent<Everything>();
+    EXPECT_EQ(root.Tag(), "Player");
+    EXPECT_TRUE(Approximately(root.transform().LocalPosition(), {1, 2, 3}));
+    EXPECT_TRUE(Approximately(root.transform().LocalEulerAngles(), {0, 90, 0}, 1e-3f));
+    EXPECT_TRUE(Approximately(root.transform().LocalScale(), {2, 2, 2}));
+    EXPECT_TRUE(e.flag);
+    EXPECT_EQ(e.count, 7);
+    EXPECT_FLOAT_EQ(e.speed, 2.25f);
+    EXPECT_EQ(e.label, "héllo");
+    EXPECT_EQ(e.size, Vector2(3, 4));
+    EXPECT_EQ(e.offset, Vector3(1, 0, -1));
+    EXPECT_EQ(e.colour, Vector4(0.5f, 0.25f, 1, 1));
+    EXPECT_TRUE(SameRotation(e.turn, IdentityRotation()));
+    EXPECT_EQ(e.mood, Mood::Angry);
+    EXPECT_EQ(e.numbers, (std::vector<int>{1, 2, 3}));
+    ASSERT_EQ(e.objects.size(), 2u);
+    EXPECT_EQ(e.objects[0].Get(), &child);
+    EXPECT_FALSE(e.objects[1]);
+    EXPECT_EQ(e.other.Get(), &child);
+    EXPECT_EQ(e.anchor.Get(), &child.transform());
+    EXPECT_EQ(e.peer.Get(), child.GetComponent<Everything>());
+    EXPECT_FALSE(child.GetComponent<Everything>()->IsEnabled());
+    ASSERT_TRUE(e.settings);
+    EXPECT_EQ(e.settings->difficulty, 4);
+    EXPECT_EQ(e.settings->fallback.Get(), e.settings.Get());  // assets may refer to themselves
+    EXPECT_TRUE(e.settings->loaded);
+    EXPECT_EQ(e.prefab.Get(), &library().Template("Phone"));
+    EXPECT_FALSE(e.prefab->ActiveInHierarchy() && world().FindFirstOfType<Everything>() == e.prefab->GetComponent<Everything>());
+}
+
+TEST_F(DataFiles, PlacedTemplatesAreIndependentCopiesWithOverrides) {
+    SceneHandle scene = Load(SCENE);
+    SceneObject& a = *Find(scene, "Phone A");
+    SceneObject& b = *Find(scene, "Phone B");
+    auto& ea = *a.GetComponent<Everything>();
+    auto& eb = *b.GetComponent<Everything>();
+    SceneObject& screenA = a.transform().Child(0)->sceneObject();
+    SceneObject& screenB = b.transform().Child(0)->sceneObject();
+    EXPECT_EQ(a.Tag(), "Obstacle");
+    EXPECT_TRUE(Approximately(a.transform().Position(), {0, 0, 10}));
+    EXPECT_EQ(ea.count, 20);
+    EXPECT_EQ(ea.label, "A");
+    EXPECT_EQ(eb.count, 10);
+    EXPECT_EQ(ea.other.Get(), &screenA);  // internal references point into each copy
+    EXPECT_EQ(eb.other.Get(), &screenB);
+    ea.OnDone.Invoke();
+    eb.OnDone.Invoke();
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"Screen.Hit", "Screen.Hit"}));
+    // The template itself never runs: lookups only find the copies.
+    EXPECT_NE(&world().FindFirstOfType<Everything>()->sceneObject().scene(), &library().Template("Phone").scene());
+}
+
+TEST_F(DataFiles, BoundListenersCallTheirOperations) {
+    SceneHandle scene = Load(SCENE);
+    auto& e = *Find(scene, "Root")->GetComponent<Everything>();
+    e.OnDone.Invoke();
+    e.OnCount.Invoke(5);
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"Child.Hit", "Screen.Add 9", "Child.Add 5"}));
+}
+
+TEST_F(DataFiles, SaveThenLoadGivesTheSameScene) {
+    SceneHandle first = Load(SCENE);
+    std::string saved = library().SaveScene(*first.Get());
+    RestartWorld();
+    library().SetRoot(tempDir());
+    SceneHandle second = Load(saved);
+    ASSERT_TRUE(second.IsLoaded()) << (log().Lines().empty() ? "" : log().Lines().back().message);
+    EXPECT_EQ(library().SaveScene(*second.Get()), saved);
+    auto& e = *Find(second, "Root")->GetComponent<Everything>();
+    EXPECT_EQ(e.peer.Get(), Find(second, "Child")->GetComponent<Everything>());
+    EXPECT_EQ(e.settings->difficulty, 4);
+    EXPECT_EQ(e.prefab.Get(), &library().Template("Phone"));
+}
+
+TEST_F(DataFiles, MalformedFilesFailWholeWithTheirPlaceNamed) {
+    struct Case {
+        const char* name;
+        std::string scene;
+        std::string message;
+    };
+    const std::string object = R"({ "objects": [ { "id": 1, "name": "A", "components": [ { "type": "Everything", "id": 2, "fields": )";
+    const Case cases[] = {
+        {"not json", "{ objects: ", "scenes/Bad.json: not valid JSON"},
+        {"unknown top key", R"({ "objects": [], "extra": 1 })", "scenes/Bad.json: (file).extra: unknown key \"extra\""},
+        {"unknown type", R"({ "objects": [ { "components": [ { "type": "Nope" } ] } ] })",
+         "scenes/Bad.json: (file).objects[0].components[0].type: unknown component type \"Nope\""},
+        {"unknown field", object + R"({ "speedy": 1 } } ] } ] })",
+         "scenes/Bad.json: (file).objects[0].components[0].fields.speedy: unknown field \"speedy\" of Everything"},
+        {"wrong kind", object + R"({ "speed": "fast" } } ] } ] })",
+         "scenes/Bad.json: (file).objects[0].components[0].fields.speed: expected a number, got \"fast\""},
+        {"bad enum", object + R"({ "mood": "Sleepy" } } ] } ] })",
+         "scenes/Bad.json: (file).objects[0].components[0].fields.mood: expected one of Calm, Angry, got \"Sleepy\""},
+        {"dangling ref", object + R"({ "other": { "ref": 99 } } } ] } ] })",
+         "scenes/Bad.json: (file).objects[0].components[0].fields.other: {\"ref\": 99} names no object or component of this file"},
+        {"wrong target", object + R"({ "settings": { "ref": 1 } } } ] } ] })",
+         "scenes/Bad.json: (file).objects[0].components[0].fields.settings: expected a reference to Settings, got \"A\""},
+        {"missing asset", object + R"({ "settings": { "asset": "Gone" } } } ] } ] })",
+         "scenes/Bad.json: (file).objects[0].components[0].fields.settings: cannot load asset \"Gone\": data/Gone.json: cannot be read"},
+        {"missing template", R"({ "objects": [ { "template": "Gone" } ] })",
+         "scenes/Bad.json: (file).objects[0].template: cannot load template \"Gone\": templates/Gone.json: cannot be read"},
+        {"unknown operation", object + R"({ "OnDone": [ { "target": { "ref": 2 }, "operation": "Fly" } ] } } ] } ] })",
+         "scenes/Bad.json: (file).objects[0].components[0].fields.OnDone[0].operation: \"Fly\" is not an operation of Everything"},
+        {"argument kind", object + R"({ "OnDone": [ { "target": { "ref": 2 }, "operation": "Add", "argument": "x" } ] } } ] } ] })",
+         "scenes/Bad.json: (file).objects[0].components[0].fields.OnDone[0].argument: expected a whole number, got \"x\""},
+        {"duplicate id", R"({ "objects": [ { "id": 1 }, { "id": 1 } ] })", "scenes/Bad.json: (file).objects[1].id: id 1 is used twice"},
+        {"template cycle", R"({ "objects": [ { "template": "Loop" } ] })", "templates/Loop.json: placed inside itself"},
+        {"bad override", R"({ "objects": [ { "template": "Phone", "id": 3, "overrides": [ { "ref": 77, "fields": {} } ] } ] })",
+         "scenes/Bad.json: (file).objects[0].overrides[0].ref: names nothing in template \"Phone\""},
+    };
+    Write("templates/Loop.json", R"({ "name": "Loop", "children": [ { "template": "Loop" } ] })");
+    for (const Case& c : cases) {
+        RestartWorld();
+        library().SetRoot(tempDir());
+        SetBuildList({{"Main", {}}, {"Bad", [this, text = c.scene](World&, Scene& s) {
+                                         library().BuildSceneFromText(s, text, "scenes/Bad.json");
+                                     }}});
+        world().scenes().LoadSceneNow(0);
+        SceneObject& bystander = Create("Bystander");
+        world().scenes().LoadSceneAsync(1, LoadSceneMode::Single);
+        Step();
+        EXPECT_FALSE(world().scenes().SceneByName("Bad").IsValid()) << c.name;
+        EXPECT_EQ(world().scenes().SceneCount(), 1) << c.name;
+        EXPECT_EQ(bystander.scene().Name(), "Main") << c.name;  // the world is as it was
+        ASSERT_EQ(log().Count(LogLevel::Error), 1u) << c.name;
+        EXPECT_NE(log().Lines().back().message.find(c.message), std::string::npos)
+            << c.name << ": " << log().Lines().back().message;
+    }
+}
+
+TEST_F(DataFiles, BuildListNamesTheScenesInOrder) {
+    Write("build.json", R"({ "scenes": ["Main", "Level01"] })");
+    Write("scenes/Main.json", R"({ "objects": [ { "name": "Camera" } ] })");
+    Write("scenes/Level01.json", SCENE);
+    world().scenes().SetBuildList(library().LoadBuildList());
+    EXPECT_EQ(world().scenes().BuildIndexOf("Level01"), 1);
+    world().scenes().LoadSceneNow(0);
+    world().scenes().LoadSceneAsync("Level01", LoadSceneMode::Additive);
+    Step();
+    EXPECT_TRUE(world().scenes().SceneByName("Level01").IsLoaded());
+    EXPECT_EQ(AssetLibrary::FindRoot("/nowhere", tempDir()), tempDir());
+}
+
+}  // namespace
