@@ -284,6 +284,34 @@ TEST_F(DataFiles, MalformedFilesFailWholeWithTheirPlaceNamed) {
     }
 }
 
+TEST_F(DataFiles, TemplatesInstantiatedByCodeRunLikeAnyObject) {
+    world().scenes().CreateScene("Play");
+    SceneObject& prefab = library().Template("Phone");
+    EXPECT_EQ(world().FindFirstOfType<Everything>(), nullptr);  // the template itself never runs
+    SceneObject& copy = world().Instantiate(prefab);
+    auto* found = world().FindFirstOfType<Everything>();
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(&found->sceneObject(), &copy);
+    EXPECT_TRUE(found->IsCreated());
+    EXPECT_EQ(found->other.Get(), &copy.transform().Child(0)->sceneObject());
+}
+
+TEST_F(DataFiles, BrokenAssetIsNotKept) {
+    Write("data/Broken.json", R"({ "type": "Settings", "fields": { "difficulty": "hard" } })");
+    EXPECT_THROW(
+        {
+            try {
+                library().Asset("Broken");
+            } catch (const DataError& e) {
+                EXPECT_STREQ(e.what(), "data/Broken.json: (file).fields.difficulty: expected a whole number, got \"hard\"");
+                throw;
+            }
+        },
+        DataError);
+    Write("data/Broken.json", R"({ "type": "Settings", "fields": { "difficulty": 2 } })");
+    EXPECT_EQ(static_cast<Settings&>(library().Asset("Broken")).difficulty, 2);
+}
+
 TEST_F(DataFiles, BuildListNamesTheScenesInOrder) {
     Write("build.json", R"({ "scenes": ["Main", "Level01"] })");
     Write("scenes/Main.json", R"({ "objects": [ { "name": "Camera" } ] })");
