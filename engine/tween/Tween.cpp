@@ -37,8 +37,11 @@ Tween::Progress Tween::GoTo(double time) {
 }
 
 void Tween::Finish() {
-    if (_state != TweenState::Playing) return;
+    // A setter or a child's callback may ask again while the jump to the end is applied.
+    if (_state != TweenState::Playing || _finishing) return;
+    _finishing = true;
     Progress progress = TargetsAlive() ? GoTo(Span()) : Progress::TargetGone;
+    _finishing = false;
     if (progress == Progress::TargetGone) Kill();
 }
 

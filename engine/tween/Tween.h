@@ -93,6 +93,7 @@ private:
     bool _begun = false;
     bool _fresh = true;  // not advanced yet
     bool _realTime = false;
+    bool _finishing = false;  // inside Finish
 };
 
 }  // namespace engine
