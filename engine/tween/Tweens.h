@@ -21,7 +21,8 @@
 //
 // Targets. Transform tweens hold a reference to their transform, a float tween one to its
 // optional owner. Once that object is destroyed the tween reads as dead at once, and it is
-// dropped at the next advance without its completion callbacks.
+// dropped at the next advance without its completion callbacks. Tweens keep running on
+// objects that are inactive.
 //
 // Changes while advancing. Top-level tweens are walked in the order they were made (so of
 // several tweens on one value the newest prevails), by index over the list as it was when
