@@ -1,0 +1,37 @@
+// An easing as tweens and ratio code take it: either a named easing function or a keyframe
+// curve. Evaluate gives the eased fraction at a fraction t of the way.
+#pragma once
+
+#include <variant>
+
+#include "engine/tween/Ease.h"
+#include "engine/tween/KeyframeCurve.h"
+
+namespace engine {
+
+class Easing {
+public:
+    Easing() = default;
+    Easing(Ease ease) : _shape(ease) {}
+    Easing(KeyframeCurve curve) : _shape(std::move(curve)) {}
+
+    /// A named easing at t clamped to 0..1; a curve at t as given (it holds its end values
+    /// outside its keys).
+    float Evaluate(float t) const {
+        if (const Ease* ease = std::get_if<Ease>(&_shape)) return EvaluateEase(*ease, t);
+        return std::get<KeyframeCurve>(_shape).Evaluate(t);
+    }
+
+    bool IsCurve() const { return std::holds_alternative<KeyframeCurve>(_shape); }
+    /// The named easing, or nullptr for a curve.
+    const Ease* Named() const { return std::get_if<Ease>(&_shape); }
+    /// The curve, or nullptr for a named easing.
+    const KeyframeCurve* Curve() const { return std::get_if<KeyframeCurve>(&_shape); }
+
+    bool operator==(const Easing&) const = default;
+
+private:
+    std::variant<Ease, KeyframeCurve> _shape{DEFAULT_EASE};
+};
+
+}  // namespace engine

@@ -1,0 +1,53 @@
+// A curve drawn through keyframes: each key has a time, a value and the slopes with which the
+// curve arrives at it and leaves it. Between two keys the curve is the cubic Hermite segment
+// those four numbers define; before the first key it holds the first value and after the last
+// key the last value. Tweens use a curve as their easing (time and value both as fractions),
+// and game code evaluates curves for ratios (difficulty over levels, for one).
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace engine {
+
+struct Keyframe {
+    /// Where the key sits on the curve's time axis (for an easing, a fraction 0..1).
+    float time = 0.0f;
+    /// The curve's value at `time`.
+    float value = 0.0f;
+    /// Slope (value per unit of time) with which the curve arrives at this key.
+    float inTangent = 0.0f;
+    /// Slope (value per unit of time) with which the curve leaves this key.
+    float outTangent = 0.0f;
+
+    bool operator==(const Keyframe&) const = default;
+};
+
+class KeyframeCurve {
+public:
+    KeyframeCurve() = default;
+    /// Keys in any order; they are kept sorted by time (keys of equal time keep their order,
+    /// which makes a step). Keys that Check refuses are a programmer error here (assert);
+    /// loaders call Check first and report.
+    explicit KeyframeCurve(std::vector<Keyframe> keys);
+
+    /// A straight line from (0, 0) to (1, 1): the curve form of a linear easing.
+    static KeyframeCurve Linear();
+
+    /// What is wrong with `keys` ("keys[2].time is not a finite number"), or empty when they
+    /// make a curve.
+    static std::string Check(const std::vector<Keyframe>& keys);
+
+    /// The curve at `time`. An empty curve is 0 everywhere; one key is a constant.
+    float Evaluate(float time) const;
+
+    const std::vector<Keyframe>& Keys() const { return _keys; }
+    bool Empty() const { return _keys.empty(); }
+
+    bool operator==(const KeyframeCurve&) const = default;
+
+private:
+    std::vector<Keyframe> _keys;
+};
+
+}  // namespace engine
