@@ -105,7 +105,7 @@ Quaternion Transform::Rotation() const {
 }
 
 void Transform::SetPosition(const Vector3& position) {
-    _localPosition = _parent ? _parent->InverseTransformPoint(position) : position;
+    _localPosition = _parent ? _parent->InverseTransformPoint(position) : position;  // into the parent's space
     Touch();
 }
 
@@ -125,12 +125,19 @@ Vector3 Transform::LossyScale() const {
     return engine::LossyScale(LocalToWorldMatrix(), Rotation());
 }
 
+// Each level's scale, rotation and translation applied (or undone) in turn: exact like the
+// matrices, without building and inverting a 4x4 per call.
 Vector3 Transform::TransformPoint(const Vector3& point) const {
-    return Vector3(LocalToWorldMatrix() * Vector4(point, 1.0f));
+    Vector3 p = point;
+    for (const Transform* t = this; t; t = t->_parent) p = t->_localRotation * (t->_localScale * p) + t->_localPosition;
+    return p;
 }
 
 Vector3 Transform::InverseTransformPoint(const Vector3& point) const {
-    return Vector3(WorldToLocalMatrix() * Vector4(point, 1.0f));
+    Vector3 p = _parent ? _parent->InverseTransformPoint(point) : point;
+    p = glm::inverse(_localRotation) * (p - _localPosition);
+    auto undo = [](float value, float scale) { return scale == 0.0f ? 0.0f : value / scale; };
+    return {undo(p.x, _localScale.x), undo(p.y, _localScale.y), undo(p.z, _localScale.z)};
 }
 
 void Transform::Rotate(const Vector3& eulerDegrees) {
