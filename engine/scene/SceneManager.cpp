@@ -7,8 +7,10 @@
 
 namespace engine {
 
-SceneManager::SceneManager(World& world) :
-    _world(world), _persistent(std::make_unique<Scene>(_nextSceneId++, "Persistent", -1)) {
+// The persistent scene is made in the body: _nextSceneId is declared after _persistent, so it
+// holds its first value only once the members are initialised.
+SceneManager::SceneManager(World& world) : _world(world) {
+    _persistent = std::make_unique<Scene>(_nextSceneId++, "Persistent", -1);
     _persistent->_loaded = true;
 }
 

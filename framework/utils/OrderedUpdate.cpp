@@ -26,7 +26,8 @@ REGISTER_TYPE(OrderedUpdatePostCallback);
 
 // Nodes -----------------------------------------------------------------------------------
 
-UpdateNode::UpdateNode(int order, const UpdateCallback& receiver, std::unique_ptr<UpdateNode> next) :
+UpdateNode::UpdateNode(int order, const UpdateCallback& receiver,
+                       std::unique_ptr<UpdateNode> next) :
     order(order), receivers{receiver}, next(std::move(next)) {}
 
 // Frees the rest of the list one node at a time, so a long list cannot exhaust the stack.
@@ -183,11 +184,19 @@ void OrderedUpdate::AddReceiver(TickKind tick, const UpdateCallback& receiver, i
 }
 
 void OrderedUpdate::RemoveReceiver(TickKind tick, const UpdateCallback& receiver, int order) {
-    EnsureInitialised();
+    if (!_initialised) EnsureInitialised();
     bool pre = order < 0;
     std::unique_ptr<UpdateNode>& head = ListOf(tick, pre);
     head = RemoveReceiverInternal(receiver, order, std::move(head));
     if (!head) SetBroadcasterField(tick, pre, false);
+    // Lost broadcasters come back only while receivers are left to run: destruction handlers
+    // remove receivers while a world is torn down, and must not make objects in it.
+    for (TickKind any : {TickKind::Frame, TickKind::Fixed, TickKind::Late}) {
+        if (ListOf(any, true) || ListOf(any, false)) {
+            EnsureInitialised();
+            return;
+        }
+    }
 }
 
 // Lists -----------------------------------------------------------------------------------

@@ -10,7 +10,11 @@
 //     OrderedUpdate::OnPreUpdate.Unsubscribe(callback);  // RemoveUpdateReceiver(callback, -2000)
 //
 // A receiver whose object is destroyed stays registered (and is skipped) until it is removed.
-// Passes allocate nothing; a receiver that throws ends its pass for that tick.
+// Passes allocate nothing; a receiver that throws ends its pass for that tick. Receivers may
+// change the lists during a pass: one that removes itself leaves the receivers added before it
+// to run, and when a removal empties the running node (which is recycled at once), the pass
+// goes on at the node that took its place. If the broadcaster object is destroyed, the next
+// use that leaves receivers to run makes it again. Tests reset the lists through ClassState.
 #pragma once
 
 #include <array>
@@ -131,7 +135,8 @@ private:
 
     static void AddReceiver(TickKind tick, const UpdateCallback& receiver, int order);
     static void RemoveReceiver(TickKind tick, const UpdateCallback& receiver, int order);
-    static std::unique_ptr<UpdateNode> AddReceiverInternal(const UpdateCallback& receiver, int order,
+    static std::unique_ptr<UpdateNode> AddReceiverInternal(const UpdateCallback& receiver,
+                                                           int order,
                                                            std::unique_ptr<UpdateNode> head);
     static std::unique_ptr<UpdateNode> RemoveReceiverInternal(const UpdateCallback& receiver,
                                                               int order,
