@@ -40,6 +40,8 @@ public:
     virtual int ReadInt() = 0;
     virtual float ReadFloat() = 0;
     virtual std::string ReadString() = 0;
+    /// Whether the value is a text (for fields that take a name or a structure).
+    virtual bool IsString() = 0;
     /// An array of `count` numbers.
     virtual void ReadNumbers(float* out, size_t count) = 0;
     /// { "ref": id } to an object or component of the same file, { "asset": name } or

@@ -81,6 +81,7 @@ public:
         if (!_value.is_number()) Fail("a number");
         return _value.get<float>();
     }
+    bool IsString() override { return _value.is_string(); }
     std::string ReadString() override {
         if (!_value.is_string()) Fail("a text");
         return _value.get<std::string>();

@@ -129,4 +129,10 @@ std::string_view EaseNameList() {
     return list;
 }
 
+void FieldOps<Ease>::Read(Ease& value, FieldReader& in) {
+    std::optional<Ease> ease = EaseFromName(in.ReadString());
+    if (!ease) in.Fail("an easing name (" + std::string(EaseNameList()) + ")");
+    value = *ease;
+}
+
 }  // namespace engine

@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <string_view>
+#include "engine/core/TypeInfo.h"
 
 namespace engine {
 
@@ -41,5 +42,13 @@ std::string_view EaseName(Ease ease);
 std::optional<Ease> EaseFromName(std::string_view name);
 /// Every name, comma-separated, for error messages that list what was expected.
 std::string_view EaseNameList();
+
+/// Easings in data files are their names: "OutQuad".
+template <>
+struct FieldOps<Ease> {
+    static void Copy(const Ease& from, Ease& to, const RefRemap&) { to = from; }
+    static void Read(Ease& value, FieldReader& in);
+    static void Write(const Ease& value, FieldWriter& out) { out.WriteString(std::string(EaseName(value))); }
+};
 
 }  // namespace engine

@@ -34,4 +34,25 @@ private:
     std::variant<Ease, KeyframeCurve> _shape{DEFAULT_EASE};
 };
 
+/// An easing in a data file is a name ("OutBounce") or a curve's array of keys.
+template <>
+struct FieldOps<Easing> {
+    static void Copy(const Easing& from, Easing& to, const RefRemap&) { to = from; }
+    static void Read(Easing& value, FieldReader& in) {
+        if (in.IsString()) {
+            Ease ease;
+            FieldOps<Ease>::Read(ease, in);
+            value = ease;
+        } else {
+            KeyframeCurve curve;
+            FieldOps<KeyframeCurve>::Read(curve, in);
+            value = curve;
+        }
+    }
+    static void Write(const Easing& value, FieldWriter& out) {
+        if (const Ease* ease = value.Named()) FieldOps<Ease>::Write(*ease, out);
+        else FieldOps<KeyframeCurve>::Write(*value.Curve(), out);
+    }
+};
+
 }  // namespace engine

@@ -50,4 +50,32 @@ float KeyframeCurve::Evaluate(float time) const {
     return h00 * a.value + h10 * span * a.outTangent + h01 * b.value + h11 * span * b.inTangent;
 }
 
+void FieldOps<KeyframeCurve>::Read(KeyframeCurve& value, FieldReader& in) {
+    std::vector<Keyframe> keys(in.ArraySize());
+    for (size_t i = 0; i < keys.size(); ++i) {
+        FieldReader& key = in.Element(i);
+        auto number = [&](const char* name, float& out) {
+            if (key.Has(name)) out = key.Member(name).ReadFloat();
+        };
+        number("time", keys[i].time);
+        number("value", keys[i].value);
+        number("inTangent", keys[i].inTangent);
+        number("outTangent", keys[i].outTangent);
+    }
+    if (std::string problem = KeyframeCurve::Check(keys); !problem.empty()) in.Fail("a valid curve (" + problem + ")");
+    value = KeyframeCurve(std::move(keys));
+}
+
+void FieldOps<KeyframeCurve>::Write(const KeyframeCurve& value, FieldWriter& out) {
+    out.BeginArray();
+    for (const Keyframe& key : value.Keys()) {
+        FieldWriter& entry = out.Element();
+        entry.BeginObject();
+        entry.Member("time").WriteFloat(key.time);
+        entry.Member("value").WriteFloat(key.value);
+        entry.Member("inTangent").WriteFloat(key.inTangent);
+        entry.Member("outTangent").WriteFloat(key.outTangent);
+    }
+}
+
 }  // namespace engine

@@ -7,6 +7,7 @@
 
 #include <string>
 #include <vector>
+#include "engine/core/TypeInfo.h"
 
 namespace engine {
 
@@ -48,6 +49,15 @@ public:
 
 private:
     std::vector<Keyframe> _keys;
+};
+
+/// Curves in data files are arrays of keys: [{ "time": 0, "value": 0, "inTangent": 0,
+/// "outTangent": 1 }, ...]; a key's missing numbers are 0.
+template <>
+struct FieldOps<KeyframeCurve> {
+    static void Copy(const KeyframeCurve& from, KeyframeCurve& to, const RefRemap&) { to = from; }
+    static void Read(KeyframeCurve& value, FieldReader& in);
+    static void Write(const KeyframeCurve& value, FieldWriter& out);
 };
 
 }  // namespace engine

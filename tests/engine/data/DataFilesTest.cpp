@@ -5,6 +5,7 @@
 
 #include "engine/core/EventHook.h"
 #include "engine/data/AssetLibrary.h"
+#include "engine/tween/Easing.h"
 #include "support/WorldFixture.h"
 
 using namespace engine;
@@ -58,6 +59,9 @@ public:
     Ref<Everything> peer;
     Ref<Settings> settings;
     Ref<SceneObject> prefab;
+    Ease ease = Ease::Linear;
+    Easing easing;
+    KeyframeCurve curve;
     EventHook<> OnDone;
     EventHook<int> OnCount;
 
@@ -82,6 +86,9 @@ public:
             .Field<&Everything::peer>("peer")
             .Field<&Everything::settings>("settings")
             .Field<&Everything::prefab>("prefab")
+            .Field<&Everything::ease>("ease")
+            .Field<&Everything::easing>("easing")
+            .Field<&Everything::curve>("curve")
             .Field<&Everything::OnDone>("OnDone")
             .Field<&Everything::OnCount>("OnCount")
             .Operation<&Everything::Hit>("Hit")
@@ -108,6 +115,8 @@ const char* SCENE = R"({ "objects": [
         "colour": [0.5, 0.25, 1, 1], "turn": [0, 0, 0, 1], "mood": "Angry", "numbers": [1, 2, 3],
         "objects": [ { "ref": 2 }, null ], "other": { "ref": 2 }, "anchor": { "ref": 2 }, "peer": { "ref": 21 },
         "settings": { "asset": "Settings" }, "prefab": { "template": "Phone" },
+        "ease": "OutBounce", "easing": [ { "time": 0, "value": 0, "outTangent": 2 }, { "time": 1, "value": 1 } ],
+        "curve": [ { "time": 0, "value": 1 }, { "time": 2, "value": 3, "inTangent": 1, "outTangent": 1 } ],
         "OnDone": [ { "target": { "ref": 21 }, "operation": "Hit" },
                     { "target": { "ref": "5/4" }, "operation": "Add", "argument": 9 } ],
         "OnCount": [ { "target": { "ref": 21 }, "operation": "Add" } ] } } ],
@@ -182,6 +191,11 @@ TEST_F(DataFiles, EveryFieldKindLoadsAndReadsBack) {
     EXPECT_EQ(e.settings->fallback.Get(), e.settings.Get());  // assets may refer to themselves
     EXPECT_TRUE(e.settings->loaded);
     EXPECT_EQ(e.prefab.Get(), &library().Template("Phone"));
+    EXPECT_EQ(e.ease, Ease::OutBounce);
+    ASSERT_TRUE(e.easing.IsCurve());
+    EXPECT_EQ(e.easing.Curve()->Keys()[0].outTangent, 2.0f);
+    EXPECT_EQ(e.curve.Keys().size(), 2u);
+    EXPECT_FLOAT_EQ(e.curve.Evaluate(5.0f), 3.0f);
     EXPECT_FALSE(e.prefab->ActiveInHierarchy() && world().FindFirstOfType<Everything>() == e.prefab->GetComponent<Everything>());
 }
 
@@ -247,6 +261,8 @@ TEST_F(DataFiles, MalformedFilesFailWholeWithTheirPlaceNamed) {
          "scenes/Bad.json: (file).objects[0].components[0].fields.speed: expected a number, got \"fast\""},
         {"bad enum", object + R"({ "mood": "Sleepy" } } ] } ] })",
          "scenes/Bad.json: (file).objects[0].components[0].fields.mood: expected one of Calm, Angry, got \"Sleepy\""},
+        {"bad easing", object + R"({ "ease": "Wobbly" } } ] } ] })",
+         "scenes/Bad.json: (file).objects[0].components[0].fields.ease: expected an easing name (Linear, "},
         {"dangling ref", object + R"({ "other": { "ref": 99 } } } ] } ] })",
          "scenes/Bad.json: (file).objects[0].components[0].fields.other: {\"ref\": 99} names no object or component of this file"},
         {"wrong target", object + R"({ "settings": { "ref": 1 } } } ] } ] })",
