@@ -1,0 +1,26 @@
+#include "engine/physics/Collider.h"
+
+#include "engine/core/World.h"
+#include "engine/physics/PhysicsWorld.h"
+#include "engine/physics/RigidBody.h"
+
+namespace engine {
+
+void Collider::Describe(TypeBuilder<Collider>& type) {
+    type.Base<Behaviour>()
+        .Field<&Collider::isTrigger>("isTrigger")
+        .Field<&Collider::center>("center");
+}
+
+RigidBody* Collider::AttachedRigidBody() const {
+    for (Transform* t = &transform(); t; t = t->Parent())
+        for (RigidBody* body : t->sceneObject().GetComponents<RigidBody>())
+            if (body->IsRunning()) return body;
+    return nullptr;
+}
+
+void Collider::OnEnabled() {
+    world().Service<PhysicsWorld>().Track(*this);
+}
+
+}  // namespace engine
