@@ -14,8 +14,9 @@ void Collider::Describe(TypeBuilder<Collider>& type) {
 
 RigidBody* Collider::AttachedRigidBody() const {
     for (Transform* t = &transform(); t; t = t->Parent())
-        for (RigidBody* body : t->sceneObject().GetComponents<RigidBody>())
-            if (body->IsRunning()) return body;
+        for (const auto& component : t->sceneObject().Components())
+            if (auto* body = dynamic_cast<RigidBody*>(component.get()); body && body->IsRunning())
+                return body;
     return nullptr;
 }
 
