@@ -7,8 +7,10 @@
 
 namespace engine {
 
-SceneManager::SceneManager(World& world) :
-    _world(world), _persistent(std::make_unique<Scene>(_nextSceneId++, "Persistent", -1)) {
+SceneManager::SceneManager(World& world) : _world(world) {
+    // Made here, not in the initialiser list: _nextSceneId is declared after _persistent and
+    // is only initialised once the list has run.
+    _persistent = std::make_unique<Scene>(_nextSceneId++, "Persistent", -1);
     _persistent->_loaded = true;
 }
 
