@@ -10,6 +10,8 @@
 //   OnDisabled       each time it stops running (disabled, deactivated, about to be destroyed)
 //   OnDestruction    once, when destroyed, if OnCreation ran
 //   OnApplicationQuit once, at quit, before the remaining objects are destroyed
+// Contact reports (OnCollision*, OnTrigger*) come from the physics step, after each fixed
+// step's simulation, and reach disabled behaviours too (engine/physics/PhysicsWorld.h).
 // Only the ticks a type overrides cost anything: the world keeps a tick list per phase.
 #pragma once
 
@@ -22,6 +24,8 @@
 
 namespace engine {
 
+class Collider;
+class Collision;
 class SceneObject;
 class Transform;
 class World;
@@ -70,6 +74,17 @@ public:
     virtual void OnDisabled() {}
     virtual void OnDestruction() {}
     virtual void OnApplicationQuit() {}
+
+    /// Enter / stay (every physics step while touching) / exit of a contact between solid
+    /// colliders, one of them on a non-kinematic body. Sent to the behaviours on each
+    /// collider's object and on its body's object, disabled ones included.
+    virtual void OnCollisionEnter(const Collision&) {}
+    virtual void OnCollisionStay(const Collision&) {}
+    virtual void OnCollisionExit(const Collision&) {}
+    /// The same for overlaps that involve a trigger; the argument is the other collider.
+    virtual void OnTriggerEnter(Collider&) {}
+    virtual void OnTriggerStay(Collider&) {}
+    virtual void OnTriggerExit(Collider&) {}
 
     /// Starts a routine on this component; its first step runs before this returns. A routine
     /// cannot start on an object that is inactive in the hierarchy (a warning, no routine).

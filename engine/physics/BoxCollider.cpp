@@ -1,0 +1,18 @@
+#include "engine/physics/BoxCollider.h"
+
+namespace engine {
+
+REGISTER_TYPE(BoxCollider);
+
+void BoxCollider::Describe(TypeBuilder<BoxCollider>& type) {
+    type.Base<Collider>().Field<&BoxCollider::size>("size");
+}
+
+ColliderGeometry BoxCollider::Geometry() const {
+    ColliderGeometry geometry;
+    geometry.shape = ColliderShape::Box;
+    geometry.size = size;
+    return geometry;
+}
+
+}  // namespace engine

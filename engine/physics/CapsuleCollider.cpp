@@ -1,0 +1,23 @@
+#include "engine/physics/CapsuleCollider.h"
+
+namespace engine {
+
+REGISTER_TYPE(CapsuleCollider);
+
+void CapsuleCollider::Describe(TypeBuilder<CapsuleCollider>& type) {
+    type.Base<Collider>()
+        .Field<&CapsuleCollider::radius>("radius")
+        .Field<&CapsuleCollider::height>("height")
+        .Field<&CapsuleCollider::direction>("direction");
+}
+
+ColliderGeometry CapsuleCollider::Geometry() const {
+    ColliderGeometry geometry;
+    geometry.shape = ColliderShape::Capsule;
+    geometry.radius = radius;
+    geometry.height = height;
+    geometry.direction = direction;
+    return geometry;
+}
+
+}  // namespace engine

@@ -1,0 +1,46 @@
+#include "engine/physics/RigidBody.h"
+
+#include "engine/core/World.h"
+#include "engine/physics/PhysicsWorld.h"
+
+namespace engine {
+
+REGISTER_TYPE(RigidBody);
+
+void RigidBody::Describe(TypeBuilder<RigidBody>& type) {
+    type.Base<Behaviour>()
+        .Field<&RigidBody::mass>("mass")
+        .Field<&RigidBody::drag>("drag")
+        .Field<&RigidBody::angularDrag>("angularDrag")
+        .Field<&RigidBody::useGravity>("useGravity")
+        .Field<&RigidBody::isKinematic>("isKinematic")
+        .Field<&RigidBody::freezePositionX>("freezePositionX")
+        .Field<&RigidBody::freezePositionY>("freezePositionY")
+        .Field<&RigidBody::freezePositionZ>("freezePositionZ")
+        .Field<&RigidBody::freezeRotationX>("freezeRotationX")
+        .Field<&RigidBody::freezeRotationY>("freezeRotationY")
+        .Field<&RigidBody::freezeRotationZ>("freezeRotationZ")
+        .Field<&RigidBody::_velocity>("velocity")
+        .Field<&RigidBody::_angularVelocity>("angularVelocity");
+}
+
+void RigidBody::SetVelocity(const Vector3& velocity) {
+    _velocity = velocity;
+    _velocityPending = true;
+}
+
+void RigidBody::SetAngularVelocity(const Vector3& velocity) {
+    _angularVelocity = velocity;
+    _velocityPending = true;
+}
+
+bool RigidBody::IsSleeping() const {
+    const PhysicsWorld* physics = world().FindService<PhysicsWorld>();
+    return physics && physics->IsSleeping(*this);
+}
+
+void RigidBody::OnEnabled() {
+    world().Service<PhysicsWorld>().Track(*this);
+}
+
+}  // namespace engine

@@ -1,0 +1,18 @@
+#include "engine/physics/SphereCollider.h"
+
+namespace engine {
+
+REGISTER_TYPE(SphereCollider);
+
+void SphereCollider::Describe(TypeBuilder<SphereCollider>& type) {
+    type.Base<Collider>().Field<&SphereCollider::radius>("radius");
+}
+
+ColliderGeometry SphereCollider::Geometry() const {
+    ColliderGeometry geometry;
+    geometry.shape = ColliderShape::Sphere;
+    geometry.radius = radius;
+    return geometry;
+}
+
+}  // namespace engine

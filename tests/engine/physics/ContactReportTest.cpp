@@ -1,0 +1,282 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "PhysicsFixture.h"
+
+using namespace engine;
+using physics_test::ContactProbe;
+
+namespace {
+
+class ContactReports : public physics_test::PhysicsFixture {};
+
+TEST_F(ContactReports, RestingSphereEntersOnceStaysEveryStepAndExitsWhenLifted) {
+    SceneObject& ground = Ground();
+    ContactProbe& groundProbe = Probe(ground);
+    SceneObject& ball = Object("Ball", {0, 2, 0});
+    AddSphere(ball, 0.5f);
+    RigidBody& body = AddBody(ball);
+    ContactProbe& ballProbe = Probe(ball);
+
+    ASSERT_TRUE(StepUntil([&] { return ballProbe.Count("CollisionEnter") > 0; }, 100));
+    const physics_test::Report& enter = *ballProbe.First("CollisionEnter");
+    EXPECT_EQ(enter.otherObject, "Ground");
+    EXPECT_EQ(enter.otherBody, nullptr);
+    ASSERT_FALSE(enter.contacts.empty());
+    EXPECT_GT(enter.contacts[0].normal.y, 0.99f);  // from the ground towards the ball
+    EXPECT_LT(enter.contacts[0].separation, 0.0f);
+    const physics_test::Report& seenByGround = *groundProbe.First("CollisionEnter");
+    EXPECT_EQ(seenByGround.otherObject, "Ball");
+    EXPECT_EQ(seenByGround.otherBody, &body);
+    EXPECT_LT(seenByGround.contacts[0].normal.y, -0.99f);
+
+    // Long enough to come to rest and fall asleep: the contact goes on being reported.
+    const int enterStep = enter.step;
+    Step(200);
+    EXPECT_TRUE(body.IsSleeping());
+    EXPECT_NEAR(ball.transform().Position().y, 0.5f, 0.02f);
+    for (ContactProbe* probe : {&ballProbe, &groundProbe}) {
+        EXPECT_EQ(probe->Count("CollisionEnter"), 1);
+        EXPECT_EQ(probe->Count("CollisionExit"), 0);
+        int lastStep = probe->reports.back().step;
+        EXPECT_EQ(probe->Count("CollisionStay"), lastStep - enterStep)
+            << "one stay in every step after the enter";
+    }
+
+    ball.transform().SetPosition({0, 5, 0});
+    Step(1);
+    int liftStep = ballProbe.reports.back().step;
+    EXPECT_EQ(ballProbe.EventsAt(liftStep), std::vector<std::string>{"CollisionExit Ground"});
+    EXPECT_EQ(groundProbe.EventsAt(liftStep), std::vector<std::string>{"CollisionExit Ball"});
+    EXPECT_TRUE(ballProbe.reports.back().contacts.empty());
+    size_t reportsAfterExit = ballProbe.reports.size();
+    Step(5);  // still in the air
+    EXPECT_EQ(ballProbe.reports.size(), reportsAfterExit);
+}
+
+// Which pairs of colliders report, by what they belong to. Each case places two overlapping
+// spheres without gravity and expects one enter on each side of the named kind, or nothing.
+TEST_F(ContactReports, PairsReportByTriggerFlagAndBodyKind) {
+    enum Owner { STATIC, KINEMATIC, DYNAMIC };
+    struct Party {
+        Owner owner;
+        bool trigger;
+    };
+    struct Case {
+        const char* name;
+        Party a, b;
+        const char* expected;  // "Collision", "Trigger" or "" for no reports at all
+    } cases[] = {
+        {"dynamic-static", {DYNAMIC, false}, {STATIC, false}, "Collision"},
+        {"dynamic-kinematic", {DYNAMIC, false}, {KINEMATIC, false}, "Collision"},
+        {"kinematic-static", {KINEMATIC, false}, {STATIC, false}, ""},
+        {"kinematic-kinematic", {KINEMATIC, false}, {KINEMATIC, false}, ""},
+        {"static-static", {STATIC, false}, {STATIC, false}, ""},
+        {"static trigger-static", {STATIC, true}, {STATIC, false}, ""},
+        {"kinematic-static trigger", {KINEMATIC, false}, {STATIC, true}, "Trigger"},
+        {"kinematic trigger-static", {KINEMATIC, true}, {STATIC, false}, "Trigger"},
+        {"dynamic-static trigger", {DYNAMIC, false}, {STATIC, true}, "Trigger"},
+        {"kinematic trigger-static trigger", {KINEMATIC, true}, {STATIC, true}, "Trigger"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RestartWorld();
+        auto make = [&](const char* name, Party party, float x) -> ContactProbe& {
+            SceneObject& object = Object(name, {x, 0, 0});
+            AddSphere(object, 0.5f, party.trigger);
+            if (party.owner != STATIC) AddBody(object, party.owner == KINEMATIC, false);
+            return Probe(object);
+        };
+        ContactProbe& a = make("A", c.a, 0.0f);
+        ContactProbe& b = make("B", c.b, 0.6f);
+        Step(3);
+        std::string expected = c.expected;
+        for (ContactProbe* probe : {&a, &b}) {
+            if (expected.empty()) {
+                EXPECT_TRUE(probe->reports.empty());
+            } else {
+                EXPECT_EQ(probe->Count(expected + "Enter"), 1);
+                EXPECT_EQ(probe->CountKind(expected == "Trigger" ? "Collision" : "Trigger"), 0);
+            }
+        }
+    }
+}
+
+TEST_F(ContactReports, KinematicBodyMovedThroughATriggerEntersStaysAndExits) {
+    SceneObject& zone = Object("Zone", {0, 0, 0});
+    AddBox(zone, {2, 2, 2}, true);
+    ContactProbe& zoneProbe = Probe(zone);
+    SceneObject& mover = Object("Mover", {-3, 0, 0});
+    AddSphere(mover, 0.5f);
+    AddBody(mover, true);
+    ContactProbe& moverProbe = Probe(mover);
+
+    // 0.1 per frame from x = -3 to 3: the sphere overlaps the box for -1.5 < x < 1.5.
+    int inside = 0;
+    for (int frame = 1; frame <= 60; ++frame) {
+        mover.transform().SetPosition({-3.0f + 0.1f * float(frame), 0, 0});
+        Step(1);
+        float x = mover.transform().Position().x;
+        inside += x > -1.5f + 1e-3f && x < 1.5f - 1e-3f;
+    }
+    for (ContactProbe* probe : {&zoneProbe, &moverProbe}) {
+        EXPECT_EQ(probe->Count("TriggerEnter"), 1);
+        EXPECT_EQ(probe->Count("TriggerExit"), 1);
+        EXPECT_NEAR(probe->Count("TriggerStay"), inside - 1, 1);
+        EXPECT_EQ(probe->CountKind("Collision"), 0);
+    }
+    EXPECT_EQ(moverProbe.First("TriggerEnter")->otherCollider, "Zone");
+    EXPECT_EQ(zoneProbe.First("TriggerEnter")->otherCollider, "Mover");
+}
+
+TEST_F(ContactReports, LeavingOneVolumeForAnotherReportsTheExitFirst) {
+    SceneObject& first = Object("First", {-1, 0, 0});
+    AddBox(first, {1.8f, 2, 2}, true);
+    SceneObject& second = Object("Second", {1, 0, 0});
+    AddBox(second, {1.8f, 2, 2}, true);
+    SceneObject& mover = Object("Mover", {-1, 0, 0});
+    AddSphere(mover, 0.1f);
+    AddBody(mover, true);
+    ContactProbe& probe = Probe(mover);
+    Step(2);
+    mover.transform().SetPosition({1, 0, 0});
+    Step(1);
+    int step = probe.reports.back().step;
+    EXPECT_EQ(probe.EventsAt(step),
+              (std::vector<std::string>{"TriggerExit First", "TriggerEnter Second"}));
+}
+
+TEST_F(ContactReports, ReachDisabledBehavioursAndNameTheBodyForAColliderOnAChild) {
+    SceneObject& ground = Ground();
+    ContactProbe& groundProbe = Probe(ground);
+    ContactProbe& groundDisabled = Probe(ground);
+    groundDisabled.SetEnabled(false);
+
+    SceneObject& ball = Object("Ball", {0, 3, 0});
+    RigidBody& body = AddBody(ball);
+    ContactProbe& ballProbe = Probe(ball);
+    ballProbe.SetEnabled(false);
+    SceneObject& shell = Create("Shell");
+    shell.transform().SetParent(&ball.transform(), false);
+    AddSphere(shell, 0.5f);
+    ContactProbe& shellProbe = Probe(shell);
+    // A trigger reaching below the ball: it meets the ground first.
+    SceneObject& sensor = Create("Sensor");
+    sensor.transform().SetParent(&ball.transform(), false);
+    sensor.transform().SetLocalPosition({0, -0.5f, 0});
+    AddSphere(sensor, 0.5f, true);
+
+    ASSERT_TRUE(StepUntil([&] { return shellProbe.Count("CollisionEnter") > 0; }, 100));
+    Step(2);
+
+    // The ground sees the child's collider, named by the body's object.
+    const physics_test::Report* collision = groundProbe.First("CollisionEnter");
+    ASSERT_NE(collision, nullptr);
+    EXPECT_EQ(collision->otherCollider, "Shell");
+    EXPECT_EQ(collision->otherObject, "Ball");
+    EXPECT_EQ(collision->otherBody, &body);
+    const physics_test::Report* trigger = groundProbe.First("TriggerEnter");
+    ASSERT_NE(trigger, nullptr);
+    EXPECT_EQ(trigger->otherCollider, "Sensor");
+    EXPECT_LT(trigger->step, collision->step);
+
+    // The body's object hears its child colliders' contacts, once each, though disabled.
+    EXPECT_EQ(ballProbe.Count("CollisionEnter"), 1);
+    EXPECT_EQ(ballProbe.Count("TriggerEnter"), 1);
+    EXPECT_EQ(shellProbe.Count("CollisionEnter"), 1);
+    EXPECT_EQ(shellProbe.Count("TriggerEnter"), 0) << "the sensor's reports are not the shell's";
+    EXPECT_EQ(groundDisabled.reports.size(), groundProbe.reports.size());
+    // The sensor and the shell are parts of one body: they never meet each other.
+    for (const physics_test::Report& r : ballProbe.reports)
+        EXPECT_EQ(r.otherCollider, "Ground");
+}
+
+// Switching off one side of a touching pair: the pair exits at the next step, then is quiet.
+TEST_F(ContactReports, ColliderSwitchedOffInContactExitsAtTheNextStep) {
+    struct Case {
+        const char* name;
+        std::function<void(World&, SceneObject& zone)> switchOff;
+        int delay;            // steps before it takes effect
+        bool moverHearsExit;  // false when the zone's collider is gone and cannot be named
+        bool zoneHearsExit;   // its object is left to hear it
+    } cases[] = {
+        {"collider disabled",
+         [](World&, SceneObject& z) { z.GetComponent<BoxCollider>()->SetEnabled(false); }, 0, true,
+         true},
+        {"object deactivated", [](World&, SceneObject& z) { z.SetActive(false); }, 0, true, true},
+        {"collider destroyed",
+         [](World& w, SceneObject& z) { w.DestroyImmediate(z.GetComponent<BoxCollider>()); }, 0,
+         false, true},
+        {"collider destroyed at the end of the frame",
+         [](World& w, SceneObject& z) { w.Destroy(z.GetComponent<BoxCollider>()); }, 1, false,
+         true},
+        {"object destroyed", [](World& w, SceneObject& z) { w.DestroyImmediate(&z); }, 0, false,
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RestartWorld();
+        SceneObject& zone = Object("Zone", {0, 0, 0});
+        AddBox(zone, {2, 2, 2}, true);
+        ContactProbe& zoneProbe = Probe(zone);
+        SceneObject& mover = Object("Mover", {0, 0, 0});
+        AddSphere(mover, 0.5f);
+        AddBody(mover, true);
+        ContactProbe& moverProbe = Probe(mover);
+        Step(3);
+        ASSERT_EQ(moverProbe.Count("TriggerStay"), 2);
+        const int exitStep = moverProbe.reports.back().step + 1 + c.delay;
+
+        Ref<ContactProbe> zoneRef(&zoneProbe);
+        c.switchOff(world(), zone);
+        Step(1 + c.delay);
+        using Events = std::vector<std::string>;
+        EXPECT_EQ(moverProbe.EventsAt(exitStep),
+                  c.moverHearsExit ? Events{"TriggerExit Zone"} : Events{});
+        EXPECT_EQ(moverProbe.Count("TriggerExit"), c.moverHearsExit ? 1 : 0);
+        if (c.zoneHearsExit) {
+            ASSERT_TRUE(zoneRef);
+            EXPECT_EQ(zoneProbe.EventsAt(exitStep), Events{"TriggerExit Mover"});
+        }
+        size_t moverReports = moverProbe.reports.size();
+        size_t zoneReports = zoneRef ? zoneProbe.reports.size() : 0;
+        Step(5);
+        EXPECT_EQ(moverProbe.reports.size(), moverReports);
+        if (zoneRef) {
+            EXPECT_EQ(zoneProbe.reports.size(), zoneReports);
+        }
+        EXPECT_EQ(physics().LastStep().touchingPairs, 0u);
+    }
+}
+
+// The phone's case: its collider switched off from a contact handler.
+class SwitchOffOnStay : public Behaviour {
+public:
+    int stays = 0;
+    void OnTriggerStay(Collider& other) override {
+        if (++stays == 2) other.SetEnabled(false);
+    }
+};
+
+TEST_F(ContactReports, ColliderSwitchedOffFromAHandlerExitsAtTheNextStepAndReentersWhenBack) {
+    SceneObject& zone = Object("Zone", {0, 0, 0});
+    BoxCollider& zoneCollider = AddBox(zone, {2, 2, 2}, true);
+    SceneObject& mover = Object("Mover", {0, 0, 0});
+    AddSphere(mover, 0.5f);
+    AddBody(mover, true);
+    ContactProbe& probe = Probe(mover);
+    mover.AddComponent<SwitchOffOnStay>();
+    Step(4);
+    // Step 1 enter, steps 2 and 3 stay (switched off in the second), step 4 exit.
+    EXPECT_EQ(probe.EventsAt(3), std::vector<std::string>{"TriggerStay Zone"});
+    EXPECT_EQ(probe.EventsAt(4), std::vector<std::string>{"TriggerExit Zone"});
+    Step(3);
+    EXPECT_EQ(probe.reports.size(), 4u);
+
+    zoneCollider.SetEnabled(true);
+    Step(1);
+    EXPECT_EQ(probe.reports.back().event, "TriggerEnter");
+}
+
+}  // namespace
