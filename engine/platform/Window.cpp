@@ -78,6 +78,18 @@ void StartVideo() {
 }  // namespace
 
 bool Window::DisplayAvailable(std::string* reason) {
+#if defined(__linux__)
+    // Without either variable there is nothing to connect to; asking SDL would only make the
+    // Wayland client library print its own complaint. A driver named explicitly is probed.
+    auto set = [](const char* name) {
+        const char* value = std::getenv(name);
+        return value && *value;
+    };
+    if (!set("DISPLAY") && !set("WAYLAND_DISPLAY") && !set("SDL_VIDEODRIVER")) {
+        if (reason) *reason = "neither DISPLAY nor WAYLAND_DISPLAY is set";
+        return false;
+    }
+#endif
     // Probed with a video system of its own: the one windows use starts with the first
     // window, with the driver that window asks for.
     if (SDL_WasInit(SDL_INIT_VIDEO) == 0) {
