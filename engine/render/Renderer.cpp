@@ -552,6 +552,8 @@ void Renderer::PresentToScreen(int width, int height) {
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
+void Renderer::Finish() const { glFinish(); }
+
 FrameCapture Renderer::Capture() const {
     const State& s = *_state;
     if (!s.framebuffer || !s.drawn) return {};

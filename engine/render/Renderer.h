@@ -38,6 +38,9 @@ public:
     /// Copies the last frame to the default framebuffer (the window), stretched to its size.
     void PresentToScreen(int width, int height);
 
+    /// Waits until the GPU has carried out everything drawn so far (for timing frames).
+    void Finish() const;
+
     /// The last frame's pixels (black and empty before the first frame).
     FrameCapture Capture() const;
     /// Writes the last frame as a PNG. Throws std::runtime_error naming the file on failure.
