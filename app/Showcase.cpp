@@ -83,7 +83,8 @@ public:
         int charge = int(_charge);
         if (Image* image = bar.Get()) {
             image->SetFillAmount(float(charge) / 100.0f);
-            image->color = charge < 30 ? Color(0.93f, 0.26f, 0.21f, 1.0f) : Color(0.3f, 0.8f, 0.35f, 1.0f);
+            image->color =
+                charge < 30 ? Color(0.93f, 0.26f, 0.21f, 1.0f) : Color(0.3f, 0.8f, 0.35f, 1.0f);
         }
         if (TextLabel3D* label = number.Get()) label->text = std::to_string(charge);
     }
@@ -112,8 +113,8 @@ public:
     }
 };
 
-SceneObject& Shape(World& world, Scene& scene, const char* name, Mesh& mesh, Vector3 position, Color color,
-                   Vector3 scale = Vector3(1.0f)) {
+SceneObject& Shape(World& world, Scene& scene, const char* name, Mesh& mesh, Vector3 position,
+                   Color color, Vector3 scale = Vector3(1.0f)) {
     SceneObject& object = world.CreateObject(name, scene);
     object.transform().SetPosition(position);
     object.transform().SetLocalScale(scale);
@@ -122,8 +123,8 @@ SceneObject& Shape(World& world, Scene& scene, const char* name, Mesh& mesh, Vec
     return object;
 }
 
-SceneObject& Element(World& world, Scene& scene, const char* name, SceneObject& parent, Vector2 anchor,
-                     Vector2 size, Vector2 offset = Vector2(0.0f)) {
+SceneObject& Element(World& world, Scene& scene, const char* name, SceneObject& parent,
+                     Vector2 anchor, Vector2 size, Vector2 offset = Vector2(0.0f)) {
     SceneObject& object = world.CreateObject(name, scene);
     object.transform().SetParent(&parent.transform(), false);
     object.AddComponent<RectTransform>().Place(anchor, size, offset);
@@ -139,7 +140,8 @@ void BuildShowcase(World& world, Scene& scene) {
     SceneObject& cameraObject = world.CreateObject("Main Camera", scene);
     cameraObject.SetTag(Camera::MAIN_CAMERA_TAG);
     Vector3 eye{0.0f, 4.2f, -6.5f};
-    cameraObject.transform().SetPositionAndRotation(eye, LookRotation(Vector3(0.0f, 0.0f, 4.0f) - eye));
+    cameraObject.transform().SetPositionAndRotation(eye,
+                                                    LookRotation(Vector3(0.0f, 0.0f, 4.0f) - eye));
     cameraObject.AddComponent<Camera>().fieldOfView = 55.0f;
 
     SceneObject& sun = world.CreateObject("Sun", scene);
@@ -147,32 +149,35 @@ void BuildShowcase(World& world, Scene& scene) {
     sun.AddComponent<Light>().intensity = 0.75f;
 
     // The road, its lane marks and what stands on it.
-    Shape(world, scene, "Road", primitive(PrimitiveShape::Box), {0, -0.1f, 5}, {0.78f, 0.8f, 0.83f, 1}, {5, 0.2f, 16});
+    Shape(world, scene, "Road", primitive(PrimitiveShape::Box), {0, -0.1f, 5},
+          {0.78f, 0.8f, 0.83f, 1}, {5, 0.2f, 16});
     for (int i = 0; i < 6; ++i)
         for (float x : {-0.85f, 0.85f})
-            Shape(world, scene, "Lane Mark", primitive(PrimitiveShape::Box), {x, 0.005f, float(i) * 2.4f - 1.0f},
-                  {0.97f, 0.97f, 0.97f, 1}, {0.08f, 0.02f, 1.0f});
+            Shape(world, scene, "Lane Mark", primitive(PrimitiveShape::Box),
+                  {x, 0.005f, float(i) * 2.4f - 1.0f}, {0.97f, 0.97f, 0.97f, 1},
+                  {0.08f, 0.02f, 1.0f});
 
-    SceneObject& coil = Shape(world, scene, "Coil", primitive(PrimitiveShape::Torus), {-1.4f, 0.6f, 2.0f},
-                              {1.0f, 0.55f, 0.1f, 1}, Vector3(1.2f));
+    SceneObject& coil = Shape(world, scene, "Coil", primitive(PrimitiveShape::Torus),
+                              {-1.4f, 0.6f, 2.0f}, {1.0f, 0.55f, 0.1f, 1}, Vector3(1.2f));
     coil.transform().SetEulerAngles({90, 0, 0});
     coil.AddComponent<Spin>().degreesPerSecond = {0, 0, 90};
-    Shape(world, scene, "Obstacle", primitive(PrimitiveShape::Box), {1.3f, 0.4f, 4.0f}, {0.35f, 0.55f, 0.95f, 1},
-          {0.8f, 0.8f, 0.8f})
+    Shape(world, scene, "Obstacle", primitive(PrimitiveShape::Box), {1.3f, 0.4f, 4.0f},
+          {0.35f, 0.55f, 0.95f, 1}, {0.8f, 0.8f, 0.8f})
         .AddComponent<Spin>();
-    Shape(world, scene, "Sphere", primitive(PrimitiveShape::Sphere), {-1.5f, 0.5f, 5.5f}, {0.9f, 0.3f, 0.5f, 1});
-    Shape(world, scene, "Cylinder", primitive(PrimitiveShape::Cylinder), {1.6f, 0.5f, 7.0f}, {0.3f, 0.75f, 0.7f, 1},
-          {0.7f, 0.5f, 0.7f});
-    Shape(world, scene, "Capsule", primitive(PrimitiveShape::Capsule), {-1.2f, 0.5f, 8.5f}, {0.6f, 0.45f, 0.9f, 1},
-          {0.6f, 0.5f, 0.6f});
-    Shape(world, scene, "Pad", primitive(PrimitiveShape::Disc), {0.0f, 0.01f, -0.6f}, {1.0f, 0.85f, 0.2f, 1},
-          Vector3(1.4f));
+    Shape(world, scene, "Sphere", primitive(PrimitiveShape::Sphere), {-1.5f, 0.5f, 5.5f},
+          {0.9f, 0.3f, 0.5f, 1});
+    Shape(world, scene, "Cylinder", primitive(PrimitiveShape::Cylinder), {1.6f, 0.5f, 7.0f},
+          {0.3f, 0.75f, 0.7f, 1}, {0.7f, 0.5f, 0.7f});
+    Shape(world, scene, "Capsule", primitive(PrimitiveShape::Capsule), {-1.2f, 0.5f, 8.5f},
+          {0.6f, 0.45f, 0.9f, 1}, {0.6f, 0.5f, 0.6f});
+    Shape(world, scene, "Pad", primitive(PrimitiveShape::Disc), {0.0f, 0.01f, -0.6f},
+          {1.0f, 0.85f, 0.2f, 1}, Vector3(1.4f));
 
     // The plug: white with a yellow head, trailing a dark tube rebuilt every frame.
-    Shape(world, scene, "Plug", primitive(PrimitiveShape::Box), {0.0f, 0.3f, -0.6f}, {0.98f, 0.98f, 0.98f, 1},
-          {0.5f, 0.4f, 0.7f});
-    Shape(world, scene, "Plug Head", primitive(PrimitiveShape::Box), {0.0f, 0.35f, -0.1f}, {1.0f, 0.85f, 0.15f, 1},
-          {0.32f, 0.34f, 0.4f});
+    Shape(world, scene, "Plug", primitive(PrimitiveShape::Box), {0.0f, 0.3f, -0.6f},
+          {0.98f, 0.98f, 0.98f, 1}, {0.5f, 0.4f, 0.7f});
+    Shape(world, scene, "Plug Head", primitive(PrimitiveShape::Box), {0.0f, 0.35f, -0.1f},
+          {1.0f, 0.85f, 0.15f, 1}, {0.32f, 0.34f, 0.4f});
     SceneObject& tube = world.CreateObject("Cable", scene);
     tube.transform().SetPosition({0.0f, 0.1f, 0.1f});
     tube.AddComponent<MeshFilter>();
@@ -180,8 +185,8 @@ void BuildShowcase(World& world, Scene& scene) {
     tube.AddComponent<WaveTube>();
 
     // A phone with its charge bar and number above it, on a world-space canvas.
-    SceneObject& phone = Shape(world, scene, "Phone", primitive(PrimitiveShape::Box), {1.0f, 0.75f, 10.0f},
-                               {0.16f, 0.17f, 0.22f, 1}, {1.0f, 1.5f, 0.2f});
+    SceneObject& phone = Shape(world, scene, "Phone", primitive(PrimitiveShape::Box),
+                               {1.0f, 0.75f, 10.0f}, {0.16f, 0.17f, 0.22f, 1}, {1.0f, 1.5f, 0.2f});
     SceneObject& canvasObject = world.CreateObject("Phone Canvas", scene);
     canvasObject.transform().SetPosition({1.0f, 1.9f, 9.9f});
     canvasObject.transform().SetLocalScale(Vector3(0.01f));
@@ -207,24 +212,28 @@ void BuildShowcase(World& world, Scene& scene) {
     // The screen: a title, a dial, a button that counts taps.
     SceneObject& hud = world.CreateObject("HUD", scene);
     hud.AddComponent<Canvas>();
-    auto& title = Element(world, scene, "Title", hud, {0.5f, 1.0f}, {500, 70}, {0, -40}).AddComponent<Text>();
+    auto& title =
+        Element(world, scene, "Title", hud, {0.5f, 1.0f}, {500, 70}, {0, -40}).AddComponent<Text>();
     title.text = "Chargeline";
     title.fontSize = 56;
     title.alignment = TextAlignment::MiddleCenter;
     title.color = {0.12f, 0.13f, 0.18f, 1};
-    auto& subtitle = Element(world, scene, "Subtitle", hud, {0.5f, 1.0f}, {500, 40}, {0, -100}).AddComponent<Text>();
+    auto& subtitle = Element(world, scene, "Subtitle", hud, {0.5f, 1.0f}, {500, 40}, {0, -100})
+                         .AddComponent<Text>();
     subtitle.text = "Level 1 — drag to steer";
     subtitle.fontSize = 26;
     subtitle.alignment = TextAlignment::MiddleCenter;
     subtitle.color = {0.35f, 0.37f, 0.45f, 1};
-    SceneObject& dialBack = Element(world, scene, "Dial Back", hud, {1.0f, 1.0f}, {64, 64}, {-20, -150});
+    SceneObject& dialBack =
+        Element(world, scene, "Dial Back", hud, {1.0f, 1.0f}, {64, 64}, {-20, -150});
     dialBack.AddComponent<Image>().color = {0.85f, 0.87f, 0.9f, 1};
     SceneObject& dial = Element(world, scene, "Dial", dialBack, {0.5f, 0.5f}, {64, 64});
     dial.AddComponent<Image>().fillMethod = FillMethod::Radial;
     dial.GetComponent<Image>()->color = {1.0f, 0.55f, 0.1f, 1};
     dial.AddComponent<Dial>();
 
-    SceneObject& buttonObject = Element(world, scene, "Tap Button", hud, {0.5f, 0.0f}, {260, 84}, {0, 70});
+    SceneObject& buttonObject =
+        Element(world, scene, "Tap Button", hud, {0.5f, 0.0f}, {260, 84}, {0, 70});
     buttonObject.AddComponent<Image>().color = {0.2f, 0.62f, 0.98f, 1};
     auto& button = buttonObject.AddComponent<Button>();
     SceneObject& buttonLabel = Element(world, scene, "Label", buttonObject, {0.5f, 0.5f}, {0, 0});

@@ -3,7 +3,6 @@
 // Headless runs still render (offscreen, with Mesa's software renderer) so --screenshot
 // works with no display and no GPU.
 #include <CLI/CLI.hpp>
-
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -41,7 +40,8 @@ struct Options {
 std::string PositiveWholeNumber(const std::string& text) {
     char* end = nullptr;
     long value = std::strtol(text.c_str(), &end, 10);
-    if (text.empty() || *end != '\0' || value <= 0) return "expected a positive whole number, got \"" + text + "\"";
+    if (text.empty() || *end != '\0' || value <= 0)
+        return "expected a positive whole number, got \"" + text + "\"";
     return {};
 }
 
@@ -69,7 +69,9 @@ std::optional<InputScript> ReadInputScript(const std::string& path) {
     }
 }
 
-std::vector<BuildListEntry> BuildList() { return {{"Showcase", BuildShowcase}}; }
+std::vector<BuildListEntry> BuildList() {
+    return {{"Showcase", BuildShowcase}};
+}
 
 int Run(const Options& options) {
     bool headless = options.headless;
@@ -84,7 +86,8 @@ int Run(const Options& options) {
     World world;
     world.log().AddSink(std::make_shared<ConsoleLogSink>());
     world.random().Seed(options.seed);
-    world.prefs().Open(options.prefs.empty() ? Preferences::DefaultPath() : std::filesystem::path(options.prefs));
+    world.prefs().Open(options.prefs.empty() ? Preferences::DefaultPath()
+                                             : std::filesystem::path(options.prefs));
     std::optional<InputScript> script = ReadInputScript(options.inputScript);
     if (!script) return EXIT_BAD_USAGE;
 
@@ -94,8 +97,10 @@ int Run(const Options& options) {
         startScene = world.scenes().BuildIndexOf(options.scene);
         if (startScene < 0) {
             std::string names;
-            for (const BuildListEntry& entry : BuildList()) names += (names.empty() ? "" : ", ") + entry.name;
-            std::fprintf(stderr, "chargeline: --scene: no scene \"%s\" in the build list (it has: %s)\n",
+            for (const BuildListEntry& entry : BuildList())
+                names += (names.empty() ? "" : ", ") + entry.name;
+            std::fprintf(stderr,
+                         "chargeline: --scene: no scene \"%s\" in the build list (it has: %s)\n",
                          options.scene.c_str(), names.c_str());
             return EXIT_BAD_USAGE;
         }
@@ -138,6 +143,7 @@ int Run(const Options& options) {
     } else {
         FramePacer pacer;
         int swapInterval = -1;
+        bool vsync = false;  // the driver accepted waiting for the display
         for (long frame = 1; !window->QuitRequested(); ++frame) {
             window->PumpEvents(world.pointer());
             if (window->QuitRequested()) break;
@@ -148,13 +154,12 @@ int Run(const Options& options) {
             // Uncapped means the display's pace (vsync), or 60 when the driver cannot wait for it.
             int target = world.time().TargetFrameRate();
             int wantedInterval = target > 0 ? 0 : 1;
-            bool vsync = false;
             if (wantedInterval != swapInterval) {
                 vsync = window->SetSwapInterval(wantedInterval) && wantedInterval == 1;
                 swapInterval = wantedInterval;
             }
             window->Present();
-            pacer.Wait(target > 0 ? target : (vsync || swapInterval == 1 ? 0 : WINDOWED_FALLBACK_FPS));
+            pacer.Wait(target > 0 ? target : vsync ? 0 : WINDOWED_FALLBACK_FPS);
         }
     }
 
@@ -168,7 +173,9 @@ int Run(const Options& options) {
             status = 1;
         }
     }
-    if (headless) std::printf("Ran %ld frames headless (%.2f s of game time).\n", options.frames, world.time().GameTime());
+    if (headless)
+        std::printf("Ran %ld frames headless (%.2f s of game time).\n", options.frames,
+                    world.time().GameTime());
     world.Quit();
     return status;
 }
@@ -179,8 +186,10 @@ int main(int argc, char** argv) {
     CLI::App app{"Chargeline: steer the plug, charge the phones."};
     Options options;
     app.add_flag("--headless", options.headless, "Run without a window (rendering offscreen)");
-    app.add_option("--frames", options.frames, "Frames to run headless (default 300)")->check(PositiveWholeNumber);
-    app.add_option("--dt", options.dt, "Seconds per frame headless (default 1/60)")->check(PositiveSeconds);
+    app.add_option("--frames", options.frames, "Frames to run headless (default 300)")
+        ->check(PositiveWholeNumber);
+    app.add_option("--dt", options.dt, "Seconds per frame headless (default 1/60)")
+        ->check(PositiveSeconds);
     app.add_option("--screenshot", options.screenshot, "Write the last frame to this PNG file");
     app.add_option("--scene", options.scene, "Start in this scene of the build list");
     app.add_option("--seed", options.seed, "Seed of the random source");
@@ -192,7 +201,8 @@ int main(int argc, char** argv) {
         std::printf("%s", app.help().c_str());
         return 0;
     } catch (const CLI::ParseError& e) {
-        std::fprintf(stderr, "chargeline: %s\nRun chargeline --help to see the options.\n", e.what());
+        std::fprintf(stderr, "chargeline: %s\nRun chargeline --help to see the options.\n",
+                     e.what());
         return EXIT_BAD_USAGE;
     }
     return Run(options);

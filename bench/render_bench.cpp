@@ -80,8 +80,9 @@ struct Scene {
             SceneObject& object = world.CreateObject("Mesh");
             object.transform().SetPosition({float(i % 10) - 4.5f, 0.3f, float(i / 10) * 0.8f});
             object.transform().SetLocalScale(Vector3(0.5f));
-            PrimitiveShape shape = i % 3 == 0 ? PrimitiveShape::Sphere : i % 3 == 1 ? PrimitiveShape::Box
-                                                                                     : PrimitiveShape::Cylinder;
+            PrimitiveShape shape = i % 3 == 0   ? PrimitiveShape::Sphere
+                                   : i % 3 == 1 ? PrimitiveShape::Box
+                                                : PrimitiveShape::Cylinder;
             object.AddComponent<MeshFilter>().SetSharedMesh(&store.SharedPrimitive(shape));
             object.AddComponent<MeshRenderer>().color = {0.3f + 0.003f * float(i), 0.6f, 0.8f, 1};
         }
@@ -91,7 +92,8 @@ struct Scene {
             object.AddComponent<MeshRenderer>().color = {0.15f, 0.15f, 0.2f, 1};
             tube = &object.AddComponent<Tube>();
         }
-        for (int i = 0; i < 3; ++i) Frame();
+        for (int i = 0; i < 3; ++i)
+            Frame();
     }
 
     void Frame() {
@@ -102,12 +104,15 @@ struct Scene {
 
 void BM_LitSceneWithRebuiltTube(benchmark::State& state) {
     Scene scene(int(state.range(0)), true);
-    for (auto _ : state) scene.Frame();
+    for (auto _ : state)
+        scene.Frame();
     const Renderer::Stats& stats = scene.renderer->LastFrameStats();
-    state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["fps"] =
+        benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["meshes"] = stats.meshesDrawn;
     state.counters["triangles"] = stats.triangles;
-    state.counters["tube_triangles"] = double(scene.tube->GetComponent<MeshFilter>()->SharedMesh()->TriangleCount());
+    state.counters["tube_triangles"] =
+        double(scene.tube->GetComponent<MeshFilter>()->SharedMesh()->TriangleCount());
     state.counters["uploads_per_frame"] = stats.meshUploads;
     scene.world.Quit();
 }
@@ -116,8 +121,10 @@ BENCHMARK(BM_LitSceneWithRebuiltTube)->Arg(200)->Unit(benchmark::kMillisecond)->
 // The same scene with nothing rebuilt: what the tube's rebuild and upload add.
 void BM_LitSceneStill(benchmark::State& state) {
     Scene scene(int(state.range(0)), false);
-    for (auto _ : state) scene.Frame();
-    state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    for (auto _ : state)
+        scene.Frame();
+    state.counters["fps"] =
+        benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
     scene.world.Quit();
 }
 BENCHMARK(BM_LitSceneStill)->Arg(200)->Unit(benchmark::kMillisecond)->UseRealTime();

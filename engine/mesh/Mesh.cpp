@@ -101,7 +101,8 @@ void Mesh::CopyFrom(const Mesh& other) {
 std::string Mesh::Problem() const {
     const size_t count = _positions.size();
     if (!_normals.empty() && _normals.size() != count)
-        return std::to_string(_normals.size()) + " normals for " + std::to_string(count) + " positions";
+        return std::to_string(_normals.size()) + " normals for " + std::to_string(count) +
+               " positions";
     if (!_uvs.empty() && _uvs.size() != count)
         return std::to_string(_uvs.size()) + " texture coordinates for " + std::to_string(count) +
                " positions";
@@ -110,8 +111,8 @@ std::string Mesh::Problem() const {
     for (size_t i = 0; i < _triangles.size(); ++i) {
         int index = _triangles[i];
         if (index < 0 || size_t(index) >= count)
-            return "triangle index " + std::to_string(i) + " is " + std::to_string(index) + ", outside 0.." +
-                   std::to_string(int(count) - 1);
+            return "triangle index " + std::to_string(i) + " is " + std::to_string(index) +
+                   ", outside 0.." + std::to_string(int(count) - 1);
     }
     return {};
 }

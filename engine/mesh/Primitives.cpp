@@ -52,9 +52,11 @@ struct Builder {
         for (int s = 0; s <= segments; ++s) {
             float phi = 2.0f * PI * float(s) / float(segments);
             Vector2 dir(std::cos(phi), std::sin(phi));
-            Vertex({dir.x * radius, y, dir.y * radius}, normal, {0.5f + dir.x * 0.5f, 0.5f + dir.y * 0.5f});
+            Vertex({dir.x * radius, y, dir.y * radius}, normal,
+                   {0.5f + dir.x * 0.5f, 0.5f + dir.y * 0.5f});
         }
-        for (int s = 0; s < segments; ++s) Triangle(middle, first + s, first + s + 1);
+        for (int s = 0; s < segments; ++s)
+            Triangle(middle, first + s, first + s + 1);
     }
 
     void Into(Mesh& mesh) {
@@ -78,7 +80,8 @@ void Revolve(Builder& builder, const std::vector<Ring>& rings, int segments) {
             float phi = 2.0f * PI * float(s) / float(segments);
             float c = std::cos(phi), sn = std::sin(phi);
             builder.Vertex({c * ring.radius, ring.y, sn * ring.radius},
-                           glm::normalize(Vector3(c * ring.normalRadial, ring.normalY, sn * ring.normalRadial)),
+                           glm::normalize(Vector3(c * ring.normalRadial, ring.normalY,
+                                                  sn * ring.normalRadial)),
                            {float(s) / float(segments), ring.v});
         }
     builder.Grid(first, int(rings.size()), segments + 1);
@@ -88,13 +91,27 @@ void Revolve(Builder& builder, const std::vector<Ring>& rings, int segments) {
 
 void Primitives::Build(Mesh& mesh, PrimitiveShape shape) {
     switch (shape) {
-        case PrimitiveShape::Box: Box(mesh); break;
-        case PrimitiveShape::Sphere: Sphere(mesh); break;
-        case PrimitiveShape::Cylinder: Cylinder(mesh); break;
-        case PrimitiveShape::Capsule: Capsule(mesh); break;
-        case PrimitiveShape::Disc: Disc(mesh); break;
-        case PrimitiveShape::Torus: Torus(mesh); break;
-        case PrimitiveShape::Quad: Quad(mesh); break;
+        case PrimitiveShape::Box:
+            Box(mesh);
+            break;
+        case PrimitiveShape::Sphere:
+            Sphere(mesh);
+            break;
+        case PrimitiveShape::Cylinder:
+            Cylinder(mesh);
+            break;
+        case PrimitiveShape::Capsule:
+            Capsule(mesh);
+            break;
+        case PrimitiveShape::Disc:
+            Disc(mesh);
+            break;
+        case PrimitiveShape::Torus:
+            Torus(mesh);
+            break;
+        case PrimitiveShape::Quad:
+            Quad(mesh);
+            break;
     }
 }
 

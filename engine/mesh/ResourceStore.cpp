@@ -12,7 +12,9 @@ void ResourceStore::Adopt(std::unique_ptr<Object> object, const Object* owner) {
     _objects.emplace(key, std::move(object));
 }
 
-bool ResourceStore::Owns(const Object* object) const { return object && _objects.count(object) > 0; }
+bool ResourceStore::Owns(const Object* object) const {
+    return object && _objects.count(object) > 0;
+}
 
 bool ResourceStore::Destroy(const Object* object) {
     auto it = object ? _objects.find(object) : _objects.end();
@@ -35,7 +37,8 @@ bool ResourceStore::Destroy(const Object* object) {
 Mesh& ResourceStore::SharedPrimitive(PrimitiveShape shape) {
     Ref<Mesh>& slot = _primitives[size_t(shape)];
     if (Mesh* existing = slot.Get()) return *existing;
-    static const char* const NAMES[] = {"Box", "Sphere", "Cylinder", "Capsule", "Disc", "Torus", "Quad"};
+    static const char* const NAMES[] = {"Box",  "Sphere", "Cylinder", "Capsule",
+                                        "Disc", "Torus",  "Quad"};
     Mesh& mesh = Create<Mesh>(NAMES[size_t(shape)]);
     Primitives::Build(mesh, shape);
     slot = &mesh;
@@ -47,10 +50,14 @@ void ResourceStore::ObjectDestroyed(World&, Object& object) {
     auto [first, last] = _byOwner.equal_range(Key(object.Handle()));
     if (first == last) return;
     std::vector<const Object*> owned;
-    for (auto entry = first; entry != last; ++entry) owned.push_back(entry->second);
-    for (const Object* item : owned) Destroy(item);
+    for (auto entry = first; entry != last; ++entry)
+        owned.push_back(entry->second);
+    for (const Object* item : owned)
+        Destroy(item);
 }
 
-bool ResourceStore::DestroyOwned(World&, Object& object) { return Destroy(&object); }
+bool ResourceStore::DestroyOwned(World&, Object& object) {
+    return Destroy(&object);
+}
 
 }  // namespace engine

@@ -51,7 +51,9 @@ public:
 
 private:
     void Adopt(std::unique_ptr<Object> object, const Object* owner);
-    static uint64_t Key(ObjectHandle handle) { return (uint64_t(handle.generation) << 32) | handle.index; }
+    static uint64_t Key(ObjectHandle handle) {
+        return (uint64_t(handle.generation) << 32) | handle.index;
+    }
 
     std::unordered_map<const Object*, std::unique_ptr<Object>> _objects;
     std::unordered_multimap<uint64_t, const Object*> _byOwner;  // owner handle -> owned objects

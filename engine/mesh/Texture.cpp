@@ -8,7 +8,8 @@
 namespace engine {
 
 bool Texture::SetPixels(int width, int height, std::vector<uint8_t> rgba) {
-    if (width <= 0 || height <= 0 || rgba.size() != size_t(width) * size_t(height) * 4) return false;
+    if (width <= 0 || height <= 0 || rgba.size() != size_t(width) * size_t(height) * 4)
+        return false;
     _width = width;
     _height = height;
     _pixels = std::move(rgba);
@@ -22,8 +23,8 @@ void Texture::Load(const std::filesystem::path& file) {
     stbi_uc* data = stbi_load(file.string().c_str(), &width, &height, &channels, 4);
     if (!data) {
         const char* reason = stbi_failure_reason();
-        throw std::runtime_error(file.string() + ": cannot read the image (" + (reason ? reason : "unknown") +
-                                 ")");
+        throw std::runtime_error(file.string() + ": cannot read the image (" +
+                                 (reason ? reason : "unknown") + ")");
     }
     std::vector<uint8_t> pixels(size_t(width) * size_t(height) * 4);
     std::memcpy(pixels.data(), data, pixels.size());

@@ -5,7 +5,8 @@
 namespace engine {
 
 std::filesystem::path AssetDirectory::Root() {
-    if (const char* overridden = std::getenv("CHARGELINE_ASSETS"); overridden && *overridden) return overridden;
+    if (const char* overridden = std::getenv("CHARGELINE_ASSETS"); overridden && *overridden)
+        return overridden;
     return CHARGELINE_DEFAULT_ASSETS;
 }
 

@@ -10,7 +10,9 @@ namespace engine {
 class AssetDirectory {
 public:
     static std::filesystem::path Root();
-    static std::filesystem::path Resolve(const std::filesystem::path& relative) { return Root() / relative; }
+    static std::filesystem::path Resolve(const std::filesystem::path& relative) {
+        return Root() / relative;
+    }
 };
 
 }  // namespace engine

@@ -16,7 +16,8 @@ FramePacer::Clock::time_point FramePacer::NextDeadline(int framesPerSecond, Cloc
         _paced = false;
         return now;
     }
-    auto period = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / framesPerSecond));
+    auto period = std::chrono::duration_cast<Clock::duration>(
+        std::chrono::duration<double>(1.0 / framesPerSecond));
     if (!_paced || now - _deadline > period) _deadline = now;
     _paced = true;
     _deadline += period;

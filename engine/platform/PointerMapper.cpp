@@ -4,7 +4,8 @@
 
 namespace engine {
 
-void PointerMapper::SetSizes(int windowWidth, int windowHeight, int drawableWidth, int drawableHeight) {
+void PointerMapper::SetSizes(int windowWidth, int windowHeight, int drawableWidth,
+                             int drawableHeight) {
     // A minimised window reports zero; the ratios below divide by these.
     _windowWidth = std::max(windowWidth, 1);
     _windowHeight = std::max(windowHeight, 1);

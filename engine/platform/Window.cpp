@@ -15,7 +15,9 @@ struct Window::Native {
 
 namespace {
 
-std::string SdlError(const std::string& what) { return what + ": " + SDL_GetError(); }
+std::string SdlError(const std::string& what) {
+    return what + ": " + SDL_GetError();
+}
 
 bool IsHeadlessDriver(const char* name) {
     return !name || std::strcmp(name, "offscreen") == 0 || std::strcmp(name, "dummy") == 0;
@@ -26,7 +28,8 @@ std::optional<WindowInputEvent> Translate(const SDL_Event& e) {
     switch (e.type) {
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP:
-            out.kind = e.type == SDL_MOUSEBUTTONDOWN ? WindowInputKind::MouseDown : WindowInputKind::MouseUp;
+            out.kind = e.type == SDL_MOUSEBUTTONDOWN ? WindowInputKind::MouseDown
+                                                     : WindowInputKind::MouseUp;
             out.x = float(e.button.x);
             out.y = float(e.button.y);
             out.button = e.button.button == SDL_BUTTON_LEFT ? 1 : int(e.button.button);
@@ -55,7 +58,8 @@ std::optional<WindowInputEvent> Translate(const SDL_Event& e) {
                 return out;
             }
             return std::nullopt;
-        default: return std::nullopt;
+        default:
+            return std::nullopt;
     }
 }
 
@@ -66,7 +70,8 @@ std::optional<WindowInputEvent> Translate(const SDL_Event& e) {
 void StartVideo() {
     static bool started = false;
     if (started) return;
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) throw std::runtime_error(SdlError("cannot start the video system"));
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+        throw std::runtime_error(SdlError("cannot start the video system"));
     if (SDL_GL_LoadLibrary(nullptr) != 0) {
         std::string message = SdlError("cannot load OpenGL");
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -99,16 +104,19 @@ bool Window::DisplayAvailable(std::string* reason) {
         }
         const char* driver = SDL_GetCurrentVideoDriver();
         bool available = !IsHeadlessDriver(driver);
-        if (!available && reason) *reason = std::string("only the \"") + (driver ? driver : "?") + "\" video driver";
+        if (!available && reason)
+            *reason = std::string("only the \"") + (driver ? driver : "?") + "\" video driver";
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return available;
     }
     const char* driver = SDL_GetCurrentVideoDriver();
-    if (IsHeadlessDriver(driver) && reason) *reason = std::string("only the \"") + (driver ? driver : "?") + "\" video driver";
+    if (IsHeadlessDriver(driver) && reason)
+        *reason = std::string("only the \"") + (driver ? driver : "?") + "\" video driver";
     return !IsHeadlessDriver(driver);
 }
 
-Window::Window(const WindowSettings& settings) : _native(std::make_unique<Native>()), _offscreen(settings.offscreen) {
+Window::Window(const WindowSettings& settings)
+    : _native(std::make_unique<Native>()), _offscreen(settings.offscreen) {
     // Chosen explicitly: SDL falls back to the offscreen driver silently otherwise, and a
     // real display must not be used by a run that asked for none.
     if (_offscreen) setenv("SDL_VIDEODRIVER", "offscreen", 1);
@@ -124,8 +132,9 @@ Window::Window(const WindowSettings& settings) : _native(std::make_unique<Native
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
     if (settings.resizable) flags |= SDL_WINDOW_RESIZABLE;
     if (_offscreen) flags |= SDL_WINDOW_HIDDEN;
-    _native->window = SDL_CreateWindow(settings.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                       settings.width, settings.height, flags);
+    _native->window =
+        SDL_CreateWindow(settings.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                         settings.width, settings.height, flags);
     if (!_native->window) {
         std::string message = SdlError("cannot open a window");
         throw std::runtime_error(message);
@@ -163,7 +172,9 @@ void Window::PumpEvents(Pointer& pointer) {
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
         switch (event.type) {
-            case SDL_QUIT: _quitRequested = true; break;
+            case SDL_QUIT:
+                _quitRequested = true;
+                break;
             case SDL_KEYDOWN:
                 if (event.key.keysym.sym == SDLK_ESCAPE) _quitRequested = true;
                 if (event.key.keysym.sym == SDLK_F11 && !event.key.repeat) ToggleFullscreen();
@@ -173,7 +184,8 @@ void Window::PumpEvents(Pointer& pointer) {
                     event.window.event == SDL_WINDOWEVENT_RESIZED)
                     RefreshSizes(&pointer);
                 break;
-            default: break;
+            default:
+                break;
         }
         if (std::optional<WindowInputEvent> input = Translate(event))
             if (std::optional<PointerEvent> mapped = _mapper.Map(*input)) pointer.Push(*mapped);
@@ -185,9 +197,13 @@ void Window::ToggleFullscreen() {
     SDL_SetWindowFullscreen(_native->window, _fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
 }
 
-bool Window::SetSwapInterval(int interval) { return SDL_GL_SetSwapInterval(interval) == 0; }
+bool Window::SetSwapInterval(int interval) {
+    return SDL_GL_SetSwapInterval(interval) == 0;
+}
 
-void Window::Present() { SDL_GL_SwapWindow(_native->window); }
+void Window::Present() {
+    SDL_GL_SwapWindow(_native->window);
+}
 
 std::string Window::DriverName() const {
     const char* name = SDL_GetCurrentVideoDriver();

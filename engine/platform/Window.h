@@ -4,9 +4,9 @@
 // renderer, which needs no display and no GPU, for headless runs and screenshot tests.
 //
 // SDL's video system starts with the first window and stays up for the rest of the process
-// (see Window.cpp for why). PumpEvents reads what the window system has queued: the mouse and the first finger go to
-// the pointer (through PointerMapper), size changes set the pointer's screen size in
-// drawable pixels, Esc and closing the window ask to quit, F11 toggles full screen.
+// (see Window.cpp for why). PumpEvents reads what the window system has queued: the mouse and the
+// first finger go to the pointer (through PointerMapper), size changes set the pointer's screen
+// size in drawable pixels, Esc and closing the window ask to quit, F11 toggles full screen.
 #pragma once
 
 #include <memory>

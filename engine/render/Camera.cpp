@@ -19,7 +19,9 @@ namespace {
 Camera* FirstCamera(const World& world, bool tagged) {
     for (Scene* scene : const_cast<World&>(world).scenes().ScenesForLookup())
         for (SceneObject* object : scene->Objects()) {
-            if (object->IsBeingDestroyed() || (tagged && !object->CompareTag(Camera::MAIN_CAMERA_TAG))) continue;
+            if (object->IsBeingDestroyed() ||
+                (tagged && !object->CompareTag(Camera::MAIN_CAMERA_TAG)))
+                continue;
             for (Camera* camera : object->GetComponents<Camera>())
                 if (camera->IsRunning()) return camera;
         }
@@ -27,7 +29,9 @@ Camera* FirstCamera(const World& world, bool tagged) {
 }
 }  // namespace
 
-Camera* Camera::Main(const World& world) { return FirstCamera(world, true); }
+Camera* Camera::Main(const World& world) {
+    return FirstCamera(world, true);
+}
 
 Camera* Camera::ForRendering(const World& world) {
     Camera* camera = Main(world);
@@ -45,7 +49,8 @@ Matrix4 Camera::ProjectionMatrix(float aspect) const {
     float farPlane = farClip > nearPlane * 1.001f ? farClip : nearPlane * 1.001f;
     float fov = glm::clamp(fieldOfView, 1e-3f, 179.0f);
     // Left-handed: the view looks along +Z, which this projection maps into GL's clip space.
-    return glm::perspectiveLH_NO(glm::radians(fov), aspect > 0.0f ? aspect : 1.0f, nearPlane, farPlane);
+    return glm::perspectiveLH_NO(glm::radians(fov), aspect > 0.0f ? aspect : 1.0f, nearPlane,
+                                 farPlane);
 }
 
 Vector3 Camera::WorldToScreenPoint(const Vector3& point, int width, int height) const {

@@ -9,12 +9,12 @@
 namespace engine {
 
 bool Pixel::Near(const Pixel& o, int tolerance) const {
-    return std::abs(r - o.r) <= tolerance && std::abs(g - o.g) <= tolerance && std::abs(b - o.b) <= tolerance &&
-           std::abs(a - o.a) <= tolerance;
+    return std::abs(r - o.r) <= tolerance && std::abs(g - o.g) <= tolerance &&
+           std::abs(b - o.b) <= tolerance && std::abs(a - o.a) <= tolerance;
 }
 
-FrameCapture::FrameCapture(int width, int height, std::vector<uint8_t> rgbaBottomUp) :
-    _width(width), _height(height), _rgba(std::move(rgbaBottomUp)) {}
+FrameCapture::FrameCapture(int width, int height, std::vector<uint8_t> rgbaBottomUp)
+    : _width(width), _height(height), _rgba(std::move(rgbaBottomUp)) {}
 
 Pixel FrameCapture::At(int x, int y) const {
     if (x < 0 || y < 0 || x >= _width || y >= _height) return {};
@@ -23,7 +23,8 @@ Pixel FrameCapture::At(int x, int y) const {
 }
 
 void FrameCapture::WritePng(const std::filesystem::path& file) const {
-    if (_width <= 0 || _height <= 0) throw std::runtime_error(file.string() + ": no frame to write");
+    if (_width <= 0 || _height <= 0)
+        throw std::runtime_error(file.string() + ": no frame to write");
     std::vector<uint8_t> topDown(_rgba.size());
     size_t row = size_t(_width) * 4;
     for (int y = 0; y < _height; ++y)

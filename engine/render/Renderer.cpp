@@ -3,14 +3,13 @@
 #include <epoxy/gl.h>
 
 #include <algorithm>
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/type_ptr.hpp>
 #include <stdexcept>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
-
-#include <glm/gtc/matrix_transform.hpp>
-#include <glm/gtc/type_ptr.hpp>
 
 #include "engine/mesh/MeshFilter.h"
 #include "engine/mesh/MeshRenderer.h"
@@ -127,7 +126,9 @@ GLuint Link(const char* vertexSource, const char* fragmentSource) {
     return program;
 }
 
-uint64_t Key(ObjectHandle handle) { return (uint64_t(handle.generation) << 32) | handle.index; }
+uint64_t Key(ObjectHandle handle) {
+    return (uint64_t(handle.generation) << 32) | handle.index;
+}
 
 // One mesh's buffers on the GPU.
 struct GpuMesh {
@@ -152,8 +153,8 @@ constexpr int FLOATS_PER_VERTEX = 8;  // position, normal, uv
 struct Renderer::State {
     GLuint meshProgram = 0, uiProgram = 0;
     struct {
-        GLint model, viewProjection, normalMatrix, color, texture, lit, ambient, lightCount, lightDirection,
-            lightColor;
+        GLint model, viewProjection, normalMatrix, color, texture, lit, ambient, lightCount,
+            lightDirection, lightColor;
     } mesh{};
     struct {
         GLint transform, texture, coverage;
@@ -190,8 +191,10 @@ struct Renderer::State {
         glBindRenderbuffer(GL_RENDERBUFFER, depthBuffer);
         glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, w, h);
         glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colorBuffer);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depthBuffer);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
+                                  colorBuffer);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
+                                  depthBuffer);
         if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
             throw std::runtime_error("the render framebuffer is incomplete");
         drawn = false;
@@ -225,13 +228,16 @@ struct Renderer::State {
 
     // Fills `buffer`, reusing its storage when the data fits: orphaning first lets the driver
     // hand out fresh memory instead of waiting for draws that still read the old contents.
-    static bool Fill(GLenum target, size_t bytes, const void* data, size_t& capacityBytes, bool grow) {
+    static bool Fill(GLenum target, size_t bytes, const void* data, size_t& capacityBytes,
+                     bool grow) {
         bool allocated = false;
         if (bytes > capacityBytes || capacityBytes == 0) {
-            capacityBytes = grow ? std::max(bytes + bytes / 2, size_t(256)) : std::max(bytes, size_t(1));
+            capacityBytes =
+                grow ? std::max(bytes + bytes / 2, size_t(256)) : std::max(bytes, size_t(1));
             allocated = true;
         }
-        glBufferData(target, GLsizeiptr(capacityBytes), nullptr, grow ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW);
+        glBufferData(target, GLsizeiptr(capacityBytes), nullptr,
+                     grow ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW);
         if (bytes > 0) glBufferSubData(target, 0, GLsizeiptr(bytes), data);
         return allocated;
     }
@@ -257,9 +263,11 @@ struct Renderer::State {
             glEnableVertexAttribArray(0);
             glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(0));
             glEnableVertexAttribArray(1);
-            glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(3 * sizeof(float)));
+            glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride,
+                                  reinterpret_cast<void*>(3 * sizeof(float)));
             glEnableVertexAttribArray(2);
-            glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(6 * sizeof(float)));
+            glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride,
+                                  reinterpret_cast<void*>(6 * sizeof(float)));
         } else {
             gpu.changedBefore = true;
             glBindVertexArray(gpu.vao);
@@ -282,10 +290,10 @@ struct Renderer::State {
         const auto& triangles = mesh.Triangles();
         size_t vertexBytes = gpu.vertexCapacity * FLOATS_PER_VERTEX * sizeof(float);
         size_t indexBytes = gpu.indexCapacity * sizeof(int);
-        bool allocated = Fill(GL_ARRAY_BUFFER, scratch.size() * sizeof(float), scratch.data(), vertexBytes,
-                              gpu.changedBefore);
-        allocated |= Fill(GL_ELEMENT_ARRAY_BUFFER, triangles.size() * sizeof(int), triangles.data(), indexBytes,
-                          gpu.changedBefore);
+        bool allocated = Fill(GL_ARRAY_BUFFER, scratch.size() * sizeof(float), scratch.data(),
+                              vertexBytes, gpu.changedBefore);
+        allocated |= Fill(GL_ELEMENT_ARRAY_BUFFER, triangles.size() * sizeof(int), triangles.data(),
+                          indexBytes, gpu.changedBefore);
         gpu.vertexCapacity = vertexBytes / (FLOATS_PER_VERTEX * sizeof(float));
         gpu.indexCapacity = indexBytes / sizeof(int);
         gpu.indexCount = GLsizei(triangles.size());
@@ -306,8 +314,8 @@ struct Renderer::State {
         glBindTexture(GL_TEXTURE_2D, gpu.id);
         if (gpu.version != texture->Version()) {
             glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, texture->Width(), texture->Height(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                         texture->Pixels().data());
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, texture->Width(), texture->Height(), 0,
+                         GL_RGBA, GL_UNSIGNED_BYTE, texture->Pixels().data());
             gpu.version = texture->Version();
         }
         GLint filter = texture->smooth ? GL_LINEAR : GL_NEAREST;
@@ -325,8 +333,8 @@ struct Renderer::State {
         if (fontUploaded != font) {
             // One byte per texel: rows are not padded to four bytes.
             glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-            glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, font->AtlasWidth(), font->AtlasHeight(), 0, GL_RED, GL_UNSIGNED_BYTE,
-                         font->Atlas().data());
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, font->AtlasWidth(), font->AtlasHeight(), 0,
+                         GL_RED, GL_UNSIGNED_BYTE, font->Atlas().data());
             glGenerateMipmap(GL_TEXTURE_2D);
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
@@ -346,8 +354,10 @@ struct Renderer::State {
         glBindBuffer(GL_ARRAY_BUFFER, uiVbo);
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, uiEbo);
         size_t vertexBytes = uiVertexCapacity, indexBytes = uiIndexCapacity;
-        Fill(GL_ARRAY_BUFFER, list.vertices.size() * sizeof(UiVertex), list.vertices.data(), vertexBytes, true);
-        Fill(GL_ELEMENT_ARRAY_BUFFER, list.indices.size() * sizeof(uint32_t), list.indices.data(), indexBytes, true);
+        Fill(GL_ARRAY_BUFFER, list.vertices.size() * sizeof(UiVertex), list.vertices.data(),
+             vertexBytes, true);
+        Fill(GL_ELEMENT_ARRAY_BUFFER, list.indices.size() * sizeof(uint32_t), list.indices.data(),
+             indexBytes, true);
         uiVertexCapacity = vertexBytes;
         uiIndexCapacity = indexBytes;
         glActiveTexture(GL_TEXTURE0);
@@ -356,7 +366,9 @@ struct Renderer::State {
                 FontTextureOf(command.font);
                 glUniform1i(ui.coverage, 1);
             } else {
-                glBindTexture(GL_TEXTURE_2D, TextureOf(command.kind == UiTextureKind::Texture ? command.texture : nullptr));
+                glBindTexture(
+                    GL_TEXTURE_2D,
+                    TextureOf(command.kind == UiTextureKind::Texture ? command.texture : nullptr));
                 glUniform1i(ui.coverage, 0);
             }
             glDrawElements(GL_TRIANGLES, GLsizei(command.indexCount), GL_UNSIGNED_INT,
@@ -370,13 +382,17 @@ Renderer::Renderer(World& world) : _world(world), _state(std::make_unique<State>
     State& s = *_state;
     s.meshProgram = Link(MESH_VERTEX, MESH_FRAGMENT);
     s.uiProgram = Link(UI_VERTEX, UI_FRAGMENT);
-    auto uniform = [](GLuint program, const char* name) { return glGetUniformLocation(program, name); };
-    s.mesh = {uniform(s.meshProgram, "u_model"),      uniform(s.meshProgram, "u_viewProjection"),
-              uniform(s.meshProgram, "u_normalMatrix"), uniform(s.meshProgram, "u_color"),
-              uniform(s.meshProgram, "u_texture"),    uniform(s.meshProgram, "u_lit"),
-              uniform(s.meshProgram, "u_ambient"),    uniform(s.meshProgram, "u_lightCount"),
-              uniform(s.meshProgram, "u_lightDirection"), uniform(s.meshProgram, "u_lightColor")};
-    s.ui = {uniform(s.uiProgram, "u_transform"), uniform(s.uiProgram, "u_texture"), uniform(s.uiProgram, "u_coverage")};
+    auto uniform = [](GLuint program, const char* name) {
+        return glGetUniformLocation(program, name);
+    };
+    s.mesh = {
+        uniform(s.meshProgram, "u_model"),          uniform(s.meshProgram, "u_viewProjection"),
+        uniform(s.meshProgram, "u_normalMatrix"),   uniform(s.meshProgram, "u_color"),
+        uniform(s.meshProgram, "u_texture"),        uniform(s.meshProgram, "u_lit"),
+        uniform(s.meshProgram, "u_ambient"),        uniform(s.meshProgram, "u_lightCount"),
+        uniform(s.meshProgram, "u_lightDirection"), uniform(s.meshProgram, "u_lightColor")};
+    s.ui = {uniform(s.uiProgram, "u_transform"), uniform(s.uiProgram, "u_texture"),
+            uniform(s.uiProgram, "u_coverage")};
 
     const uint8_t white[4] = {255, 255, 255, 255};
     glGenTextures(1, &s.whiteTexture);
@@ -393,11 +409,14 @@ Renderer::Renderer(World& world) : _world(world), _state(std::make_unique<State>
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, s.uiEbo);
     const GLsizei stride = sizeof(UiVertex);
     glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(UiVertex, position)));
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<void*>(offsetof(UiVertex, position)));
     glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(UiVertex, uv)));
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<void*>(offsetof(UiVertex, uv)));
     glEnableVertexAttribArray(2);
-    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(UiVertex, color)));
+    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<void*>(offsetof(UiVertex, color)));
     glBindVertexArray(0);
 
     _world.AddSystem(*this);
@@ -406,8 +425,10 @@ Renderer::Renderer(World& world) : _world(world), _state(std::make_unique<State>
 Renderer::~Renderer() {
     _world.RemoveSystem(*this);
     State& s = *_state;
-    for (auto& [key, gpu] : s.meshes) State::Release(gpu);
-    for (auto& [key, gpu] : s.textures) glDeleteTextures(1, &gpu.id);
+    for (auto& [key, gpu] : s.meshes)
+        State::Release(gpu);
+    for (auto& [key, gpu] : s.textures)
+        glDeleteTextures(1, &gpu.id);
     glDeleteTextures(1, &s.whiteTexture);
     if (s.fontTexture) glDeleteTextures(1, &s.fontTexture);
     glDeleteVertexArrays(1, &s.uiVao);
@@ -422,7 +443,9 @@ Renderer::~Renderer() {
     glDeleteProgram(s.uiProgram);
 }
 
-size_t Renderer::GpuMeshCount() const { return _state->meshes.size(); }
+size_t Renderer::GpuMeshCount() const {
+    return _state->meshes.size();
+}
 
 void Renderer::Render(World& world) {
     State& s = *_state;
@@ -463,7 +486,8 @@ void Renderer::Render(World& world) {
                         }
                     } else if (auto* renderer = dynamic_cast<MeshRenderer*>(component.get())) {
                         if (!renderer->IsRunning()) continue;
-                        if (MeshFilter* filter = object->GetComponent<MeshFilter>()) drawables.emplace_back(renderer, filter);
+                        if (MeshFilter* filter = object->GetComponent<MeshFilter>())
+                            drawables.emplace_back(renderer, filter);
                     }
                 }
             }
@@ -491,14 +515,16 @@ void Renderer::Render(World& world) {
             if (!gpu) {
                 uint64_t refusal = Key(mesh->Handle()) ^ (mesh->Version() * 0x9E3779B97F4A7C15ull);
                 if (s.refusedMeshes.insert(refusal).second)
-                    world.log().Warning("Mesh \"" + mesh->Name() + "\" of \"" + filter->sceneObject().Name() +
+                    world.log().Warning("Mesh \"" + mesh->Name() + "\" of \"" +
+                                        filter->sceneObject().Name() +
                                         "\" is not drawn: " + mesh->Problem());
                 continue;
             }
             Matrix4 model = renderer->transform().LocalToWorldMatrix();
             glm::mat3 linear(model);
             float det = glm::determinant(linear);
-            glm::mat3 normalMatrix = std::abs(det) > 1e-12f ? glm::transpose(glm::inverse(linear)) : linear;
+            glm::mat3 normalMatrix =
+                std::abs(det) > 1e-12f ? glm::transpose(glm::inverse(linear)) : linear;
             // A mirroring scale turns the winding around.
             glFrontFace(det < 0.0f ? GL_CCW : GL_CW);
             glUniformMatrix4fv(s.mesh.model, 1, GL_FALSE, glm::value_ptr(model));
@@ -547,12 +573,15 @@ void Renderer::PresentToScreen(int width, int height) {
     if (s.framebuffer) {
         glBindFramebuffer(GL_READ_FRAMEBUFFER, s.framebuffer);
         GLenum filter = width == s.width && height == s.height ? GL_NEAREST : GL_LINEAR;
-        glBlitFramebuffer(0, 0, s.width, s.height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, filter);
+        glBlitFramebuffer(0, 0, s.width, s.height, 0, 0, width, height, GL_COLOR_BUFFER_BIT,
+                          filter);
     }
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
-void Renderer::Finish() const { glFinish(); }
+void Renderer::Finish() const {
+    glFinish();
+}
 
 FrameCapture Renderer::Capture() const {
     const State& s = *_state;
@@ -567,7 +596,8 @@ FrameCapture Renderer::Capture() const {
 
 void Renderer::SaveScreenshot(const std::filesystem::path& file) const {
     FrameCapture capture = Capture();
-    if (capture.Width() == 0) throw std::runtime_error(file.string() + ": no frame has been rendered yet");
+    if (capture.Width() == 0)
+        throw std::runtime_error(file.string() + ": no frame has been rendered yet");
     capture.WritePng(file);
 }
 

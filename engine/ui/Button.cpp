@@ -6,7 +6,9 @@
 namespace engine {
 
 void Button::Describe(TypeBuilder<Button>& type) {
-    type.Base<Behaviour>().Field<&Button::interactable>("interactable").Field<&Button::OnClick>("OnClick");
+    type.Base<Behaviour>()
+        .Field<&Button::interactable>("interactable")
+        .Field<&Button::OnClick>("OnClick");
 }
 REGISTER_TYPE(Button);
 

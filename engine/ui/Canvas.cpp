@@ -18,7 +18,8 @@ REGISTER_TYPE(Canvas);
 
 float Canvas::ScaleFactor(int screenWidth, int screenHeight) const {
     if (referenceResolution.x <= 0.0f || referenceResolution.y <= 0.0f) return 1.0f;
-    float match = std::clamp(std::isfinite(matchWidthOrHeight) ? matchWidthOrHeight : 0.0f, 0.0f, 1.0f);
+    float match =
+        std::clamp(std::isfinite(matchWidthOrHeight) ? matchWidthOrHeight : 0.0f, 0.0f, 1.0f);
     float byWidth = std::log2(float(std::max(screenWidth, 1)) / referenceResolution.x);
     float byHeight = std::log2(float(std::max(screenHeight, 1)) / referenceResolution.y);
     return std::exp2(byWidth + (byHeight - byWidth) * match);

@@ -24,6 +24,7 @@ enum class CanvasMode { ScreenSpace = 0, WorldSpace = 1 };
 
 class Canvas final : public Behaviour {
 public:
+    /// Over the screen, or a flat layer in the 3D scene at the canvas object.
     CanvasMode mode = CanvasMode::ScreenSpace;
     /// Screen space: lower draws first (further back); ties keep creation order.
     int sortOrder = 0;

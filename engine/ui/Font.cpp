@@ -20,7 +20,8 @@ const int EXTRA_CODE_POINTS[] = {0x2013, 0x2014, 0x2018, 0x2019, 0x201C, 0x201D,
 std::unique_ptr<Font> Font::Load(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
     if (!in) throw std::runtime_error(file.string() + ": cannot open the font file");
-    std::vector<unsigned char> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<unsigned char> data((std::istreambuf_iterator<char>(in)),
+                                    std::istreambuf_iterator<char>());
     stbtt_fontinfo info;
     if (data.size() < 12 || stbtt_GetNumberOfFonts(data.data()) < 1 ||
         !stbtt_InitFont(&info, data.data(), stbtt_GetFontOffsetForIndex(data.data(), 0)))
@@ -32,8 +33,10 @@ std::unique_ptr<Font> Font::Load(const std::filesystem::path& file) {
     font->_atlas.assign(size_t(ATLAS_WIDTH) * ATLAS_HEIGHT, 0);
 
     std::vector<int> codePoints;
-    for (int c = 32; c < 127; ++c) codePoints.push_back(c);
-    for (int c = 160; c < 256; ++c) codePoints.push_back(c);
+    for (int c = 32; c < 127; ++c)
+        codePoints.push_back(c);
+    for (int c = 160; c < 256; ++c)
+        codePoints.push_back(c);
     for (int c : EXTRA_CODE_POINTS)
         if (stbtt_FindGlyphIndex(&info, c) != 0) codePoints.push_back(c);
     std::vector<stbtt_packedchar> packed(codePoints.size());
@@ -44,7 +47,8 @@ std::unique_ptr<Font> Font::Load(const std::filesystem::path& file) {
     range.chardata_for_range = packed.data();
 
     stbtt_pack_context pack;
-    if (!stbtt_PackBegin(&pack, font->_atlas.data(), ATLAS_WIDTH, ATLAS_HEIGHT, 0, PADDING, nullptr))
+    if (!stbtt_PackBegin(&pack, font->_atlas.data(), ATLAS_WIDTH, ATLAS_HEIGHT, 0, PADDING,
+                         nullptr))
         throw std::runtime_error(file.string() + ": cannot start packing the font atlas");
     int ok = stbtt_PackFontRanges(&pack, data.data(), 0, &range, 1);
     stbtt_PackEnd(&pack);

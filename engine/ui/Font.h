@@ -20,8 +20,8 @@ public:
 
     /// One baked glyph, in bake pixels relative to the pen on the baseline, y up.
     struct Glyph {
-        Vector2 min;  // bottom-left of the glyph's quad
-        Vector2 max;  // top-right
+        Vector2 min;    // bottom-left of the glyph's quad
+        Vector2 max;    // top-right
         Vector2 uvMin;  // atlas coordinates of `min` (v counts atlas rows from the top)
         Vector2 uvMax;
         float advance;

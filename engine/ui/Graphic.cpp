@@ -3,7 +3,8 @@
 namespace engine {
 
 void Graphic::Describe(TypeBuilder<Graphic>& type) {
-    type.Base<Behaviour>().Field<&Graphic::color>("color").Field<&Graphic::raycastTarget>("raycastTarget");
+    type.Base<Behaviour>().Field<&Graphic::color>("color").Field<&Graphic::raycastTarget>(
+        "raycastTarget");
 }
 
 }  // namespace engine

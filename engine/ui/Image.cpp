@@ -13,6 +13,8 @@ void Image::Describe(TypeBuilder<Image>& type) {
 }
 REGISTER_TYPE(Image);
 
-float Image::ClampFill(float amount) { return std::isnan(amount) ? 0.0f : std::clamp(amount, 0.0f, 1.0f); }
+float Image::ClampFill(float amount) {
+    return std::isnan(amount) ? 0.0f : std::clamp(amount, 0.0f, 1.0f);
+}
 
 }  // namespace engine

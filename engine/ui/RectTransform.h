@@ -41,7 +41,8 @@ public:
     Vector2 pivot{0.5f, 0.5f};
     /// Pivot's offset from the anchor reference point, canvas units.
     Vector2 offset{0.0f, 0.0f};
-    /// Size with equal anchors; with anchors apart, what is added to the anchored span. Canvas units.
+    /// Size with equal anchors; with anchors apart, what is added to the anchored span. Canvas
+    /// units.
     Vector2 size{100.0f, 100.0f};
 
     /// This element's rectangle inside `parent` (both in the canvas's coordinates).

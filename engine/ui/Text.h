@@ -20,6 +20,7 @@ public:
     std::string text;
     /// Line height in canvas units (ascent to descent).
     float fontSize = 32.0f;
+    /// Where the lines sit in the rectangle.
     TextAlignment alignment = TextAlignment::UpperLeft;
     /// Wrap long lines at the rectangle's width.
     bool wrap = true;

@@ -20,6 +20,7 @@ public:
     float fontSize = 0.5f;
     /// RGBA 0..1.
     Color color{1.0f, 1.0f, 1.0f, 1.0f};
+    /// Where the text sits around the object's origin.
     TextAlignment alignment = TextAlignment::MiddleCenter;
 
     static void Describe(TypeBuilder<TextLabel3D>& type);

@@ -11,7 +11,11 @@ std::u32string TextLayout::Decode(std::string_view utf8) {
     size_t i = 0;
     while (i < utf8.size()) {
         unsigned char lead = static_cast<unsigned char>(utf8[i]);
-        int length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
+        int length = lead < 0x80           ? 1
+                     : (lead >> 5) == 0x6  ? 2
+                     : (lead >> 4) == 0xE  ? 3
+                     : (lead >> 3) == 0x1E ? 4
+                                           : 0;
         if (length == 0 || i + size_t(length) > utf8.size()) {
             out.push_back(0xFFFD);
             ++i;
@@ -28,7 +32,8 @@ std::u32string TextLayout::Decode(std::string_view utf8) {
             cp = (cp << 6) | (next & 0x3F);
         }
         static const char32_t MIN_FOR_LENGTH[] = {0, 0, 0x80, 0x800, 0x10000};
-        if (!valid || cp < MIN_FOR_LENGTH[length] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+        if (!valid || cp < MIN_FOR_LENGTH[length] || cp > 0x10FFFF ||
+            (cp >= 0xD800 && cp <= 0xDFFF)) {
             out.push_back(0xFFFD);
             ++i;  // resynchronise on the next byte
             continue;
@@ -46,17 +51,21 @@ struct Line {
     float width = 0.0f;  // bake pixels
 };
 
-float Advance(const Font& font, char32_t c) { return font.Find(c).advance; }
+float Advance(const Font& font, char32_t c) {
+    return font.Find(c).advance;
+}
 
 float WidthOf(const Font& font, std::u32string_view text) {
     float w = 0.0f;
-    for (char32_t c : text) w += Advance(font, c);
+    for (char32_t c : text)
+        w += Advance(font, c);
     return w;
 }
 
 // Breaks one paragraph into lines of at most `maxWidth` bake pixels: at spaces where
 // possible, inside a word only when the word alone is too wide.
-void Wrap(const Font& font, const std::u32string& paragraph, float maxWidth, std::vector<Line>& lines) {
+void Wrap(const Font& font, const std::u32string& paragraph, float maxWidth,
+          std::vector<Line>& lines) {
     Line line;
     size_t i = 0;
     while (i < paragraph.size()) {
@@ -108,17 +117,20 @@ std::vector<GlyphQuad> TextLayout::Build(const Font& font, std::string_view utf8
         size_t end = text.find(U'\n', start);
         if (end == std::u32string::npos) end = text.size();
         std::u32string paragraph = text.substr(start, end - start);
-        if (settings.wrap && rect.size.x > 0.0f) Wrap(font, paragraph, rect.size.x / scale, lines);
-        else lines.push_back({paragraph, WidthOf(font, paragraph)});
+        if (settings.wrap && rect.size.x > 0.0f)
+            Wrap(font, paragraph, rect.size.x / scale, lines);
+        else
+            lines.push_back({paragraph, WidthOf(font, paragraph)});
         start = end + 1;
     }
 
     if (settings.clip) {
         // Whole lines only: the first line needs the glyph height, each further one a line step.
-        size_t fit = rect.size.y + 1e-4f < glyphHeight ? 0
-                                                       : 1 + size_t(std::max(0.0f, (rect.size.y - glyphHeight) /
-                                                                                   std::max(lineHeight, 1e-6f)) +
-                                                                    1e-4f);
+        size_t fit = rect.size.y + 1e-4f < glyphHeight
+                         ? 0
+                         : 1 + size_t(std::max(0.0f, (rect.size.y - glyphHeight) /
+                                                         std::max(lineHeight, 1e-6f)) +
+                                      1e-4f);
         if (lines.size() > fit) lines.resize(fit);
     }
     if (lines.empty()) return quads;
@@ -129,11 +141,16 @@ std::vector<GlyphQuad> TextLayout::Build(const Font& font, std::string_view utf8
     const float top = rect.position.y + rect.size.y;
     float firstBaseline = 0.0f;
     switch (row) {
-        case 0: firstBaseline = top - font.Ascent() * scale; break;
-        case 1:
-            firstBaseline = rect.position.y + (rect.size.y + blockHeight) * 0.5f - font.Ascent() * scale;
+        case 0:
+            firstBaseline = top - font.Ascent() * scale;
             break;
-        default: firstBaseline = rect.position.y + blockHeight - font.Ascent() * scale; break;
+        case 1:
+            firstBaseline =
+                rect.position.y + (rect.size.y + blockHeight) * 0.5f - font.Ascent() * scale;
+            break;
+        default:
+            firstBaseline = rect.position.y + blockHeight - font.Ascent() * scale;
+            break;
     }
 
     const Vector2 clipMin = rect.Min(), clipMax = rect.Max();

@@ -36,11 +36,11 @@ public:
     std::vector<UiDrawCommand> commands;
 
     /// Corners in order around the quad (either direction).
-    void AddQuad(const Vector3 (&corners)[4], const Vector2 (&uvs)[4], const Color& color, UiTextureKind kind,
-                 const Texture* texture = nullptr, const Font* font = nullptr);
+    void AddQuad(const Vector3 (&corners)[4], const Vector2 (&uvs)[4], const Color& color,
+                 UiTextureKind kind, const Texture* texture = nullptr, const Font* font = nullptr);
     /// A convex polygon as a fan from its first point.
-    void AddFan(const std::vector<Vector3>& points, const std::vector<Vector2>& uvs, const Color& color,
-                UiTextureKind kind, const Texture* texture = nullptr);
+    void AddFan(const std::vector<Vector3>& points, const std::vector<Vector2>& uvs,
+                const Color& color, UiTextureKind kind, const Texture* texture = nullptr);
     void Clear();
     bool Empty() const { return indices.empty(); }
 

@@ -39,10 +39,12 @@ glm::mat3 LocalTransform(const Transform& transform, Vector2 pivot) {
     return Translate2(pivot) * rs * Translate2(-pivot);
 }
 
-Vector2 Apply(const glm::mat3& m, Vector2 p) { return Vector2(m * glm::vec3(p, 1.0f)); }
+Vector2 Apply(const glm::mat3& m, Vector2 p) {
+    return Vector2(m * glm::vec3(p, 1.0f));
+}
 
-void VisitElement(SceneObject& object, const Rect& parentRect, const glm::mat3& parentMatrix, bool root,
-                  const UiSystem::Visitor& visit) {
+void VisitElement(SceneObject& object, const Rect& parentRect, const glm::mat3& parentMatrix,
+                  bool root, const UiSystem::Visitor& visit) {
     if (!object.ActiveInHierarchy()) return;
     UiPlacement placement{parentRect, parentMatrix};
     if (!root) {
@@ -50,12 +52,14 @@ void VisitElement(SceneObject& object, const Rect& parentRect, const glm::mat3& 
         placement.rect = rt ? rt->Compute(parentRect) : parentRect;
         Vector2 pivot = rt ? rt->pivot : Vector2(0.5f);
         placement.toCanvas =
-            parentMatrix * LocalTransform(object.transform(), placement.rect.position + placement.rect.size * pivot);
+            parentMatrix * LocalTransform(object.transform(),
+                                          placement.rect.position + placement.rect.size * pivot);
     }
     visit(object, placement);
     // A copy: a visitor never changes the hierarchy, but the list must not move under us.
     std::vector<Transform*> children = object.transform().Children();
-    for (Transform* child : children) VisitElement(child->sceneObject(), placement.rect, placement.toCanvas, false, visit);
+    for (Transform* child : children)
+        VisitElement(child->sceneObject(), placement.rect, placement.toCanvas, false, visit);
 }
 
 constexpr float PI = std::numbers::pi_v<float>;
@@ -66,8 +70,10 @@ void FillPolygon(const Rect& r, FillMethod method, float amount, std::vector<Vec
     if (amount <= 0.0f || r.size.x == 0.0f || r.size.y == 0.0f) return;
     Vector2 lo = r.Min(), hi = r.Max();
     if (method == FillMethod::Horizontal || method == FillMethod::Vertical || amount >= 1.0f) {
-        if (method == FillMethod::Horizontal) hi.x = lo.x + r.size.x * amount;
-        else if (method == FillMethod::Vertical) hi.y = lo.y + r.size.y * amount;
+        if (method == FillMethod::Horizontal)
+            hi.x = lo.x + r.size.x * amount;
+        else if (method == FillMethod::Vertical)
+            hi.y = lo.y + r.size.y * amount;
         out = {{lo.x, lo.y}, {hi.x, lo.y}, {hi.x, hi.y}, {lo.x, hi.y}};
         return;
     }
@@ -92,14 +98,17 @@ Vector3 ToTarget(const glm::mat4& canvasToTarget, const glm::mat3& toCanvas, Vec
     return Vector3(canvasToTarget * glm::vec4(c, 0.0f, 1.0f));
 }
 
-void AddText(UiDrawList& out, const Font& font, const std::vector<GlyphQuad>& quads, const Color& color,
-             const glm::mat4& canvasToTarget, const glm::mat3& toCanvas) {
+void AddText(UiDrawList& out, const Font& font, const std::vector<GlyphQuad>& quads,
+             const Color& color, const glm::mat4& canvasToTarget, const glm::mat3& toCanvas) {
     for (const GlyphQuad& q : quads) {
         Vector3 corners[4] = {ToTarget(canvasToTarget, toCanvas, {q.min.x, q.min.y}),
                               ToTarget(canvasToTarget, toCanvas, {q.max.x, q.min.y}),
                               ToTarget(canvasToTarget, toCanvas, {q.max.x, q.max.y}),
                               ToTarget(canvasToTarget, toCanvas, {q.min.x, q.max.y})};
-        Vector2 uvs[4] = {{q.uvMin.x, q.uvMin.y}, {q.uvMax.x, q.uvMin.y}, {q.uvMax.x, q.uvMax.y}, {q.uvMin.x, q.uvMax.y}};
+        Vector2 uvs[4] = {{q.uvMin.x, q.uvMin.y},
+                          {q.uvMax.x, q.uvMin.y},
+                          {q.uvMax.x, q.uvMax.y},
+                          {q.uvMin.x, q.uvMax.y}};
         out.AddQuad(corners, uvs, color, UiTextureKind::FontAtlas, nullptr, &font);
     }
 }
@@ -126,15 +135,18 @@ std::vector<Canvas*> UiSystem::RootCanvases(CanvasMode mode) const {
             if (canvas && canvas->mode == mode && canvas->IsRunning() && !HasCanvasAbove(*object))
                 roots.push_back(canvas);
         }
-    std::stable_sort(roots.begin(), roots.end(), [](Canvas* a, Canvas* b) { return a->sortOrder < b->sortOrder; });
+    std::stable_sort(roots.begin(), roots.end(),
+                     [](Canvas* a, Canvas* b) { return a->sortOrder < b->sortOrder; });
     return roots;
 }
 
 void UiSystem::Walk(Canvas& canvas, const Visitor& visit) const {
-    VisitElement(canvas.sceneObject(), canvas.RootRect(ScreenWidth(), ScreenHeight()), glm::mat3(1.0f), true, visit);
+    VisitElement(canvas.sceneObject(), canvas.RootRect(ScreenWidth(), ScreenHeight()),
+                 glm::mat3(1.0f), true, visit);
 }
 
-bool UiSystem::PlacementOf(const SceneObject& element, UiPlacement& placement, Canvas** canvasOut) const {
+bool UiSystem::PlacementOf(const SceneObject& element, UiPlacement& placement,
+                           Canvas** canvasOut) const {
     for (CanvasMode mode : {CanvasMode::ScreenSpace, CanvasMode::WorldSpace})
         for (Canvas* canvas : RootCanvases(mode)) {
             if (!element.transform().IsChildOf(canvas->transform())) continue;
@@ -194,13 +206,15 @@ void UiSystem::AddCanvas(UiDrawList& out, Canvas& canvas, const glm::mat4& canva
                     uvs.push_back((p - placement.rect.position) / placement.rect.size);
                 }
                 const Texture* texture = image->texture.Get();
-                out.AddFan(points, uvs, image->color, texture ? UiTextureKind::Texture : UiTextureKind::White, texture);
+                out.AddFan(points, uvs, image->color,
+                           texture ? UiTextureKind::Texture : UiTextureKind::White, texture);
             } else if (auto* text = dynamic_cast<Text*>(component.get())) {
                 if (!text->IsRunning() || text->text.empty()) continue;
                 if (!font && !(font = DefaultFont())) continue;
-                TextLayoutSettings settings{text->fontSize, text->alignment, text->wrap, text->lineSpacing, true};
-                AddText(out, *font, TextLayout::Build(*font, text->text, placement.rect, settings), text->color,
-                        canvasToTarget, placement.toCanvas);
+                TextLayoutSettings settings{text->fontSize, text->alignment, text->wrap,
+                                            text->lineSpacing, true};
+                AddText(out, *font, TextLayout::Build(*font, text->text, placement.rect, settings),
+                        text->color, canvasToTarget, placement.toCanvas);
             }
         }
     });
@@ -227,10 +241,12 @@ void UiSystem::BuildWorld(UiDrawList& out, const Vector3& viewer) {
             if (object->IsBeingDestroyed() || !object->ActiveInHierarchy()) continue;
             for (TextLabel3D* label : object->GetComponents<TextLabel3D>())
                 if (label->IsRunning() && !label->text.empty())
-                    items.push_back({glm::distance(object->transform().Position(), viewer), nullptr, label});
+                    items.push_back(
+                        {glm::distance(object->transform().Position(), viewer), nullptr, label});
         }
     // Back to front: they blend and do not write depth.
-    std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.distance > b.distance; });
+    std::stable_sort(items.begin(), items.end(),
+                     [](const Item& a, const Item& b) { return a.distance > b.distance; });
     for (const Item& item : items) {
         if (item.canvas) {
             AddCanvas(out, *item.canvas, item.canvas->transform().LocalToWorldMatrix());
@@ -238,9 +254,10 @@ void UiSystem::BuildWorld(UiDrawList& out, const Vector3& viewer) {
         }
         const Font* font = DefaultFont();
         if (!font) continue;
-        TextLayoutSettings settings{item.label->fontSize, item.label->alignment, false, 1.0f, false};
-        AddText(out, *font, TextLayout::Build(*font, item.label->text, Rect{}, settings), item.label->color,
-                item.label->transform().LocalToWorldMatrix(), glm::mat3(1.0f));
+        TextLayoutSettings settings{item.label->fontSize, item.label->alignment, false, 1.0f,
+                                    false};
+        AddText(out, *font, TextLayout::Build(*font, item.label->text, Rect{}, settings),
+                item.label->color, item.label->transform().LocalToWorldMatrix(), glm::mat3(1.0f));
     }
 }
 

@@ -44,7 +44,8 @@ public:
     /// Visits the canvas's object and its active descendants in draw order.
     void Walk(Canvas& canvas, const Visitor& visit) const;
     /// An element's placement, or false when it is not under an active root canvas.
-    bool PlacementOf(const SceneObject& element, UiPlacement& placement, Canvas** canvas = nullptr) const;
+    bool PlacementOf(const SceneObject& element, UiPlacement& placement,
+                     Canvas** canvas = nullptr) const;
 
     /// The button that a click at `screenPoint` (pixels, origin bottom-left) goes to: found from
     /// the topmost element under it that catches the pointer, up through its parents. Null

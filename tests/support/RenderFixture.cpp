@@ -35,7 +35,8 @@ engine::Camera& RenderFixture::AddCamera(engine::Vector3 position) {
     return camera;
 }
 
-engine::MeshRenderer& RenderFixture::AddBox(engine::Vector3 position, engine::Color color, engine::Vector3 size) {
+engine::MeshRenderer& RenderFixture::AddBox(engine::Vector3 position, engine::Color color,
+                                            engine::Vector3 size) {
     engine::SceneObject& object = Create("Box");
     object.transform().SetPosition(position);
     engine::Primitives::Box(object.AddComponent<engine::MeshFilter>().MutableMesh(), size);

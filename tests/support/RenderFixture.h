@@ -38,7 +38,8 @@ protected:
     /// A camera tagged "MainCamera" at `position` looking along +Z, clearing to CLEAR.
     engine::Camera& AddCamera(engine::Vector3 position = {0, 0, 0});
     /// An unlit box of `color` (so its pixels are exactly that colour).
-    engine::MeshRenderer& AddBox(engine::Vector3 position, engine::Color color, engine::Vector3 size = {1, 1, 1});
+    engine::MeshRenderer& AddBox(engine::Vector3 position, engine::Color color,
+                                 engine::Vector3 size = {1, 1, 1});
 
     /// Runs one frame and returns what it drew.
     engine::FrameCapture Shoot();

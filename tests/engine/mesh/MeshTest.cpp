@@ -1,7 +1,6 @@
-#include "engine/mesh/Mesh.h"
-
 #include <gtest/gtest.h>
 
+#include "engine/mesh/Mesh.h"
 #include "engine/mesh/MeshFilter.h"
 #include "engine/mesh/MeshRenderer.h"
 #include "engine/mesh/Primitives.h"
@@ -18,10 +17,19 @@ TEST(MeshTest, EveryChangeBumpsTheVersion) {
         std::function<void(Mesh&)> change;
     };
     const std::vector<Step> steps = {
-        {"positions", [](Mesh& m) { m.SetPositions({{0, 0, 0}, {0, 1, 0}, {1, 0, 0}}); }},
-        {"triangles", [](Mesh& m) { m.SetTriangles({0, 1, 2}); }},
+        {"positions",
+         [](Mesh& m) {
+             m.SetPositions({{0, 0, 0}, {0, 1, 0}, {1, 0, 0}});
+         }},
+        {"triangles",
+         [](Mesh& m) {
+             m.SetTriangles({0, 1, 2});
+         }},
         {"normals", [](Mesh& m) { m.RecalculateNormals(); }},
-        {"uvs", [](Mesh& m) { m.SetUvs({{0, 0}, {0, 1}, {1, 0}}); }},
+        {"uvs",
+         [](Mesh& m) {
+             m.SetUvs({{0, 0}, {0, 1}, {1, 0}});
+         }},
         {"edit in place", [](Mesh& m) { m.EditPositions()[0].x = 0.5f; }},
         {"clear", [](Mesh& m) { m.Clear(); }},
     };
@@ -76,12 +84,31 @@ TEST(MeshTest, ProblemNamesWhatMakesAMeshUndrawable) {
     };
     const std::vector<Case> cases = {
         {"valid", [](Mesh&) {}, ""},
-        {"index out of range", [](Mesh& m) { m.SetTriangles({0, 1, 3}); },
+        {"index out of range",
+         [](Mesh& m) {
+             m.SetTriangles({0, 1, 3});
+         },
          "triangle index 2 is 3, outside 0..2"},
-        {"negative index", [](Mesh& m) { m.SetTriangles({0, -1, 2}); }, "triangle index 1 is -1, outside 0..2"},
-        {"not whole triangles", [](Mesh& m) { m.SetTriangles({0, 1}); }, "2 triangle indices, not a multiple of 3"},
-        {"normals count", [](Mesh& m) { m.SetNormals({{0, 0, 1}}); }, "1 normals for 3 positions"},
-        {"uv count", [](Mesh& m) { m.SetUvs({{0, 0}, {1, 1}}); }, "2 texture coordinates for 3 positions"},
+        {"negative index",
+         [](Mesh& m) {
+             m.SetTriangles({0, -1, 2});
+         },
+         "triangle index 1 is -1, outside 0..2"},
+        {"not whole triangles",
+         [](Mesh& m) {
+             m.SetTriangles({0, 1});
+         },
+         "2 triangle indices, not a multiple of 3"},
+        {"normals count",
+         [](Mesh& m) {
+             m.SetNormals({{0, 0, 1}});
+         },
+         "1 normals for 3 positions"},
+        {"uv count",
+         [](Mesh& m) {
+             m.SetUvs({{0, 0}, {1, 1}});
+         },
+         "2 texture coordinates for 3 positions"},
     };
     for (const Case& c : cases) {
         Mesh mesh;
@@ -124,13 +151,16 @@ TEST(PrimitivesTest, ShapesAreClosedAroundTheOriginWithFrontFacesOutward) {
             Vector3 centroid = (a + b + cc) / 3.0f;
             // Outward from the nearest point of the shape's core (the ring for a torus).
             Vector3 core(0.0f);
-            if (c.shape == PrimitiveShape::Torus) core = glm::normalize(Vector3(centroid.x, 0, centroid.z)) * 0.4f;
+            if (c.shape == PrimitiveShape::Torus)
+                core = glm::normalize(Vector3(centroid.x, 0, centroid.z)) * 0.4f;
             if (c.shape == PrimitiveShape::Cylinder || c.shape == PrimitiveShape::Capsule)
-                core.y = glm::clamp(centroid.y, -0.5f, 0.5f) * (c.shape == PrimitiveShape::Capsule ? 1.0f : 0.0f);
+                core.y = glm::clamp(centroid.y, -0.5f, 0.5f) *
+                         (c.shape == PrimitiveShape::Capsule ? 1.0f : 0.0f);
             Vector3 out = c.flat ? mesh.Normals()[t[i]] : centroid - core;
             if (glm::dot(face, out) <= 0.0f) ++inward;
             // Each vertex normal agrees with its face.
-            EXPECT_GT(glm::dot(mesh.Normals()[t[i]], face), 0.0f) << c.name << " triangle " << i / 3;
+            EXPECT_GT(glm::dot(mesh.Normals()[t[i]], face), 0.0f)
+                << c.name << " triangle " << i / 3;
         }
         EXPECT_EQ(inward, 0) << c.name;
     }
@@ -170,7 +200,8 @@ TEST_F(ResourceTest, WorldDestroyTakesAStoredMeshAtTheEndOfTheFrame) {
 
     Mesh outside("Not stored");
     world().DestroyImmediate(&outside);
-    EXPECT_TRUE(log().Contains(LogLevel::Error, "\"Not stored\" is not owned by a scene and cannot be destroyed here"));
+    EXPECT_TRUE(log().Contains(
+        LogLevel::Error, "\"Not stored\" is not owned by a scene and cannot be destroyed here"));
 }
 
 TEST_F(ResourceTest, SharedPrimitiveIsMadeOnceAndLivesWithTheWorld) {

@@ -1,6 +1,6 @@
-#include "engine/platform/FramePacer.h"
-
 #include <gtest/gtest.h>
+
+#include "engine/platform/FramePacer.h"
 
 namespace engine {
 namespace {
@@ -11,7 +11,8 @@ using Clock = FramePacer::Clock;
 TEST(FramePacerTest, DeadlinesStepByOnePeriodAndAStallStartsAgainFromNow) {
     FramePacer pacer;
     const Clock::time_point start{};
-    const auto period = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / 50));
+    const auto period =
+        std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / 50));
     EXPECT_EQ(pacer.NextDeadline(50, start), start + period);
     // A frame that finished early still waits for its own slot, not one measured from now.
     EXPECT_EQ(pacer.NextDeadline(50, start + period + 1ms), start + 2 * period);

@@ -1,5 +1,3 @@
-#include "engine/platform/PointerMapper.h"
-
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -7,10 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "engine/platform/PointerMapper.h"
+
 namespace engine {
 namespace {
 
-WindowInputEvent Mouse(WindowInputKind kind, float x, float y, int button = 1, bool fromTouch = false) {
+WindowInputEvent Mouse(WindowInputKind kind, float x, float y, int button = 1,
+                       bool fromTouch = false) {
     WindowInputEvent e;
     e.kind = kind;
     e.x = x;
@@ -20,7 +21,8 @@ WindowInputEvent Mouse(WindowInputKind kind, float x, float y, int button = 1, b
     return e;
 }
 
-WindowInputEvent Finger(WindowInputKind kind, int64_t id, float x, float y, bool fromMouse = false) {
+WindowInputEvent Finger(WindowInputKind kind, int64_t id, float x, float y,
+                        bool fromMouse = false) {
     WindowInputEvent e;
     e.kind = kind;
     e.fingerId = id;
@@ -44,7 +46,9 @@ struct MappingCase {
     std::vector<Step> steps;
 };
 
-void PrintTo(const MappingCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const MappingCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class PointerMappingTest : public ::testing::TestWithParam<MappingCase> {};
 
@@ -67,26 +71,41 @@ INSTANTIATE_TEST_SUITE_P(
     Pointer, PointerMappingTest,
     ::testing::Values(
         MappingCase{"MouseFlipsY",
-                    540, 960, 540, 960,
+                    540,
+                    960,
+                    540,
+                    960,
                     {{Mouse(K::MouseDown, 10, 20), PointerEvent{A::Down, {10, 940}}},
                      {Mouse(K::MouseMove, 30, 960), PointerEvent{A::Move, {30, 0}}},
                      {Mouse(K::MouseUp, 540, 0), PointerEvent{A::Up, {540, 960}}}}},
         MappingCase{"HighDpiScalesWindowUnitsToDrawablePixels",
-                    540, 960, 1080, 1920,
+                    540,
+                    960,
+                    1080,
+                    1920,
                     {{Mouse(K::MouseDown, 100, 200), PointerEvent{A::Down, {200, 1520}}},
                      {Finger(K::FingerMove, 7, 0.5f, 0.5f), std::nullopt}}},
         MappingCase{"OnlyTheLeftButtonPresses",
-                    100, 100, 100, 100,
+                    100,
+                    100,
+                    100,
+                    100,
                     {{Mouse(K::MouseDown, 10, 10, 3), std::nullopt},
                      {Mouse(K::MouseUp, 10, 10, 3), std::nullopt},
                      {Mouse(K::MouseDown, 10, 10, 1), PointerEvent{A::Down, {10, 90}}}}},
         MappingCase{"FingerIsNormalisedAndFlipped",
-                    540, 960, 1080, 1920,
+                    540,
+                    960,
+                    1080,
+                    1920,
                     {{Finger(K::FingerDown, 3, 0.25f, 0.25f), PointerEvent{A::Down, {270, 1440}}},
                      {Finger(K::FingerMove, 3, 0.5f, 1.0f), PointerEvent{A::Move, {540, 0}}},
                      {Finger(K::FingerUp, 3, 1.0f, 0.0f), PointerEvent{A::Up, {1080, 1920}}}}},
         MappingCase{"OnlyTheFirstFingerDrives",
-                    100, 100, 100, 100,
+                    100,
+                    100,
+                    100,
+                    100,
                     {{Finger(K::FingerDown, 1, 0.1f, 0.1f), PointerEvent{A::Down, {10, 90}}},
                      {Finger(K::FingerDown, 2, 0.9f, 0.9f), std::nullopt},
                      {Finger(K::FingerMove, 2, 0.8f, 0.8f), std::nullopt},
@@ -96,21 +115,30 @@ INSTANTIATE_TEST_SUITE_P(
                      // Once the first lifts, a new touch drives the pointer.
                      {Finger(K::FingerDown, 2, 0.5f, 0.5f), PointerEvent{A::Down, {50, 50}}}}},
         MappingCase{"SecondFingerStillDownWhenTheFirstLiftsStaysIgnored",
-                    100, 100, 100, 100,
+                    100,
+                    100,
+                    100,
+                    100,
                     {{Finger(K::FingerDown, 1, 0.1f, 0.1f), PointerEvent{A::Down, {10, 90}}},
                      {Finger(K::FingerDown, 2, 0.9f, 0.9f), std::nullopt},
                      {Finger(K::FingerUp, 1, 0.1f, 0.1f), PointerEvent{A::Up, {10, 90}}},
                      {Finger(K::FingerMove, 2, 0.7f, 0.7f), std::nullopt},
                      {Finger(K::FingerUp, 2, 0.7f, 0.7f), std::nullopt}}},
         MappingCase{"SynthesisedEventsOfTheOtherDeviceAreDropped",
-                    100, 100, 100, 100,
+                    100,
+                    100,
+                    100,
+                    100,
                     {{Finger(K::FingerDown, 1, 0.5f, 0.5f), PointerEvent{A::Down, {50, 50}}},
                      {Mouse(K::MouseDown, 50, 50, 1, /*fromTouch=*/true), std::nullopt},
                      {Mouse(K::MouseMove, 60, 50, 1, /*fromTouch=*/true), std::nullopt},
                      {Finger(K::FingerDown, 9, 0.5f, 0.5f, /*fromMouse=*/true), std::nullopt},
                      {Finger(K::FingerUp, 1, 0.5f, 0.5f), PointerEvent{A::Up, {50, 50}}}}},
         MappingCase{"LosingFocusReleasesAHeldPointerOnce",
-                    100, 100, 100, 100,
+                    100,
+                    100,
+                    100,
+                    100,
                     {{Mouse(K::MouseDown, 30, 40), PointerEvent{A::Down, {30, 60}}},
                      {WindowInputEvent{K::FocusLost}, PointerEvent{A::Up, {30, 60}}},
                      {WindowInputEvent{K::FocusLost}, std::nullopt},
@@ -118,7 +146,10 @@ INSTANTIATE_TEST_SUITE_P(
                      {WindowInputEvent{K::FocusLost}, PointerEvent{A::Up, {50, 50}}},
                      {Finger(K::FingerUp, 4, 0.5f, 0.5f), std::nullopt}}},
         MappingCase{"MinimisedWindowDoesNotDivideByZero",
-                    0, 0, 0, 0,
+                    0,
+                    0,
+                    0,
+                    0,
                     {{Mouse(K::MouseDown, 0, 0), PointerEvent{A::Down, {0, 1}}}}}),
     [](const ::testing::TestParamInfo<MappingCase>& info) { return info.param.name; });
 

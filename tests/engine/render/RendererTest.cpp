@@ -1,5 +1,3 @@
-#include "engine/render/Renderer.h"
-
 #include <gtest/gtest.h>
 #include <stb_image.h>
 
@@ -7,6 +5,7 @@
 #include "engine/mesh/Primitives.h"
 #include "engine/mesh/ResourceStore.h"
 #include "engine/render/Light.h"
+#include "engine/render/Renderer.h"
 #include "support/RenderFixture.h"
 
 namespace engine {
@@ -50,14 +49,15 @@ TEST_F(RendererTest, BoxInFrontOfTheCameraFillsTheCentreAndLeavesTheCornersClear
     EXPECT_LT(centre.g, 40);
     EXPECT_LT(centre.b, 40);
     for (auto [x, y] : {std::pair{0, 0}, {WIDTH - 1, 0}, {0, HEIGHT - 1}, {WIDTH - 1, HEIGHT - 1}})
-        EXPECT_TRUE(frame.At(x, y).Near(CLEAR_PIXEL, TOLERANCE)) << x << "," << y << " " << testing::PrintToString(frame.At(x, y));
+        EXPECT_TRUE(frame.At(x, y).Near(CLEAR_PIXEL, TOLERANCE))
+            << x << "," << y << " " << testing::PrintToString(frame.At(x, y));
 }
 
 TEST_F(RendererTest, AxesAreLeftHandedRightIsRightAndUpIsUp) {
     AddCamera();
-    AddBox({1.0f, 0, 4}, {1, 0, 0, 1}, Vector3(0.5f));   // right of centre
-    AddBox({0, 1.0f, 4}, {0, 1, 0, 1}, Vector3(0.5f));   // above centre
-    AddBox({0, 0, -4}, {0, 0, 1, 1}, Vector3(2.0f));     // behind the camera: not seen
+    AddBox({1.0f, 0, 4}, {1, 0, 0, 1}, Vector3(0.5f));  // right of centre
+    AddBox({0, 1.0f, 4}, {0, 1, 0, 1}, Vector3(0.5f));  // above centre
+    AddBox({0, 0, -4}, {0, 0, 1, 1}, Vector3(2.0f));    // behind the camera: not seen
 
     FrameCapture frame = Shoot();
     Camera& camera = *Camera::Main(world());
@@ -115,8 +115,9 @@ TEST_F(RendererTest, UploadsAMeshOnlyWhenItChangedAndReusesItsBuffers) {
     };
     // Rebuilds that fit reuse the storage; one that outgrows it takes new storage with room
     // to spare, so a mesh that grows a little every frame does not reallocate every frame.
-    for (const Change& c : {Change{"same size", 16, 0}, Change{"smaller", 12, 0}, Change{"much larger", 48, 1},
-                            Change{"a little larger", 52, 0}, Change{"same again", 52, 0}}) {
+    for (const Change& c :
+         {Change{"same size", 16, 0}, Change{"smaller", 12, 0}, Change{"much larger", 48, 1},
+          Change{"a little larger", 52, 0}, Change{"same again", 52, 0}}) {
         Primitives::Sphere(mesh, 0.3f, c.segments, 8);
         Step(1);
         EXPECT_EQ(renderer().LastFrameStats().meshUploads, 1) << c.what;
@@ -149,8 +150,9 @@ TEST_F(RendererTest, MeshWithABadIndexIsSkippedWithOneWarning) {
     Step(2);
     EXPECT_TRUE(frame.At(WIDTH / 2, HEIGHT / 2).Near(CLEAR_PIXEL, TOLERANCE));
     EXPECT_EQ(log().Count(LogLevel::Warning), 1u);
-    EXPECT_TRUE(log().Contains(LogLevel::Warning,
-                               "Mesh \"Flat (Instance)\" of \"Flat\" is not drawn: triangle index 5 is 7, outside 0..3"));
+    EXPECT_TRUE(log().Contains(
+        LogLevel::Warning,
+        "Mesh \"Flat (Instance)\" of \"Flat\" is not drawn: triangle index 5 is 7, outside 0..3"));
 }
 
 TEST_F(RendererTest, DrawsTheMainCameraFirstTaggedThenAnyRunning) {
@@ -160,8 +162,9 @@ TEST_F(RendererTest, DrawsTheMainCameraFirstTaggedThenAnyRunning) {
         Color expected;
     };
     const Color untaggedColor{1, 0, 0, 1}, taggedColor{0, 0, 1, 1};
-    for (const Case& c : {Case{"tagged camera wins over an earlier untagged one", true, taggedColor},
-                          Case{"untagged camera when the tagged one is disabled", false, untaggedColor}}) {
+    for (const Case& c :
+         {Case{"tagged camera wins over an earlier untagged one", true, taggedColor},
+          Case{"untagged camera when the tagged one is disabled", false, untaggedColor}}) {
         SceneObject& first = Create("Untagged");
         first.AddComponent<Camera>().clearColor = untaggedColor;
         Camera& tagged = AddCamera();

@@ -1,7 +1,6 @@
-#include "engine/ui/Button.h"
-
 #include <gtest/gtest.h>
 
+#include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
@@ -100,15 +99,20 @@ TEST_F(ButtonTest, WhatIsOverTheButtonDecidesWhetherItTakesTheClick) {
     const std::vector<Case> cases = {
         {"its own label passes the click on",
          [this] {
-             auto& label = AddElement(button->sceneObject(), {{110, 110}, {100, 50}}).AddComponent<Text>();
+             auto& label =
+                 AddElement(button->sceneObject(), {{110, 110}, {100, 50}}).AddComponent<Text>();
              label.raycastTarget = true;
          },
          1},
         {"a panel image above it keeps the click",
-         [this] { AddElement(*canvasObject, {{0, 0}, {540, 960}}).AddComponent<Image>(); }, 0},
+         [this] {
+             AddElement(*canvasObject, {{0, 0}, {540, 960}}).AddComponent<Image>();
+         },
+         0},
         {"a panel that does not catch the pointer lets it through",
          [this] {
-             AddElement(*canvasObject, {{0, 0}, {540, 960}}).AddComponent<Image>().raycastTarget = false;
+             AddElement(*canvasObject, {{0, 0}, {540, 960}}).AddComponent<Image>().raycastTarget =
+                 false;
          },
          1},
         {"a panel on a canvas sorted below does not cover it",
@@ -121,7 +125,11 @@ TEST_F(ButtonTest, WhatIsOverTheButtonDecidesWhetherItTakesTheClick) {
         {"not interactable", [this] { button->interactable = false; }, 0},
         {"disabled", [this] { button->SetEnabled(false); }, 0},
         {"inactive canvas", [this] { canvasObject->SetActive(false); }, 0},
-        {"collapsed by a zero scale", [this] { button->transform().SetLocalScale({1, 0, 0}); }, 0},
+        {"collapsed by a zero scale",
+         [this] {
+             button->transform().SetLocalScale({1, 0, 0});
+         },
+         0},
     };
     for (const Case& c : cases) {
         RestartWorld();
@@ -140,7 +148,8 @@ TEST_F(ButtonTest, ScaledCanvasMapsThePointerThroughItsScale) {
 }
 
 TEST_F(ButtonTest, ClickHandlerMayDestroyTheButton) {
-    button->OnClick.AddListener(Delegate<>::From([this] { world().DestroyImmediate(&button->sceneObject()); }));
+    button->OnClick.AddListener(
+        Delegate<>::From([this] { world().DestroyImmediate(&button->sceneObject()); }));
     Click({150, 130}, {150, 130});
     Step(1);
     EXPECT_EQ(clicks, 1);

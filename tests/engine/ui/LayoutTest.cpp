@@ -24,11 +24,35 @@ TEST(RectTransformTest, PlacesTheElementInItsParent) {
     };
     const Rect parent{{10, 20}, {200, 100}};
     const std::vector<Case> cases = {
-        {"centred fixed size", {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {40, 20}, {{90, 60}, {40, 20}}},
-        {"bottom-left corner with an offset", {0, 0}, {0, 0}, {0, 0}, {5, 6}, {40, 20}, {{15, 26}, {40, 20}}},
-        {"top-right corner, pivot top-right", {1, 1}, {1, 1}, {1, 1}, {-5, -5}, {40, 20}, {{165, 95}, {40, 20}}},
+        {"centred fixed size",
+         {0.5f, 0.5f},
+         {0.5f, 0.5f},
+         {0.5f, 0.5f},
+         {0, 0},
+         {40, 20},
+         {{90, 60}, {40, 20}}},
+        {"bottom-left corner with an offset",
+         {0, 0},
+         {0, 0},
+         {0, 0},
+         {5, 6},
+         {40, 20},
+         {{15, 26}, {40, 20}}},
+        {"top-right corner, pivot top-right",
+         {1, 1},
+         {1, 1},
+         {1, 1},
+         {-5, -5},
+         {40, 20},
+         {{165, 95}, {40, 20}}},
         {"stretch fills", {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0}, parent},
-        {"stretch with a margin", {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {-20, -10}, {{20, 25}, {180, 90}}},
+        {"stretch with a margin",
+         {0, 0},
+         {1, 1},
+         {0.5f, 0.5f},
+         {0, 0},
+         {-20, -10},
+         {{20, 25}, {180, 90}}},
         {"top strip", {0, 1}, {1, 1}, {0.5f, 1}, {0, 0}, {0, 30}, {{10, 90}, {200, 30}}},
         {"left half", {0, 0}, {0.5f, 1}, {0, 0}, {0, 0}, {0, 0}, {{10, 20}, {100, 100}}},
     };
@@ -53,9 +77,10 @@ TEST(CanvasTest, ScaleFactorBlendsWidthAndHeightMatches) {
         float match, expected;
     };
     // Reference 540 x 960.
-    for (const Case& c : {Case{540, 960, 0.5f, 1.0f}, Case{1080, 1920, 0.5f, 2.0f}, Case{1080, 960, 0.0f, 2.0f},
-                          Case{1080, 960, 1.0f, 1.0f}, Case{1080, 960, 0.5f, std::sqrt(2.0f)},
-                          Case{1080, 960, 7.0f, 1.0f}, Case{0, 0, 0.5f, 1.0f / std::sqrt(540.0f * 960.0f)}}) {
+    for (const Case& c :
+         {Case{540, 960, 0.5f, 1.0f}, Case{1080, 1920, 0.5f, 2.0f}, Case{1080, 960, 0.0f, 2.0f},
+          Case{1080, 960, 1.0f, 1.0f}, Case{1080, 960, 0.5f, std::sqrt(2.0f)},
+          Case{1080, 960, 7.0f, 1.0f}, Case{0, 0, 0.5f, 1.0f / std::sqrt(540.0f * 960.0f)}}) {
         Canvas canvas;
         canvas.matchWidthOrHeight = c.match;
         EXPECT_NEAR(canvas.ScaleFactor(c.width, c.height), c.expected, 1e-4)
@@ -67,8 +92,8 @@ TEST(ImageTest, FillAmountIsKeptWithinZeroAndOne) {
     struct Case {
         float set, expected;
     };
-    for (const Case& c : {Case{0.25f, 0.25f}, Case{-0.5f, 0.0f}, Case{1.5f, 1.0f}, Case{0.0f, 0.0f}, Case{1.0f, 1.0f},
-                          Case{std::numeric_limits<float>::quiet_NaN(), 0.0f},
+    for (const Case& c : {Case{0.25f, 0.25f}, Case{-0.5f, 0.0f}, Case{1.5f, 1.0f}, Case{0.0f, 0.0f},
+                          Case{1.0f, 1.0f}, Case{std::numeric_limits<float>::quiet_NaN(), 0.0f},
                           Case{std::numeric_limits<float>::infinity(), 1.0f}}) {
         Image image;
         image.SetFillAmount(c.set);
@@ -88,15 +113,20 @@ TEST(TextLayoutTest, DecodesUtf8AndReplacesMalformedBytes) {
         std::u32string expected;
     };
     for (const Case& c : {Case{"Level 3", U"Level 3"}, Case{"Größe €", U"Größe €"}, Case{"✓", U"✓"},
-                          Case{"a\xff" "b", U"a\uFFFDb"}, Case{"\xe2\x82", U"\uFFFD\uFFFD"},
-                          Case{"\xc0\xaf", U"\uFFFD\uFFFD"}, Case{"\xed\xa0\x80", U"\uFFFD\uFFFD\uFFFD"}}) {
+                          Case{"a\xff"
+                               "b",
+                               U"a\uFFFDb"},
+                          Case{"\xe2\x82", U"\uFFFD\uFFFD"}, Case{"\xc0\xaf", U"\uFFFD\uFFFD"},
+                          Case{"\xed\xa0\x80", U"\uFFFD\uFFFD\uFFFD"}}) {
         EXPECT_EQ(TextLayout::Decode(c.utf8), c.expected) << c.utf8;
     }
 }
 
 class TextLayoutFontTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { font = Font::Load(AssetDirectory::Resolve("fonts/DejaVuSans.ttf")).release(); }
+    static void SetUpTestSuite() {
+        font = Font::Load(AssetDirectory::Resolve("fonts/DejaVuSans.ttf")).release();
+    }
     static void TearDownTestSuite() {
         delete font;
         font = nullptr;
@@ -112,7 +142,8 @@ protected:
     }
     static int Lines(const std::vector<GlyphQuad>& quads, float fontSize) {
         std::vector<float> bottoms;
-        for (const GlyphQuad& q : quads) bottoms.push_back(q.min.y);
+        for (const GlyphQuad& q : quads)
+            bottoms.push_back(q.min.y);
         std::sort(bottoms.begin(), bottoms.end());
         int lines = bottoms.empty() ? 0 : 1;
         for (size_t i = 1; i < bottoms.size(); ++i)
@@ -138,14 +169,16 @@ TEST_F(TextLayoutFontTest, WrapsAtSpacesToTheWidthAndDropsLinesThatDoNotFit) {
     EXPECT_LE(Bounds(single).Max().x, 120.0f);  // clipped, not wrapped
 
     settings.wrap = true;
-    auto clipped = TextLayout::Build(*font, "one\ntwo\nthree\nfour", Rect{{0, 0}, {120, 50}}, settings);
+    auto clipped =
+        TextLayout::Build(*font, "one\ntwo\nthree\nfour", Rect{{0, 0}, {120, 50}}, settings);
     EXPECT_EQ(Lines(clipped, 20), 2);  // two lines of 20 fit 50 units
     EXPECT_TRUE(TextLayout::Build(*font, "one", Rect{{0, 0}, {120, 10}}, settings).empty());
 }
 
 TEST_F(TextLayoutFontTest, BreaksAWordWiderThanTheRectangle) {
     TextLayoutSettings settings{20, TextAlignment::UpperLeft, true, 1.0f, true};
-    auto quads = TextLayout::Build(*font, "Chargelinechargeline", Rect{{0, 0}, {60, 500}}, settings);
+    auto quads =
+        TextLayout::Build(*font, "Chargelinechargeline", Rect{{0, 0}, {60, 500}}, settings);
     EXPECT_GE(Lines(quads, 20), 3);
     EXPECT_EQ(quads.size(), 20u);  // nothing lost
 }
@@ -156,9 +189,10 @@ TEST_F(TextLayoutFontTest, AlignsInsideTheRectangle) {
         int column, row;  // 0 left / upper, 1 centre, 2 right / lower
     };
     const Rect rect{{100, 200}, {300, 100}};
-    for (const Case& c : {Case{TextAlignment::UpperLeft, 0, 0}, Case{TextAlignment::MiddleCenter, 1, 1},
-                          Case{TextAlignment::LowerRight, 2, 2}, Case{TextAlignment::UpperRight, 2, 0},
-                          Case{TextAlignment::LowerLeft, 0, 2}}) {
+    for (const Case& c :
+         {Case{TextAlignment::UpperLeft, 0, 0}, Case{TextAlignment::MiddleCenter, 1, 1},
+          Case{TextAlignment::LowerRight, 2, 2}, Case{TextAlignment::UpperRight, 2, 0},
+          Case{TextAlignment::LowerLeft, 0, 2}}) {
         TextLayoutSettings settings{24, c.alignment, true, 1.0f, true};
         Rect b = Bounds(TextLayout::Build(*font, "Level 12", rect, settings));
         float left = b.position.x - rect.position.x, right = rect.Max().x - b.Max().x;
@@ -218,7 +252,8 @@ TEST_F(UiPlacementTest, ScaleTurnsAnElementAboutItsPivotAndReachesItsChildren) {
     panel.transform().SetLocalScale({1, 0.5f, 1});
     UiPlacement placement;
     ASSERT_TRUE(ui.PlacementOf(child, placement));
-    Vector3 top = placement.toCanvas * glm::vec3(placement.rect.position + placement.rect.size, 1.0f);
+    Vector3 top =
+        placement.toCanvas * glm::vec3(placement.rect.position + placement.rect.size, 1.0f);
     EXPECT_NEAR(top.x, 370.0f, 1e-3);  // width unchanged
     EXPECT_NEAR(top.y, 505.0f, 1e-3);  // half height about the centre 480
     EXPECT_FALSE(ui.PlacementOf(Create("Elsewhere"), placement));

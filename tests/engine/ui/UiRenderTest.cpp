@@ -54,14 +54,26 @@ TEST_F(UiRenderTest, ImageFillShowsTheFilledPartOfItsRectangle) {
         std::vector<Vector2> filled, empty;  // points as fractions of the rectangle
     };
     const std::vector<Case> cases = {
-        {"horizontal half covers the left half", FillMethod::Horizontal, 0.5f,
-         {{0.05f, 0.5f}, {0.45f, 0.05f}, {0.45f, 0.95f}}, {{0.55f, 0.5f}, {0.95f, 0.05f}}},
-        {"vertical quarter covers the bottom quarter", FillMethod::Vertical, 0.25f,
-         {{0.5f, 0.05f}, {0.95f, 0.2f}}, {{0.5f, 0.3f}, {0.05f, 0.9f}}},
-        {"radial quarter covers the top-right quadrant", FillMethod::Radial, 0.25f,
-         {{0.6f, 0.9f}, {0.9f, 0.6f}}, {{0.4f, 0.9f}, {0.6f, 0.1f}, {0.1f, 0.4f}}},
-        {"radial three quarters leaves the top-left quadrant", FillMethod::Radial, 0.75f,
-         {{0.6f, 0.9f}, {0.4f, 0.1f}, {0.1f, 0.4f}}, {{0.4f, 0.9f}, {0.1f, 0.6f}}},
+        {"horizontal half covers the left half",
+         FillMethod::Horizontal,
+         0.5f,
+         {{0.05f, 0.5f}, {0.45f, 0.05f}, {0.45f, 0.95f}},
+         {{0.55f, 0.5f}, {0.95f, 0.05f}}},
+        {"vertical quarter covers the bottom quarter",
+         FillMethod::Vertical,
+         0.25f,
+         {{0.5f, 0.05f}, {0.95f, 0.2f}},
+         {{0.5f, 0.3f}, {0.05f, 0.9f}}},
+        {"radial quarter covers the top-right quadrant",
+         FillMethod::Radial,
+         0.25f,
+         {{0.6f, 0.9f}, {0.9f, 0.6f}},
+         {{0.4f, 0.9f}, {0.6f, 0.1f}, {0.1f, 0.4f}}},
+        {"radial three quarters leaves the top-left quadrant",
+         FillMethod::Radial,
+         0.75f,
+         {{0.6f, 0.9f}, {0.4f, 0.1f}, {0.1f, 0.4f}},
+         {{0.4f, 0.9f}, {0.1f, 0.6f}}},
         {"nothing at zero", FillMethod::Horizontal, 0.0f, {}, {{0.05f, 0.5f}, {0.5f, 0.5f}}},
     };
     AddCamera();
@@ -73,9 +85,15 @@ TEST_F(UiRenderTest, ImageFillShowsTheFilledPartOfItsRectangle) {
         image.fillMethod = c.method;
         image.SetFillAmount(c.amount);
         FrameCapture frame = Shoot();
-        auto at = [&](Vector2 f) { return frame.At(int(rect.position.x + f.x * rect.size.x), int(rect.position.y + f.y * rect.size.y)); };
-        for (Vector2 f : c.filled) EXPECT_EQ(at(f), ToPixel(image.color)) << c.name << " at " << f.x << "," << f.y;
-        for (Vector2 f : c.empty) EXPECT_TRUE(at(f).Near(CLEAR_PIXEL, TOLERANCE)) << c.name << " at " << f.x << "," << f.y;
+        auto at = [&](Vector2 f) {
+            return frame.At(int(rect.position.x + f.x * rect.size.x),
+                            int(rect.position.y + f.y * rect.size.y));
+        };
+        for (Vector2 f : c.filled)
+            EXPECT_EQ(at(f), ToPixel(image.color)) << c.name << " at " << f.x << "," << f.y;
+        for (Vector2 f : c.empty)
+            EXPECT_TRUE(at(f).Near(CLEAR_PIXEL, TOLERANCE))
+                << c.name << " at " << f.x << "," << f.y;
         EXPECT_EQ(Changed(frame, rect).second, 0) << c.name << ": drawn outside the rectangle";
     }
 }
@@ -108,8 +126,10 @@ TEST_F(UiRenderTest, LaterSiblingsAndScreenCanvasesCoverTheScene) {
     AddCamera();
     AddBox({0, 0, 3}, {1, 0, 0, 1}, Vector3(3.0f));
     Canvas& canvas = AddScreenCanvas();
-    AddElement(canvas.sceneObject(), {{0, 0}, {100, 100}}).AddComponent<Image>().color = {0, 0, 1, 1};
-    AddElement(canvas.sceneObject(), {{50, 50}, {100, 100}}).AddComponent<Image>().color = {0, 1, 0, 1};
+    AddElement(canvas.sceneObject(), {{0, 0}, {100, 100}}).AddComponent<Image>().color = {0, 0, 1,
+                                                                                          1};
+    AddElement(canvas.sceneObject(), {{50, 50}, {100, 100}}).AddComponent<Image>().color = {0, 1, 0,
+                                                                                            1};
     FrameCapture frame = Shoot();
     EXPECT_EQ(frame.At(25, 25), ToPixel({0, 0, 1, 1}));
     EXPECT_EQ(frame.At(75, 75), ToPixel({0, 1, 0, 1}));
@@ -145,7 +165,8 @@ TEST_F(WorldCanvasTest, ImageAppearsWhereItsObjectIs) {
     ASSERT_GT(screen.y, HEIGHT / 2 + 5);
     EXPECT_EQ(frame.At(int(screen.x), int(screen.y)), ToPixel({0, 1, 0, 1}));
     // The same distance on the other side of the centre shows nothing.
-    EXPECT_TRUE(frame.At(WIDTH - int(screen.x), HEIGHT - int(screen.y)).Near(CLEAR_PIXEL, TOLERANCE));
+    EXPECT_TRUE(
+        frame.At(WIDTH - int(screen.x), HEIGHT - int(screen.y)).Near(CLEAR_PIXEL, TOLERANCE));
     // One world unit wide: the image ends half a unit from its centre.
     Vector3 beyond = camera.WorldToScreenPoint(where + Vector3(0.6f, 0, 0), WIDTH, HEIGHT);
     EXPECT_TRUE(frame.At(int(beyond.x), int(screen.y)).Near(CLEAR_PIXEL, TOLERANCE));
@@ -177,7 +198,8 @@ TEST_F(WorldCanvasTest, TextLabelShowsAroundItsObject) {
     Vector3 centre = camera.WorldToScreenPoint(where, WIDTH, HEIGHT);
     Vector3 corner = camera.WorldToScreenPoint(where + Vector3(0.6f, 0.45f, 0), WIDTH, HEIGHT);
     int half = int(corner.x - centre.x), halfHeight = int(corner.y - centre.y);
-    Rect around{{centre.x - float(half), centre.y - float(halfHeight)}, {2.0f * float(half), 2.0f * float(halfHeight)}};
+    Rect around{{centre.x - float(half), centre.y - float(halfHeight)},
+                {2.0f * float(half), 2.0f * float(halfHeight)}};
     auto [inside, outside] = Changed(frame, around);
     EXPECT_GT(inside, 50);
     EXPECT_EQ(outside, 0);
