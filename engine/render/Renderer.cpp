@@ -174,7 +174,7 @@ struct Renderer::State {
 
     std::unordered_map<uint64_t, GpuMesh> meshes;
     std::unordered_map<uint64_t, GpuTexture> textures;
-    std::unordered_set<uint64_t> refusedMeshes;  // warned about: handle and version
+    std::unordered_set<uint64_t> refusedMeshes;  // meshes warned about since they last drew
     std::vector<float> scratch;
 
     void EnsureFramebuffer(int w, int h) {
@@ -248,6 +248,7 @@ struct Renderer::State {
         if (found != meshes.end() && found->second.version == mesh.Version()) return &found->second;
 
         if (!mesh.Problem().empty()) return nullptr;  // reported by the caller
+        refusedMeshes.erase(key);
 
         GpuMesh& gpu = meshes[key];
         bool first = gpu.vao == 0;
@@ -513,8 +514,9 @@ void Renderer::Render(World& world) {
             if (!mesh || mesh->Triangles().empty()) continue;
             GpuMesh* gpu = s.Upload(*mesh, _stats);
             if (!gpu) {
-                uint64_t refusal = Key(mesh->Handle()) ^ (mesh->Version() * 0x9E3779B97F4A7C15ull);
-                if (s.refusedMeshes.insert(refusal).second)
+                // Once until it can be drawn again: a mesh rebuilt badly every frame must not
+                // fill the log.
+                if (s.refusedMeshes.insert(Key(mesh->Handle())).second)
                     world.log().Warning("Mesh \"" + mesh->Name() + "\" of \"" +
                                         filter->sceneObject().Name() +
                                         "\" is not drawn: " + mesh->Problem());

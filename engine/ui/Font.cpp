@@ -9,8 +9,11 @@
 namespace engine {
 
 namespace {
-constexpr int ATLAS_WIDTH = 1024;
-constexpr int ATLAS_HEIGHT = 512;
+constexpr int ATLAS_WIDTH = 2048;
+constexpr int ATLAS_HEIGHT = 1024;
+// Glyphs are rendered at twice the resolution each way and filtered, which keeps them
+// smooth when they are scaled and placed between pixels.
+constexpr unsigned int OVERSAMPLING = 2;
 // Room between glyphs, so the smaller mipmap levels do not mix neighbours.
 constexpr int PADDING = 4;
 const int EXTRA_CODE_POINTS[] = {0x2013, 0x2014, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2026,
@@ -50,6 +53,7 @@ std::unique_ptr<Font> Font::Load(const std::filesystem::path& file) {
     if (!stbtt_PackBegin(&pack, font->_atlas.data(), ATLAS_WIDTH, ATLAS_HEIGHT, 0, PADDING,
                          nullptr))
         throw std::runtime_error(file.string() + ": cannot start packing the font atlas");
+    stbtt_PackSetOversampling(&pack, OVERSAMPLING, OVERSAMPLING);
     int ok = stbtt_PackFontRanges(&pack, data.data(), 0, &range, 1);
     stbtt_PackEnd(&pack);
     if (!ok) throw std::runtime_error(file.string() + ": the glyphs do not fit the font atlas");

@@ -147,12 +147,18 @@ TEST_F(RendererTest, MeshWithABadIndexIsSkippedWithOneWarning) {
     mesh.SetTriangles({0, 1, 2, 0, 2, 7});
 
     FrameCapture frame = Shoot();
-    Step(2);
+    for (int i = 0; i < 3; ++i) {  // rebuilt, still broken, every frame
+        mesh.SetTriangles({0, 1, 2, 0, 2, 7});
+        Step(1);
+    }
     EXPECT_TRUE(frame.At(WIDTH / 2, HEIGHT / 2).Near(CLEAR_PIXEL, TOLERANCE));
     EXPECT_EQ(log().Count(LogLevel::Warning), 1u);
     EXPECT_TRUE(log().Contains(
         LogLevel::Warning,
         "Mesh \"Flat (Instance)\" of \"Flat\" is not drawn: triangle index 5 is 7, outside 0..3"));
+
+    mesh.SetTriangles({0, 1, 2, 0, 2, 3});  // repaired: drawn again
+    EXPECT_EQ(Shoot().At(WIDTH / 2, HEIGHT / 2), ToPixel({1, 0, 0, 1}));
 }
 
 TEST_F(RendererTest, DrawsTheMainCameraFirstTaggedThenAnyRunning) {
