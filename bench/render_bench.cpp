@@ -118,7 +118,8 @@ void BM_LitSceneWithRebuiltTube(benchmark::State& state) {
 }
 BENCHMARK(BM_LitSceneWithRebuiltTube)->Arg(200)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The same scene with nothing rebuilt: what the tube's rebuild and upload add.
+// The same scene with nothing rebuilt (what the tube adds), and with no meshes at all (the
+// fixed cost of a frame: clearing, the UI pass, the buffers of a 540 x 960 picture).
 void BM_LitSceneStill(benchmark::State& state) {
     Scene scene(int(state.range(0)), false);
     for (auto _ : state)
@@ -127,7 +128,7 @@ void BM_LitSceneStill(benchmark::State& state) {
         benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
     scene.world.Quit();
 }
-BENCHMARK(BM_LitSceneStill)->Arg(200)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LitSceneStill)->Arg(0)->Arg(200)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
