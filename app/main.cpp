@@ -1,128 +1,209 @@
-// The executable: parses the command line, builds the world and drives its frames. Until
-// the window and the game's scenes exist it runs a small headless demo scene and reports
-// what happened.
+// The executable: reads the command line, builds the world and drives its frames, in a
+// window until the player quits, or headless for a number of frames at a fixed delta.
+// Headless runs still render (offscreen, with Mesa's software renderer) so --screenshot
+// works with no display and no GPU.
 #include <CLI/CLI.hpp>
-
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
-#include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "Showcase.h"
 #include "engine/core/World.h"
 #include "engine/input/InputScript.h"
+#include "engine/platform/FramePacer.h"
+#include "engine/platform/Window.h"
+#include "engine/render/Renderer.h"
 
 namespace {
 
 using namespace engine;
 
+constexpr int EXIT_BAD_USAGE = 2;
+constexpr int WINDOWED_FALLBACK_FPS = 60;
+
 struct Options {
     bool headless = false;
     long frames = 300;
+    double dt = 1.0 / 60.0;
+    std::string screenshot;
+    std::string scene;
     uint64_t seed = 1;
     std::string prefs;
     std::string inputScript;
 };
 
-// Turns at a steady rate and counts the taps it sees: something to watch the frame run.
-class Spinner final : public Behaviour {
-public:
-    float degreesPerSecond = 90.0f;
-    int taps = 0;
-
-    void Tick() override {
-        transform().Rotate({0.0f, degreesPerSecond * world().time().DeltaTime(), 0.0f});
-        if (world().pointer().WentDown()) ++taps;
-    }
-};
-
-class Blinker final : public Behaviour {
-public:
-    int blinks = 0;
-
-    void OnFirstFrame() override { StartRoutine(Blink()); }
-
-private:
-    Routine Blink() {
-        while (true) {
-            co_await WaitSeconds(0.5);
-            sceneObject().transform().SetLocalScale(blinks % 2 ? Vector3(1.0f) : Vector3(1.2f));
-            ++blinks;
-        }
-    }
-};
-
-void BuildDemo(World& world, Scene& scene) {
-    SceneObject& spinner = world.CreateObject("Spinner", scene);
-    spinner.AddComponent<Spinner>();
-    SceneObject& light = world.CreateObject("Blinker", scene);
-    light.transform().SetParent(&spinner.transform());
-    light.transform().SetLocalPosition({0.0f, 1.0f, 2.0f});
-    light.AddComponent<Blinker>();
-}
-
-int Run(const Options& options) {
-    World world;
-    world.log().AddSink(std::make_shared<ConsoleLogSink>());
-    world.random().Seed(options.seed);
-    world.prefs().Open(options.prefs.empty() ? Preferences::DefaultPath() : std::filesystem::path(options.prefs));
-
-    InputScript script;
-    if (!options.inputScript.empty()) {
-        std::ifstream file(options.inputScript);
-        if (!file) {
-            std::fprintf(stderr, "chargeline: cannot read input script '%s'\n", options.inputScript.c_str());
-            return 2;
-        }
-        std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-        try {
-            script = InputScript::Parse(text, options.inputScript);
-        } catch (const std::exception& e) {
-            std::fprintf(stderr, "chargeline: %s\n", e.what());
-            return 2;
-        }
-    }
-
-    world.scenes().SetBuildList({{"Demo", BuildDemo}});
-    world.scenes().LoadSceneNow(0);
-
-    constexpr double DELTA = 1.0 / 60.0;
-    for (long frame = 1; frame <= options.frames; ++frame) {
-        script.Feed(world.pointer(), frame, world.time().RealTime() + DELTA);
-        world.Frame(DELTA);
-    }
-
-    auto* spinner = world.FindFirstOfType<Spinner>();
-    auto* blinker = world.FindFirstOfType<Blinker>();
-    std::printf("Ran %ld frames headless (%.2f s of game time).\n", options.frames, world.time().GameTime());
-    if (spinner && blinker) {
-        std::printf("Spinner turned to %.1f degrees and saw %d taps; blinker blinked %d times.\n",
-                    spinner->transform().EulerAngles().y, spinner->taps, blinker->blinks);
-    }
-    world.Quit();
-    return 0;
-}
-
 std::string PositiveWholeNumber(const std::string& text) {
     char* end = nullptr;
     long value = std::strtol(text.c_str(), &end, 10);
-    if (text.empty() || *end != '\0' || value <= 0) return "expected a positive whole number, got \"" + text + "\"";
+    if (text.empty() || *end != '\0' || value <= 0)
+        return "expected a positive whole number, got \"" + text + "\"";
     return {};
+}
+
+std::string PositiveSeconds(const std::string& text) {
+    char* end = nullptr;
+    double value = std::strtod(text.c_str(), &end);
+    if (text.empty() || *end != '\0' || !std::isfinite(value) || value <= 0.0)
+        return "expected a positive number of seconds, got \"" + text + "\"";
+    return {};
+}
+
+std::optional<InputScript> ReadInputScript(const std::string& path) {
+    if (path.empty()) return InputScript{};
+    std::ifstream file(path);
+    if (!file) {
+        std::fprintf(stderr, "chargeline: cannot read the input script \"%s\"\n", path.c_str());
+        return std::nullopt;
+    }
+    std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    try {
+        return InputScript::Parse(text, path);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "chargeline: %s\n", e.what());
+        return std::nullopt;
+    }
+}
+
+std::vector<BuildListEntry> BuildList() {
+    return {{"Showcase", BuildShowcase}};
+}
+
+int Run(const Options& options) {
+    bool headless = options.headless;
+    if (!headless) {
+        std::string reason;
+        if (!Window::DisplayAvailable(&reason)) {
+            std::printf("No display available (%s): running headless.\n", reason.c_str());
+            headless = true;
+        }
+    }
+
+    World world;
+    world.log().AddSink(std::make_shared<ConsoleLogSink>());
+    world.random().Seed(options.seed);
+    world.prefs().Open(options.prefs.empty() ? Preferences::DefaultPath()
+                                             : std::filesystem::path(options.prefs));
+    std::optional<InputScript> script = ReadInputScript(options.inputScript);
+    if (!script) return EXIT_BAD_USAGE;
+
+    world.scenes().SetBuildList(BuildList());
+    int startScene = 0;
+    if (!options.scene.empty()) {
+        startScene = world.scenes().BuildIndexOf(options.scene);
+        if (startScene < 0) {
+            std::string names;
+            for (const BuildListEntry& entry : BuildList())
+                names += (names.empty() ? "" : ", ") + entry.name;
+            std::fprintf(stderr,
+                         "chargeline: --scene: no scene \"%s\" in the build list (it has: %s)\n",
+                         options.scene.c_str(), names.c_str());
+            return EXIT_BAD_USAGE;
+        }
+    }
+
+    // Declared after the world, so they go before it: the renderer needs both while it lives.
+    std::unique_ptr<Window> window;
+    std::unique_ptr<Renderer> renderer;
+    try {
+        WindowSettings settings;
+        settings.offscreen = headless;
+        try {
+            window = std::make_unique<Window>(settings);
+        } catch (const std::exception& e) {
+            if (headless) throw;
+            std::printf("Cannot open a window (%s): running headless.\n", e.what());
+            headless = true;
+            settings.offscreen = true;
+            window = std::make_unique<Window>(settings);
+        }
+        renderer = std::make_unique<Renderer>(world);
+        world.pointer().SetScreenSize(window->DrawableWidth(), window->DrawableHeight());
+    } catch (const std::exception& e) {
+        if (!options.screenshot.empty()) {
+            std::fprintf(stderr, "chargeline: cannot render, so no screenshot: %s\n", e.what());
+            return 1;
+        }
+        std::printf("Cannot render (%s): running without pictures.\n", e.what());
+        renderer.reset();
+        window.reset();
+    }
+
+    world.scenes().LoadSceneNow(startScene);
+
+    if (headless) {
+        for (long frame = 1; frame <= options.frames; ++frame) {
+            script->Feed(world.pointer(), frame, world.time().RealTime() + options.dt);
+            world.Frame(options.dt);
+        }
+    } else {
+        FramePacer pacer;
+        int swapInterval = -1;
+        bool vsync = false;  // the driver accepted waiting for the display
+        for (long frame = 1; !window->QuitRequested(); ++frame) {
+            window->PumpEvents(world.pointer());
+            if (window->QuitRequested()) break;
+            double delta = pacer.MeasureDelta();
+            script->Feed(world.pointer(), frame, world.time().RealTime() + delta);
+            world.Frame(delta);
+            renderer->PresentToScreen(window->DrawableWidth(), window->DrawableHeight());
+            // Uncapped means the display's pace (vsync), or 60 when the driver cannot wait for it.
+            int target = world.time().TargetFrameRate();
+            int wantedInterval = target > 0 ? 0 : 1;
+            if (wantedInterval != swapInterval) {
+                vsync = window->SetSwapInterval(wantedInterval) && wantedInterval == 1;
+                swapInterval = wantedInterval;
+            }
+            window->Present();
+            pacer.Wait(target > 0 ? target : vsync ? 0 : WINDOWED_FALLBACK_FPS);
+        }
+    }
+
+    int status = 0;
+    if (!options.screenshot.empty() && renderer) {
+        try {
+            renderer->SaveScreenshot(options.screenshot);
+            std::printf("Screenshot written to %s\n", options.screenshot.c_str());
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "chargeline: %s\n", e.what());
+            status = 1;
+        }
+    }
+    if (headless)
+        std::printf("Ran %ld frames headless (%.2f s of game time).\n", options.frames,
+                    world.time().GameTime());
+    world.Quit();
+    return status;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    CLI::App app{"Chargeline"};
+    CLI::App app{"Chargeline: steer the plug, charge the phones."};
     Options options;
-    app.add_flag("--headless", options.headless, "Run without a window");
-    app.add_option("--frames", options.frames, "Frames to run headless")->check(PositiveWholeNumber);
+    app.add_flag("--headless", options.headless, "Run without a window (rendering offscreen)");
+    app.add_option("--frames", options.frames, "Frames to run headless (default 300)")
+        ->check(PositiveWholeNumber);
+    app.add_option("--dt", options.dt, "Seconds per frame headless (default 1/60)")
+        ->check(PositiveSeconds);
+    app.add_option("--screenshot", options.screenshot, "Write the last frame to this PNG file");
+    app.add_option("--scene", options.scene, "Start in this scene of the build list");
     app.add_option("--seed", options.seed, "Seed of the random source");
     app.add_option("--prefs", options.prefs, "Preferences file to use");
-    app.add_option("--input", options.inputScript, "Pointer script to play (headless)");
-    CLI11_PARSE(app, argc, argv);
-
-    if (!options.headless) std::printf("No window in this build yet: running headless.\n");
+    app.add_option("--input", options.inputScript, "Pointer script to play");
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp&) {
+        std::printf("%s", app.help().c_str());
+        return 0;
+    } catch (const CLI::ParseError& e) {
+        std::fprintf(stderr, "chargeline: %s\nRun chargeline --help to see the options.\n",
+                     e.what());
+        return EXIT_BAD_USAGE;
+    }
     return Run(options);
 }

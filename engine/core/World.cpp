@@ -275,6 +275,8 @@ void World::DestroyImmediate(Object* object) {
     } else if (auto* component = dynamic_cast<Component*>(object)) {
         DestroyComponent(*component);
     } else {
+        for (size_t i = 0; i < _systems.size(); ++i)
+            if (_systems[i]->DestroyOwned(*this, *object)) return;
         _log.Error("\"" + object->Name() + "\" is not owned by a scene and cannot be destroyed here");
     }
 }

@@ -41,6 +41,9 @@ public:
     virtual void Render(World&) {}
     /// Called before an object is freed, so systems can drop what they hold for it.
     virtual void ObjectDestroyed(World&, Object&) {}
+    /// Destroy/DestroyImmediate of an object that belongs to no scene (a mesh, a texture)
+    /// asks each system in turn; the one that owns it destroys it and returns true.
+    virtual bool DestroyOwned(World&, Object&) { return false; }
 };
 
 class World {

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "engine/core/EventHook.h"
+#include "engine/platform/AssetDirectory.h"
 
 namespace engine {
 
@@ -385,24 +386,12 @@ json ParseText(const std::string& text, const std::string& fileName) {
 }  // namespace
 
 AssetLibrary::AssetLibrary(World& world) :
-    _world(world), _templateScene(std::make_unique<Scene>(0, "Templates", -1)) {
+    _world(world), _root(AssetDirectory::Root()), _templateScene(std::make_unique<Scene>(0, "Templates", -1)) {
     _templateScene->MakeDormant();
 }
 
 AssetLibrary::~AssetLibrary() {
     for (SceneObject* root : _templateScene->RootObjects()) _world.DestroyImmediate(root);
-}
-
-std::filesystem::path AssetLibrary::FindRoot(const std::filesystem::path& executableDir,
-                                             const std::filesystem::path& override) {
-    if (!override.empty()) return override;
-    std::vector<std::filesystem::path> candidates = {executableDir / "assets", executableDir / ".." / "assets"};
-#ifdef CHARGELINE_SOURCE_DIR
-    candidates.push_back(std::filesystem::path(CHARGELINE_SOURCE_DIR) / "assets");
-#endif
-    for (const auto& candidate : candidates)
-        if (std::filesystem::exists(candidate / "build.json")) return std::filesystem::weakly_canonical(candidate);
-    return {};
 }
 
 std::string AssetLibrary::ReadFile(const std::string& relativePath) const {

@@ -34,11 +34,7 @@ public:
     explicit AssetLibrary(World& world);
     ~AssetLibrary() override;
 
-    /// Where assets/ is: `override` when given, else next to the executable, one folder up
-    /// from it, or in the source tree; empty when none has a build.json.
-    static std::filesystem::path FindRoot(const std::filesystem::path& executableDir,
-                                          const std::filesystem::path& override = {});
-
+    /// The folder files are read from; AssetDirectory::Root() unless set.
     void SetRoot(std::filesystem::path root) { _root = std::move(root); }
     const std::filesystem::path& Root() const { return _root; }
 

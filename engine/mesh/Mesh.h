@@ -1,11 +1,14 @@
-// Geometry shared by the systems that draw or collide with it: vertex positions and a triangle
-// list. Mesh colliders read it today; the renderer will add normals, texture coordinates and
-// bounds here. A mesh is an engine object (references to it test as absent once it is gone)
-// but belongs to no scene: whoever makes it owns it.
+// A triangle mesh: positions, normals, texture coordinates and triangles (three vertex
+// indices each). Front faces wind clockwise as seen from the front, the convention of the
+// runtime's left-handed axes: cross(b - a, c - a) points out of the front face.
+//
+// Meshes are engine objects that belong to no scene; the world's ResourceStore owns them and
+// everything else (filters, colliders, builders) holds Ref<Mesh>. Every change bumps
+// Version(), so a renderer or a collider that mirrors a mesh redoes its work only when the
+// version it saw last differs.
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,30 +17,68 @@
 
 namespace engine {
 
-class Mesh : public Object {
+/// An axis-aligned box given by its corners; `min` > `max` on an empty mesh.
+struct Bounds {
+    Vector3 min{0.0f};
+    Vector3 max{0.0f};
+
+    Vector3 Center() const { return (min + max) * 0.5f; }
+    Vector3 Size() const { return max - min; }
+    bool operator==(const Bounds&) const = default;
+};
+
+class Mesh final : public Object {
 public:
     explicit Mesh(std::string name = "Mesh") : Object(std::move(name)) {}
 
     const std::vector<Vector3>& Positions() const { return _positions; }
-    /// Three indices into Positions() per triangle.
+    /// Empty, or one per position.
+    const std::vector<Vector3>& Normals() const { return _normals; }
+    /// Empty, or one per position.
+    const std::vector<Vector2>& Uvs() const { return _uvs; }
     const std::vector<int>& Triangles() const { return _triangles; }
+    size_t VertexCount() const { return _positions.size(); }
     size_t TriangleCount() const { return _triangles.size() / 3; }
 
     void SetPositions(std::vector<Vector3> positions);
+    void SetNormals(std::vector<Vector3> normals);
+    void SetUvs(std::vector<Vector2> uvs);
     void SetTriangles(std::vector<int> triangles);
+
+    /// Write access for code that rebuilds a mesh in place and wants to keep the storage.
+    /// Taking one counts as a change: the caller is expected to write right after.
+    std::vector<Vector3>& EditPositions();
+    std::vector<Vector3>& EditNormals();
+    std::vector<Vector2>& EditUvs();
+    std::vector<int>& EditTriangles();
+
+    /// Normals from the triangles: each vertex gets the area-weighted sum of the normals of
+    /// the triangles that use it, normalised. Vertices used by none get (0, 1, 0).
+    void RecalculateNormals();
+    /// The box around all positions, recomputed on demand after a change.
+    const Bounds& GetBounds() const;
+    /// Removes every vertex and triangle (the storage is kept for reuse).
     void Clear();
+    /// Takes the vertices and triangles of `other` (not its name).
+    void CopyFrom(const Mesh& other);
 
-    /// Grows on every change; users that copy the data compare it with what they copied.
-    uint64_t ChangeCount() const { return _changes; }
+    /// Empty when the mesh can be drawn: normals and texture coordinates are empty or one per
+    /// position, the index count is a multiple of 3 and every index names a vertex. Otherwise
+    /// a sentence saying what is wrong.
+    std::string Problem() const;
 
-    /// What makes the data unusable (an index count that is not a multiple of three, an index
-    /// outside the positions, a position that is not finite), or nothing when it is sound.
-    std::optional<std::string> Problem() const;
+    /// Grows on every change.
+    uint64_t Version() const { return _version; }
+    void MarkChanged() { ++_version; }
 
 private:
     std::vector<Vector3> _positions;
+    std::vector<Vector3> _normals;
+    std::vector<Vector2> _uvs;
     std::vector<int> _triangles;
-    uint64_t _changes = 0;
+    uint64_t _version = 1;
+    mutable uint64_t _boundsVersion = 0;
+    mutable Bounds _bounds;
 };
 
 }  // namespace engine

@@ -91,8 +91,8 @@ std::unique_ptr<BulletShape> BulletShape::Build(const ColliderGeometry& geometry
         }
         case ColliderShape::Mesh: {
             if (!mesh) return nullptr;
-            if (auto problem = mesh->Problem()) {
-                error = "mesh \"" + mesh->Name() + "\" cannot be used: " + *problem;
+            if (std::string problem = mesh->Problem(); !problem.empty()) {
+                error = "mesh \"" + mesh->Name() + "\" cannot be used: " + problem;
                 return nullptr;
             }
             if (mesh->TriangleCount() == 0) return nullptr;
@@ -142,7 +142,7 @@ void BulletShape::RefitTree() {
 
 bool BulletShape::Refit(const Mesh& mesh, const Vector3& scale) {
     if (!IsMesh() || mesh.Triangles() != _indices || mesh.Positions().size() != _positions.size() ||
-        mesh.Problem())
+        !mesh.Problem().empty())
         return false;
     _positions = mesh.Positions();
     ScaleVertices(scale);

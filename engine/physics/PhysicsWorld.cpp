@@ -502,11 +502,11 @@ void PhysicsWorld::Impl::SyncCollider(PhysicsCollider& c, bool lookForOwner) {
             c.shape->Rescale(scale);  // not assigned again: the copy it has is kept
             refitted = true;
         } else if (meshShape && mesh && geometry.mesh == c.geometry.mesh &&
-                   mesh->ChangeCount() == c.meshChanges && !rescaled) {
+                   mesh->Version() == c.meshChanges && !rescaled) {
             // The same mesh assigned again, unchanged: nothing to do.
         } else if (meshShape && mesh && c.shape->Refit(*mesh, scale)) {
             refitted = true;
-            c.meshChanges = mesh->ChangeCount();
+            c.meshChanges = mesh->Version();
         } else {
             std::string error;
             replacement = detail::BulletShape::Build(geometry, scale, mesh, error);
@@ -519,7 +519,7 @@ void PhysicsWorld::Impl::SyncCollider(PhysicsCollider& c, bool lookForOwner) {
                 if (!replacement)
                     removeShape = true;
                 else if (mesh)
-                    c.meshChanges = mesh->ChangeCount();
+                    c.meshChanges = mesh->Version();
             }
         }
     }

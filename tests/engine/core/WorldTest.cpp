@@ -67,4 +67,35 @@ TEST_F(Services, MadeOnceCalledAtTheirPointsAndGoneWithTheWorld) {
     EXPECT_EQ(world().FindService<CountingService>(), nullptr);
 }
 
+// Owns plain engine objects that belong to no scene, as the resource store does.
+class Keeper : public FrameSystem {
+public:
+    explicit Keeper(World&) {}
+    bool DestroyOwned(World&, Object& object) override {
+        for (auto it = kept.begin(); it != kept.end(); ++it)
+            if (it->get() == &object) {
+                kept.erase(it);
+                return true;
+            }
+        return false;
+    }
+    std::vector<std::unique_ptr<Object>> kept;
+};
+
+TEST_F(Services, DestroyOfAnObjectOutsideTheScenesGoesToTheSystemThatOwnsIt) {
+    Keeper& keeper = world().Service<Keeper>();
+    keeper.kept.push_back(std::make_unique<Object>("Kept"));
+    Ref<Object> kept = keeper.kept.back().get();
+    world().Destroy(kept.Get());
+    EXPECT_TRUE(kept) << "at the end of the frame, like any destruction";
+    Step(1);
+    EXPECT_FALSE(kept);
+    EXPECT_EQ(log().Count(LogLevel::Error), 0u);
+
+    Object stray("Stray");
+    world().DestroyImmediate(&stray);
+    EXPECT_TRUE(
+        log().Contains(LogLevel::Error, "\"Stray\" is not owned by a scene and cannot be destroyed here"));
+}
+
 }  // namespace

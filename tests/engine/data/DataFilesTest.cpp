@@ -5,6 +5,7 @@
 
 #include "engine/core/EventHook.h"
 #include "engine/data/AssetLibrary.h"
+#include "engine/platform/AssetDirectory.h"
 #include "engine/tween/Easing.h"
 #include "support/WorldFixture.h"
 
@@ -338,7 +339,10 @@ TEST_F(DataFiles, BuildListNamesTheScenesInOrder) {
     world().scenes().LoadSceneAsync("Level01", LoadSceneMode::Additive);
     Step();
     EXPECT_TRUE(world().scenes().SceneByName("Level01").IsLoaded());
-    EXPECT_EQ(AssetLibrary::FindRoot("/nowhere", tempDir()), tempDir());
+    AssetDirectory::SetOverride(tempDir());  // what --assets does
+    RestartWorld();
+    EXPECT_EQ(library().Root(), tempDir());
+    AssetDirectory::SetOverride({});
 }
 
 }  // namespace

@@ -61,8 +61,8 @@ TEST_F(MeshColliders, FollowTheMeshWhenItIsAssignedAgain) {
     Step(3);
     EXPECT_TRUE(log().Contains(
         LogLevel::Error,
-        "MeshCollider on \"Floor\": mesh \"Square\" cannot be used: triangle index 99 at 2 is "
-        "outside the 5 positions; it keeps its previous shape"));
+        "MeshCollider on \"Floor\": mesh \"Square\" cannot be used: triangle index 2 is 99, "
+        "outside 0..4; it keeps its previous shape"));
     EXPECT_EQ(log().Count(LogLevel::Error), 1u);
     EXPECT_EQ(probe.reports.back().event, "TriggerStay");
 

@@ -1,0 +1,27 @@
+#include "engine/mesh/MeshFilter.h"
+
+#include "engine/core/World.h"
+#include "engine/mesh/ResourceStore.h"
+
+namespace engine {
+
+void MeshFilter::Describe(TypeBuilder<MeshFilter>& type) {
+    type.Base<Component>().Field<&MeshFilter::mesh>("mesh");
+}
+REGISTER_TYPE(MeshFilter);
+
+Mesh& MeshFilter::MutableMesh() {
+    if (HasOwnInstance()) return *_instance;
+    const Mesh* shared = mesh.Get();
+    // Owned by this component: the store destroys it when the filter (or its object) goes.
+    // An earlier instance replaced by an assignment stays with the filter until then too,
+    // because code that took it (a collider, a builder) may still be using it.
+    Mesh& instance = world().Service<ResourceStore>().Create<Mesh>(
+        shared ? shared->Name() + " (Instance)" : sceneObject().Name() + " (Instance)", this);
+    if (shared) instance.CopyFrom(*shared);
+    _instance = &instance;
+    mesh = &instance;
+    return instance;
+}
+
+}  // namespace engine

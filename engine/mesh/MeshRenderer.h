@@ -1,0 +1,25 @@
+// Draws the mesh of the MeshFilter on the same scene object with a simple material: a
+// colour, optionally multiplied by a texture, lit by the scene's directional lights and
+// ambient light (or flat when `lit` is off). Drawing happens in the renderer's pass; with
+// no renderer attached the component does nothing.
+#pragma once
+
+#include "engine/core/Component.h"
+#include "engine/math/Math.h"
+#include "engine/mesh/Texture.h"
+
+namespace engine {
+
+class MeshRenderer final : public Behaviour {
+public:
+    /// Base colour, RGBA 0..1 (alpha is ignored: meshes are opaque).
+    Color color{1.0f, 1.0f, 1.0f, 1.0f};
+    /// Optional texture multiplied with the colour, sampled at the mesh's coordinates.
+    Ref<Texture> texture;
+    /// Shaded by the lights; when false the colour is shown as it is.
+    bool lit = true;
+
+    static void Describe(TypeBuilder<MeshRenderer>& type);
+};
+
+}  // namespace engine

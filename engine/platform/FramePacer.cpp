@@ -1,0 +1,32 @@
+#include "engine/platform/FramePacer.h"
+
+#include <thread>
+
+namespace engine {
+
+double FramePacer::MeasureDelta(Clock::time_point now) {
+    double delta = _measured ? std::chrono::duration<double>(now - _previous).count() : 0.0;
+    _previous = now;
+    _measured = true;
+    return delta;
+}
+
+FramePacer::Clock::time_point FramePacer::NextDeadline(int framesPerSecond, Clock::time_point now) {
+    if (framesPerSecond <= 0) {
+        _paced = false;
+        return now;
+    }
+    auto period = std::chrono::duration_cast<Clock::duration>(
+        std::chrono::duration<double>(1.0 / framesPerSecond));
+    if (!_paced || now - _deadline > period) _deadline = now;
+    _paced = true;
+    _deadline += period;
+    return _deadline;
+}
+
+void FramePacer::Wait(int framesPerSecond) {
+    Clock::time_point deadline = NextDeadline(framesPerSecond, Clock::now());
+    std::this_thread::sleep_until(deadline);
+}
+
+}  // namespace engine

@@ -1,0 +1,70 @@
+// The application window with its OpenGL 3.3 core context (the only place SDL is used, with
+// the pointer mapping beside it). A window can be a real one (portrait 540 x 960 by default,
+// resizable, high-DPI aware) or offscreen: SDL's offscreen video driver with Mesa's software
+// renderer, which needs no display and no GPU, for headless runs and screenshot tests.
+//
+// SDL's video system starts with the first window and stays up for the rest of the process
+// (see Window.cpp for why). PumpEvents reads what the window system has queued: the mouse and the
+// first finger go to the pointer (through PointerMapper), size changes set the pointer's screen
+// size in drawable pixels, Esc and closing the window ask to quit, F11 toggles full screen.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "engine/input/Pointer.h"
+#include "engine/platform/PointerMapper.h"
+
+namespace engine {
+
+struct WindowSettings {
+    std::string title = "Chargeline";
+    int width = 540;   // window units
+    int height = 960;  // window units
+    bool offscreen = false;
+    bool resizable = true;
+};
+
+class Window {
+public:
+    /// Opens the window and makes its GL context current. Throws std::runtime_error with the
+    /// window system's reason when that is impossible.
+    explicit Window(const WindowSettings& settings);
+    ~Window();
+    Window(const Window&) = delete;
+    Window& operator=(const Window&) = delete;
+
+    /// Whether a real display can be opened (SDL finds a video driver other than the
+    /// offscreen and dummy ones). `reason` gets a short explanation when not.
+    static bool DisplayAvailable(std::string* reason = nullptr);
+
+    void PumpEvents(Pointer& pointer);
+    bool QuitRequested() const { return _quitRequested; }
+    void RequestQuit() { _quitRequested = true; }
+
+    void ToggleFullscreen();
+    bool IsFullscreen() const { return _fullscreen; }
+    bool IsOffscreen() const { return _offscreen; }
+
+    /// 1 waits for the display's refresh, 0 does not; false when the driver refuses.
+    bool SetSwapInterval(int interval);
+    /// Shows what was drawn to the default framebuffer.
+    void Present();
+
+    int DrawableWidth() const { return _mapper.DrawableWidth(); }
+    int DrawableHeight() const { return _mapper.DrawableHeight(); }
+    /// "x11", "wayland", "offscreen"...
+    std::string DriverName() const;
+
+private:
+    void RefreshSizes(Pointer* pointer);
+
+    struct Native;
+    std::unique_ptr<Native> _native;
+    PointerMapper _mapper;
+    bool _offscreen = false;
+    bool _fullscreen = false;
+    bool _quitRequested = false;
+};
+
+}  // namespace engine

@@ -1,0 +1,63 @@
+#include "engine/render/Camera.h"
+
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "engine/core/World.h"
+
+namespace engine {
+
+void Camera::Describe(TypeBuilder<Camera>& type) {
+    type.Base<Behaviour>()
+        .Field<&Camera::fieldOfView>("fieldOfView")
+        .Field<&Camera::nearClip>("nearClip")
+        .Field<&Camera::farClip>("farClip")
+        .Field<&Camera::clearColor>("clearColor");
+}
+REGISTER_TYPE(Camera);
+
+namespace {
+Camera* FirstCamera(const World& world, bool tagged) {
+    for (Scene* scene : const_cast<World&>(world).scenes().ScenesForLookup())
+        for (SceneObject* object : scene->Objects()) {
+            if (object->IsBeingDestroyed() ||
+                (tagged && !object->CompareTag(Camera::MAIN_CAMERA_TAG)))
+                continue;
+            for (Camera* camera : object->GetComponents<Camera>())
+                if (camera->IsRunning()) return camera;
+        }
+    return nullptr;
+}
+}  // namespace
+
+Camera* Camera::Main(const World& world) {
+    return FirstCamera(world, true);
+}
+
+Camera* Camera::ForRendering(const World& world) {
+    Camera* camera = Main(world);
+    return camera ? camera : FirstCamera(world, false);
+}
+
+Matrix4 Camera::ViewMatrix() const {
+    // Rigid: scale on the camera's object would distort the picture, so it is left out.
+    const Transform& t = transform();
+    return glm::inverse(TRS(t.Position(), t.Rotation(), Vector3(1.0f)));
+}
+
+Matrix4 Camera::ProjectionMatrix(float aspect) const {
+    float nearPlane = nearClip > 1e-5f ? nearClip : 1e-5f;
+    float farPlane = farClip > nearPlane * 1.001f ? farClip : nearPlane * 1.001f;
+    float fov = glm::clamp(fieldOfView, 1e-3f, 179.0f);
+    // Left-handed: the view looks along +Z, which this projection maps into GL's clip space.
+    return glm::perspectiveLH_NO(glm::radians(fov), aspect > 0.0f ? aspect : 1.0f, nearPlane,
+                                 farPlane);
+}
+
+Vector3 Camera::WorldToScreenPoint(const Vector3& point, int width, int height) const {
+    Vector4 view = ViewMatrix() * Vector4(point, 1.0f);
+    Vector4 clip = ProjectionMatrix(float(width) / float(height > 0 ? height : 1)) * view;
+    Vector2 ndc = clip.w != 0.0f ? Vector2(clip) / clip.w : Vector2(0.0f);
+    return {(ndc.x * 0.5f + 0.5f) * float(width), (ndc.y * 0.5f + 0.5f) * float(height), view.z};
+}
+
+}  // namespace engine

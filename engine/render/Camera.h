@@ -1,0 +1,44 @@
+// A perspective camera. It looks along its object's +Z with +Y up and +X to the right of the
+// picture (the runtime's left-handed axes), so a point in front of it has positive depth.
+// The renderer draws what the main camera sees: the first running camera tagged
+// "MainCamera" (open scenes in order, objects in creation order), or, when none is tagged,
+// the first running camera.
+#pragma once
+
+#include "engine/core/Component.h"
+#include "engine/math/Math.h"
+
+namespace engine {
+
+class World;
+
+class Camera final : public Behaviour {
+public:
+    static constexpr const char* MAIN_CAMERA_TAG = "MainCamera";
+
+    /// Vertical field of view, degrees.
+    float fieldOfView = 60.0f;
+    /// Nearest distance drawn, world units along the view direction.
+    float nearClip = 0.3f;
+    /// Furthest distance drawn, world units.
+    float farClip = 1000.0f;
+    /// What the picture shows where nothing is drawn, RGBA 0..1.
+    Color clearColor{0.93f, 0.95f, 0.98f, 1.0f};
+
+    /// The first running camera tagged "MainCamera", or nullptr.
+    static Camera* Main(const World& world);
+    /// Main(), else the first running camera, else nullptr: the one the renderer uses.
+    static Camera* ForRendering(const World& world);
+
+    /// World to view space (the camera at the origin looking along +Z).
+    Matrix4 ViewMatrix() const;
+    /// View space to GL clip space for a picture of this aspect (width / height).
+    Matrix4 ProjectionMatrix(float aspect) const;
+    /// A world point on a picture of this size: pixels from the bottom-left, and the depth in
+    /// world units in front of the camera (negative behind it).
+    Vector3 WorldToScreenPoint(const Vector3& point, int width, int height) const;
+
+    static void Describe(TypeBuilder<Camera>& type);
+};
+
+}  // namespace engine

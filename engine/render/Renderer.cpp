@@ -1,0 +1,606 @@
+#include "engine/render/Renderer.h"
+
+#include <epoxy/gl.h>
+
+#include <algorithm>
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/type_ptr.hpp>
+#include <stdexcept>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "engine/mesh/MeshFilter.h"
+#include "engine/mesh/MeshRenderer.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Light.h"
+#include "engine/ui/UiSystem.h"
+
+namespace engine {
+
+namespace {
+
+constexpr int MAX_LIGHTS = 4;
+
+const char* const MESH_VERTEX = R"(#version 330 core
+layout(location = 0) in vec3 a_position;
+layout(location = 1) in vec3 a_normal;
+layout(location = 2) in vec2 a_uv;
+uniform mat4 u_model;
+uniform mat4 u_viewProjection;
+uniform mat3 u_normalMatrix;
+out vec3 v_normal;
+out vec2 v_uv;
+void main() {
+    v_normal = u_normalMatrix * a_normal;
+    v_uv = a_uv;
+    gl_Position = u_viewProjection * (u_model * vec4(a_position, 1.0));
+}
+)";
+
+const char* const MESH_FRAGMENT = R"(#version 330 core
+in vec3 v_normal;
+in vec2 v_uv;
+uniform vec4 u_color;
+uniform sampler2D u_texture;
+uniform int u_lit;
+uniform vec3 u_ambient;
+uniform int u_lightCount;
+uniform vec3 u_lightDirection[4];
+uniform vec3 u_lightColor[4];
+out vec4 o_color;
+void main() {
+    vec3 base = u_color.rgb * texture(u_texture, v_uv).rgb;
+    float len = length(v_normal);
+    if (u_lit != 0 && len > 1e-6) {
+        vec3 n = v_normal / len;
+        vec3 light = u_ambient;
+        for (int i = 0; i < u_lightCount; ++i)
+            light += max(dot(n, -u_lightDirection[i]), 0.0) * u_lightColor[i];
+        base *= light;
+    }
+    o_color = vec4(base, 1.0);
+}
+)";
+
+const char* const UI_VERTEX = R"(#version 330 core
+layout(location = 0) in vec3 a_position;
+layout(location = 1) in vec2 a_uv;
+layout(location = 2) in vec4 a_color;
+uniform mat4 u_transform;
+out vec2 v_uv;
+out vec4 v_color;
+void main() {
+    v_uv = a_uv;
+    v_color = a_color;
+    gl_Position = u_transform * vec4(a_position, 1.0);
+}
+)";
+
+const char* const UI_FRAGMENT = R"(#version 330 core
+in vec2 v_uv;
+in vec4 v_color;
+uniform sampler2D u_texture;
+uniform int u_coverage;
+out vec4 o_color;
+void main() {
+    vec4 t = texture(u_texture, v_uv);
+    if (u_coverage != 0) t = vec4(1.0, 1.0, 1.0, t.r);
+    o_color = v_color * t;
+}
+)";
+
+GLuint Compile(GLenum kind, const char* source) {
+    GLuint shader = glCreateShader(kind);
+    glShaderSource(shader, 1, &source, nullptr);
+    glCompileShader(shader);
+    GLint ok = 0;
+    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        char log[2048];
+        glGetShaderInfoLog(shader, sizeof log, nullptr, log);
+        glDeleteShader(shader);
+        throw std::runtime_error(std::string("shader does not compile: ") + log);
+    }
+    return shader;
+}
+
+GLuint Link(const char* vertexSource, const char* fragmentSource) {
+    GLuint vs = Compile(GL_VERTEX_SHADER, vertexSource);
+    GLuint fs = Compile(GL_FRAGMENT_SHADER, fragmentSource);
+    GLuint program = glCreateProgram();
+    glAttachShader(program, vs);
+    glAttachShader(program, fs);
+    glLinkProgram(program);
+    glDeleteShader(vs);
+    glDeleteShader(fs);
+    GLint ok = 0;
+    glGetProgramiv(program, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        char log[2048];
+        glGetProgramInfoLog(program, sizeof log, nullptr, log);
+        glDeleteProgram(program);
+        throw std::runtime_error(std::string("shader program does not link: ") + log);
+    }
+    return program;
+}
+
+uint64_t Key(ObjectHandle handle) {
+    return (uint64_t(handle.generation) << 32) | handle.index;
+}
+
+// One mesh's buffers on the GPU.
+struct GpuMesh {
+    ObjectHandle mesh;
+    GLuint vao = 0, vbo = 0, ebo = 0;
+    size_t vertexCapacity = 0, indexCapacity = 0;  // in vertices / indices
+    GLsizei indexCount = 0;
+    uint64_t version = 0;
+    bool changedBefore = false;  // uploaded more than once: treat as rebuilt every frame
+};
+
+struct GpuTexture {
+    ObjectHandle texture;
+    GLuint id = 0;
+    uint64_t version = 0;
+};
+
+constexpr int FLOATS_PER_VERTEX = 8;  // position, normal, uv
+
+}  // namespace
+
+struct Renderer::State {
+    GLuint meshProgram = 0, uiProgram = 0;
+    struct {
+        GLint model, viewProjection, normalMatrix, color, texture, lit, ambient, lightCount,
+            lightDirection, lightColor;
+    } mesh{};
+    struct {
+        GLint transform, texture, coverage;
+    } ui{};
+
+    GLuint framebuffer = 0, colorBuffer = 0, depthBuffer = 0;
+    int width = 0, height = 0;
+    bool drawn = false;
+
+    GLuint whiteTexture = 0;
+    GLuint fontTexture = 0;
+    const Font* fontUploaded = nullptr;
+
+    GLuint uiVao = 0, uiVbo = 0, uiEbo = 0;
+    size_t uiVertexCapacity = 0, uiIndexCapacity = 0;
+    UiDrawList uiList;
+
+    std::unordered_map<uint64_t, GpuMesh> meshes;
+    std::unordered_map<uint64_t, GpuTexture> textures;
+    std::unordered_set<uint64_t> refusedMeshes;  // meshes warned about since they last drew
+    std::vector<float> scratch;
+
+    void EnsureFramebuffer(int w, int h) {
+        if (framebuffer && w == width && h == height) return;
+        if (!framebuffer) {
+            glGenFramebuffers(1, &framebuffer);
+            glGenRenderbuffers(1, &colorBuffer);
+            glGenRenderbuffers(1, &depthBuffer);
+        }
+        width = w;
+        height = h;
+        glBindRenderbuffer(GL_RENDERBUFFER, colorBuffer);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
+        glBindRenderbuffer(GL_RENDERBUFFER, depthBuffer);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, w, h);
+        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
+                                  colorBuffer);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
+                                  depthBuffer);
+        if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
+            throw std::runtime_error("the render framebuffer is incomplete");
+        drawn = false;
+    }
+
+    static void Release(GpuMesh& gpu) {
+        glDeleteVertexArrays(1, &gpu.vao);
+        glDeleteBuffers(1, &gpu.vbo);
+        glDeleteBuffers(1, &gpu.ebo);
+    }
+
+    // Drops GPU copies whose mesh or texture has been destroyed.
+    void Collect() {
+        for (auto it = meshes.begin(); it != meshes.end();) {
+            if (detail::ResolveHandle(it->second.mesh)) {
+                ++it;
+                continue;
+            }
+            Release(it->second);
+            it = meshes.erase(it);
+        }
+        for (auto it = textures.begin(); it != textures.end();) {
+            if (detail::ResolveHandle(it->second.texture)) {
+                ++it;
+                continue;
+            }
+            glDeleteTextures(1, &it->second.id);
+            it = textures.erase(it);
+        }
+    }
+
+    // Fills `buffer`, reusing its storage when the data fits: orphaning first lets the driver
+    // hand out fresh memory instead of waiting for draws that still read the old contents.
+    static bool Fill(GLenum target, size_t bytes, const void* data, size_t& capacityBytes,
+                     bool grow) {
+        bool allocated = false;
+        if (bytes > capacityBytes || capacityBytes == 0) {
+            capacityBytes =
+                grow ? std::max(bytes + bytes / 2, size_t(256)) : std::max(bytes, size_t(1));
+            allocated = true;
+        }
+        glBufferData(target, GLsizeiptr(capacityBytes), nullptr,
+                     grow ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW);
+        if (bytes > 0) glBufferSubData(target, 0, GLsizeiptr(bytes), data);
+        return allocated;
+    }
+
+    GpuMesh* Upload(const Mesh& mesh, Stats& stats) {
+        uint64_t key = Key(mesh.Handle());
+        auto found = meshes.find(key);
+        if (found != meshes.end() && found->second.version == mesh.Version()) return &found->second;
+
+        if (!mesh.Problem().empty()) return nullptr;  // reported by the caller
+        refusedMeshes.erase(key);
+
+        GpuMesh& gpu = meshes[key];
+        bool first = gpu.vao == 0;
+        if (first) {
+            gpu.mesh = mesh.Handle();
+            glGenVertexArrays(1, &gpu.vao);
+            glGenBuffers(1, &gpu.vbo);
+            glGenBuffers(1, &gpu.ebo);
+            glBindVertexArray(gpu.vao);
+            glBindBuffer(GL_ARRAY_BUFFER, gpu.vbo);
+            glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, gpu.ebo);
+            const GLsizei stride = FLOATS_PER_VERTEX * sizeof(float);
+            glEnableVertexAttribArray(0);
+            glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(0));
+            glEnableVertexAttribArray(1);
+            glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride,
+                                  reinterpret_cast<void*>(3 * sizeof(float)));
+            glEnableVertexAttribArray(2);
+            glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride,
+                                  reinterpret_cast<void*>(6 * sizeof(float)));
+        } else {
+            gpu.changedBefore = true;
+            glBindVertexArray(gpu.vao);
+            glBindBuffer(GL_ARRAY_BUFFER, gpu.vbo);
+        }
+
+        const auto& positions = mesh.Positions();
+        const auto& normals = mesh.Normals();
+        const auto& uvs = mesh.Uvs();
+        scratch.resize(positions.size() * FLOATS_PER_VERTEX);
+        float* out = scratch.data();
+        for (size_t i = 0; i < positions.size(); ++i, out += FLOATS_PER_VERTEX) {
+            const Vector3& p = positions[i];
+            Vector3 n = normals.empty() ? Vector3(0.0f) : normals[i];
+            Vector2 uv = uvs.empty() ? Vector2(0.0f) : uvs[i];
+            out[0] = p.x, out[1] = p.y, out[2] = p.z;
+            out[3] = n.x, out[4] = n.y, out[5] = n.z;
+            out[6] = uv.x, out[7] = uv.y;
+        }
+        const auto& triangles = mesh.Triangles();
+        size_t vertexBytes = gpu.vertexCapacity * FLOATS_PER_VERTEX * sizeof(float);
+        size_t indexBytes = gpu.indexCapacity * sizeof(int);
+        bool allocated = Fill(GL_ARRAY_BUFFER, scratch.size() * sizeof(float), scratch.data(),
+                              vertexBytes, gpu.changedBefore);
+        allocated |= Fill(GL_ELEMENT_ARRAY_BUFFER, triangles.size() * sizeof(int), triangles.data(),
+                          indexBytes, gpu.changedBefore);
+        gpu.vertexCapacity = vertexBytes / (FLOATS_PER_VERTEX * sizeof(float));
+        gpu.indexCapacity = indexBytes / sizeof(int);
+        gpu.indexCount = GLsizei(triangles.size());
+        gpu.version = mesh.Version();
+        ++stats.meshUploads;
+        if (allocated && !first) ++stats.bufferAllocations;
+        if (first) ++stats.bufferAllocations;
+        return &gpu;
+    }
+
+    GLuint TextureOf(const Texture* texture) {
+        if (!texture || texture->Width() <= 0) return whiteTexture;
+        GpuTexture& gpu = textures[Key(texture->Handle())];
+        if (!gpu.id) {
+            gpu.texture = texture->Handle();
+            glGenTextures(1, &gpu.id);
+        }
+        glBindTexture(GL_TEXTURE_2D, gpu.id);
+        if (gpu.version != texture->Version()) {
+            glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, texture->Width(), texture->Height(), 0,
+                         GL_RGBA, GL_UNSIGNED_BYTE, texture->Pixels().data());
+            gpu.version = texture->Version();
+        }
+        GLint filter = texture->smooth ? GL_LINEAR : GL_NEAREST;
+        GLint wrap = texture->repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
+        return gpu.id;
+    }
+
+    GLuint FontTextureOf(const Font* font) {
+        if (!fontTexture) glGenTextures(1, &fontTexture);
+        glBindTexture(GL_TEXTURE_2D, fontTexture);
+        if (fontUploaded != font) {
+            // One byte per texel: rows are not padded to four bytes.
+            glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, font->AtlasWidth(), font->AtlasHeight(), 0,
+                         GL_RED, GL_UNSIGNED_BYTE, font->Atlas().data());
+            glGenerateMipmap(GL_TEXTURE_2D);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+            fontUploaded = font;
+        }
+        return fontTexture;
+    }
+
+    void DrawUi(const UiDrawList& list, const Matrix4& transform, Stats& stats) {
+        if (list.Empty()) return;
+        glUseProgram(uiProgram);
+        glUniformMatrix4fv(ui.transform, 1, GL_FALSE, glm::value_ptr(transform));
+        glUniform1i(ui.texture, 0);
+        glBindVertexArray(uiVao);
+        glBindBuffer(GL_ARRAY_BUFFER, uiVbo);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, uiEbo);
+        size_t vertexBytes = uiVertexCapacity, indexBytes = uiIndexCapacity;
+        Fill(GL_ARRAY_BUFFER, list.vertices.size() * sizeof(UiVertex), list.vertices.data(),
+             vertexBytes, true);
+        Fill(GL_ELEMENT_ARRAY_BUFFER, list.indices.size() * sizeof(uint32_t), list.indices.data(),
+             indexBytes, true);
+        uiVertexCapacity = vertexBytes;
+        uiIndexCapacity = indexBytes;
+        glActiveTexture(GL_TEXTURE0);
+        for (const UiDrawCommand& command : list.commands) {
+            if (command.kind == UiTextureKind::FontAtlas) {
+                FontTextureOf(command.font);
+                glUniform1i(ui.coverage, 1);
+            } else {
+                glBindTexture(
+                    GL_TEXTURE_2D,
+                    TextureOf(command.kind == UiTextureKind::Texture ? command.texture : nullptr));
+                glUniform1i(ui.coverage, 0);
+            }
+            glDrawElements(GL_TRIANGLES, GLsizei(command.indexCount), GL_UNSIGNED_INT,
+                           reinterpret_cast<void*>(size_t(command.firstIndex) * sizeof(uint32_t)));
+            stats.uiTriangles += int(command.indexCount / 3);
+        }
+    }
+};
+
+Renderer::Renderer(World& world) : _world(world), _state(std::make_unique<State>()) {
+    State& s = *_state;
+    s.meshProgram = Link(MESH_VERTEX, MESH_FRAGMENT);
+    s.uiProgram = Link(UI_VERTEX, UI_FRAGMENT);
+    auto uniform = [](GLuint program, const char* name) {
+        return glGetUniformLocation(program, name);
+    };
+    s.mesh = {
+        uniform(s.meshProgram, "u_model"),          uniform(s.meshProgram, "u_viewProjection"),
+        uniform(s.meshProgram, "u_normalMatrix"),   uniform(s.meshProgram, "u_color"),
+        uniform(s.meshProgram, "u_texture"),        uniform(s.meshProgram, "u_lit"),
+        uniform(s.meshProgram, "u_ambient"),        uniform(s.meshProgram, "u_lightCount"),
+        uniform(s.meshProgram, "u_lightDirection"), uniform(s.meshProgram, "u_lightColor")};
+    s.ui = {uniform(s.uiProgram, "u_transform"), uniform(s.uiProgram, "u_texture"),
+            uniform(s.uiProgram, "u_coverage")};
+
+    const uint8_t white[4] = {255, 255, 255, 255};
+    glGenTextures(1, &s.whiteTexture);
+    glBindTexture(GL_TEXTURE_2D, s.whiteTexture);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+
+    glGenVertexArrays(1, &s.uiVao);
+    glGenBuffers(1, &s.uiVbo);
+    glGenBuffers(1, &s.uiEbo);
+    glBindVertexArray(s.uiVao);
+    glBindBuffer(GL_ARRAY_BUFFER, s.uiVbo);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, s.uiEbo);
+    const GLsizei stride = sizeof(UiVertex);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<void*>(offsetof(UiVertex, position)));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<void*>(offsetof(UiVertex, uv)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<void*>(offsetof(UiVertex, color)));
+    glBindVertexArray(0);
+
+    _world.AddSystem(*this);
+}
+
+Renderer::~Renderer() {
+    _world.RemoveSystem(*this);
+    State& s = *_state;
+    for (auto& [key, gpu] : s.meshes)
+        State::Release(gpu);
+    for (auto& [key, gpu] : s.textures)
+        glDeleteTextures(1, &gpu.id);
+    glDeleteTextures(1, &s.whiteTexture);
+    if (s.fontTexture) glDeleteTextures(1, &s.fontTexture);
+    glDeleteVertexArrays(1, &s.uiVao);
+    glDeleteBuffers(1, &s.uiVbo);
+    glDeleteBuffers(1, &s.uiEbo);
+    if (s.framebuffer) {
+        glDeleteFramebuffers(1, &s.framebuffer);
+        glDeleteRenderbuffers(1, &s.colorBuffer);
+        glDeleteRenderbuffers(1, &s.depthBuffer);
+    }
+    glDeleteProgram(s.meshProgram);
+    glDeleteProgram(s.uiProgram);
+}
+
+size_t Renderer::GpuMeshCount() const {
+    return _state->meshes.size();
+}
+
+void Renderer::Render(World& world) {
+    State& s = *_state;
+    _stats = Stats{};
+    s.Collect();
+    const int width = world.pointer().ScreenWidth(), height = world.pointer().ScreenHeight();
+    s.EnsureFramebuffer(width, height);
+    glBindFramebuffer(GL_FRAMEBUFFER, s.framebuffer);
+    glViewport(0, 0, width, height);
+
+    Camera* camera = Camera::ForRendering(world);
+    Color clear = camera ? camera->clearColor : Color(0.0f, 0.0f, 0.0f, 1.0f);
+    glDisable(GL_SCISSOR_TEST);
+    glDepthMask(GL_TRUE);
+    glClearColor(clear.r, clear.g, clear.b, clear.a);
+    glClearDepth(1.0);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    s.drawn = true;
+
+    UiSystem& ui = world.Service<UiSystem>();
+    if (camera) {
+        const Matrix4 viewProjection =
+            camera->ProjectionMatrix(float(width) / float(height)) * camera->ViewMatrix();
+
+        Vector3 directions[MAX_LIGHTS];
+        Vector3 colors[MAX_LIGHTS];
+        int lightCount = 0;
+        std::vector<std::pair<MeshRenderer*, MeshFilter*>> drawables;
+        for (Scene* scene : world.scenes().ScenesForLookup())
+            for (SceneObject* object : scene->Objects()) {
+                if (object->IsBeingDestroyed() || !object->ActiveInHierarchy()) continue;
+                for (const auto& component : object->Components()) {
+                    if (auto* light = dynamic_cast<Light*>(component.get())) {
+                        if (light->IsRunning() && lightCount < MAX_LIGHTS) {
+                            directions[lightCount] = glm::normalize(light->transform().Forward());
+                            colors[lightCount] = Vector3(light->color) * light->intensity;
+                            ++lightCount;
+                        }
+                    } else if (auto* renderer = dynamic_cast<MeshRenderer*>(component.get())) {
+                        if (!renderer->IsRunning()) continue;
+                        if (MeshFilter* filter = object->GetComponent<MeshFilter>())
+                            drawables.emplace_back(renderer, filter);
+                    }
+                }
+            }
+
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LESS);
+        glDisable(GL_BLEND);
+        glEnable(GL_CULL_FACE);
+        glCullFace(GL_BACK);
+        glUseProgram(s.meshProgram);
+        glUniformMatrix4fv(s.mesh.viewProjection, 1, GL_FALSE, glm::value_ptr(viewProjection));
+        glUniform3fv(s.mesh.ambient, 1, glm::value_ptr(Vector3(ambientColor)));
+        glUniform1i(s.mesh.lightCount, lightCount);
+        if (lightCount > 0) {
+            glUniform3fv(s.mesh.lightDirection, lightCount, glm::value_ptr(directions[0]));
+            glUniform3fv(s.mesh.lightColor, lightCount, glm::value_ptr(colors[0]));
+        }
+        glUniform1i(s.mesh.texture, 0);
+        glActiveTexture(GL_TEXTURE0);
+
+        for (auto& [renderer, filter] : drawables) {
+            const Mesh* mesh = filter->SharedMesh();
+            if (!mesh || mesh->Triangles().empty()) continue;
+            GpuMesh* gpu = s.Upload(*mesh, _stats);
+            if (!gpu) {
+                // Once until it can be drawn again: a mesh rebuilt badly every frame must not
+                // fill the log.
+                if (s.refusedMeshes.insert(Key(mesh->Handle())).second)
+                    world.log().Warning("Mesh \"" + mesh->Name() + "\" of \"" +
+                                        filter->sceneObject().Name() +
+                                        "\" is not drawn: " + mesh->Problem());
+                continue;
+            }
+            Matrix4 model = renderer->transform().LocalToWorldMatrix();
+            glm::mat3 linear(model);
+            float det = glm::determinant(linear);
+            glm::mat3 normalMatrix =
+                std::abs(det) > 1e-12f ? glm::transpose(glm::inverse(linear)) : linear;
+            // A mirroring scale turns the winding around.
+            glFrontFace(det < 0.0f ? GL_CCW : GL_CW);
+            glUniformMatrix4fv(s.mesh.model, 1, GL_FALSE, glm::value_ptr(model));
+            glUniformMatrix3fv(s.mesh.normalMatrix, 1, GL_FALSE, glm::value_ptr(normalMatrix));
+            glUniform4fv(s.mesh.color, 1, glm::value_ptr(renderer->color));
+            glUniform1i(s.mesh.lit, renderer->lit ? 1 : 0);
+            glBindTexture(GL_TEXTURE_2D, s.TextureOf(renderer->texture.Get()));
+            glBindVertexArray(gpu->vao);
+            glDrawElements(GL_TRIANGLES, gpu->indexCount, GL_UNSIGNED_INT, nullptr);
+            ++_stats.meshesDrawn;
+            _stats.triangles += gpu->indexCount / 3;
+        }
+        glFrontFace(GL_CW);
+
+        // World-space UI: in the scene's depth, but not writing it, so the layers blend in order.
+        s.uiList.Clear();
+        ui.BuildWorld(s.uiList, camera->transform().Position());
+        glDisable(GL_CULL_FACE);
+        glEnable(GL_BLEND);
+        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        glDepthMask(GL_FALSE);
+        glDepthFunc(GL_LEQUAL);
+        s.DrawUi(s.uiList, viewProjection, _stats);
+        glDepthMask(GL_TRUE);
+    }
+
+    s.uiList.Clear();
+    ui.BuildScreen(s.uiList);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    s.DrawUi(s.uiList, glm::ortho(0.0f, float(width), 0.0f, float(height), -1.0f, 1.0f), _stats);
+
+    glDisable(GL_BLEND);
+    glBindVertexArray(0);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+void Renderer::PresentToScreen(int width, int height) {
+    State& s = *_state;
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glViewport(0, 0, width, height);
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    if (s.framebuffer) {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, s.framebuffer);
+        GLenum filter = width == s.width && height == s.height ? GL_NEAREST : GL_LINEAR;
+        glBlitFramebuffer(0, 0, s.width, s.height, 0, 0, width, height, GL_COLOR_BUFFER_BIT,
+                          filter);
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+void Renderer::Finish() const {
+    glFinish();
+}
+
+FrameCapture Renderer::Capture() const {
+    const State& s = *_state;
+    if (!s.framebuffer || !s.drawn) return {};
+    std::vector<uint8_t> pixels(size_t(s.width) * size_t(s.height) * 4);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, s.framebuffer);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, s.width, s.height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    return FrameCapture(s.width, s.height, std::move(pixels));
+}
+
+void Renderer::SaveScreenshot(const std::filesystem::path& file) const {
+    FrameCapture capture = Capture();
+    if (capture.Width() == 0)
+        throw std::runtime_error(file.string() + ": no frame has been rendered yet");
+    capture.WritePng(file);
+}
+
+}  // namespace engine

@@ -1,0 +1,67 @@
+// The forward renderer: draws what the main camera sees into a framebuffer of the screen's
+// size (the pointer's screen size, in pixels), at the render point of the frame (step 10).
+// In order: clear to the camera's colour; opaque lit meshes with depth (each MeshRenderer
+// with the mesh of its MeshFilter); world-space canvases and 3D labels, blended, furthest
+// first, hidden by the meshes in front; screen-space canvases over everything. With no
+// camera only the screen-space UI is drawn.
+//
+// Meshes are uploaded when their version differs from the one on the GPU: a mesh rebuilt
+// every frame reuses its buffers (orphaned, then refilled with glBufferSubData), and new
+// storage is taken only when it outgrows them, with room to spare. GPU copies of destroyed
+// meshes and textures are released at the next frame.
+//
+// The renderer needs a current OpenGL 3.3 core context (engine::Window gives one) for all
+// its life. The app or a test owns it; it registers itself with the world and must be
+// destroyed before the world. Every behaviour of the game works without one.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+
+#include "engine/core/World.h"
+#include "engine/math/Math.h"
+#include "engine/render/FrameCapture.h"
+
+namespace engine {
+
+class Renderer final : public FrameSystem {
+public:
+    explicit Renderer(World& world);
+    ~Renderer() override;
+    Renderer(const Renderer&) = delete;
+    Renderer& operator=(const Renderer&) = delete;
+
+    /// Light on every lit surface, whatever the directional lights do. RGB 0..1.
+    Color ambientColor{0.42f, 0.44f, 0.5f, 1.0f};
+
+    void Render(World& world) override;
+    /// Copies the last frame to the default framebuffer (the window), stretched to its size.
+    void PresentToScreen(int width, int height);
+
+    /// Waits until the GPU has carried out everything drawn so far (for timing frames).
+    void Finish() const;
+
+    /// The last frame's pixels (black and empty before the first frame).
+    FrameCapture Capture() const;
+    /// Writes the last frame as a PNG. Throws std::runtime_error naming the file on failure.
+    void SaveScreenshot(const std::filesystem::path& file) const;
+
+    struct Stats {
+        int meshesDrawn = 0;
+        int triangles = 0;
+        int meshUploads = 0;        // meshes whose vertices went to the GPU this frame
+        int bufferAllocations = 0;  // of those, the ones that needed new buffer storage
+        int uiTriangles = 0;
+    };
+    const Stats& LastFrameStats() const { return _stats; }
+    /// Meshes that have GPU buffers now.
+    size_t GpuMeshCount() const;
+
+private:
+    struct State;
+    World& _world;
+    std::unique_ptr<State> _state;
+    Stats _stats;
+};
+
+}  // namespace engine

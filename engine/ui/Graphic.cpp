@@ -1,0 +1,10 @@
+#include "engine/ui/Graphic.h"
+
+namespace engine {
+
+void Graphic::Describe(TypeBuilder<Graphic>& type) {
+    type.Base<Behaviour>().Field<&Graphic::color>("color").Field<&Graphic::raycastTarget>(
+        "raycastTarget");
+}
+
+}  // namespace engine

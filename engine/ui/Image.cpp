@@ -1,0 +1,20 @@
+#include "engine/ui/Image.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace engine {
+
+void Image::Describe(TypeBuilder<Image>& type) {
+    type.Base<Graphic>()
+        .Field<&Image::_fillAmount>("fillAmount")
+        .Field<&Image::fillMethod>("fillMethod")
+        .Field<&Image::texture>("texture");
+}
+REGISTER_TYPE(Image);
+
+float Image::ClampFill(float amount) {
+    return std::isnan(amount) ? 0.0f : std::clamp(amount, 0.0f, 1.0f);
+}
+
+}  // namespace engine

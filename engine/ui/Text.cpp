@@ -1,0 +1,15 @@
+#include "engine/ui/Text.h"
+
+namespace engine {
+
+void Text::Describe(TypeBuilder<Text>& type) {
+    type.Base<Graphic>()
+        .Field<&Text::text>("text")
+        .Field<&Text::fontSize>("fontSize")
+        .Field<&Text::alignment>("alignment")
+        .Field<&Text::wrap>("wrap")
+        .Field<&Text::lineSpacing>("lineSpacing");
+}
+REGISTER_TYPE(Text);
+
+}  // namespace engine

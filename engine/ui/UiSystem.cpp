@@ -1,0 +1,264 @@
+#include "engine/ui/UiSystem.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "engine/platform/AssetDirectory.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/Text.h"
+#include "engine/ui/TextLabel3D.h"
+#include "engine/ui/TextLayout.h"
+
+namespace engine {
+
+namespace {
+
+bool HasCanvasAbove(const SceneObject& object) {
+    for (Transform* t = object.transform().Parent(); t; t = t->Parent())
+        if (t->sceneObject().GetComponent<Canvas>()) return true;
+    return false;
+}
+
+glm::mat3 Translate2(Vector2 d) {
+    glm::mat3 m(1.0f);
+    m[2] = glm::vec3(d, 1.0f);
+    return m;
+}
+
+// Scale and rotation about `pivot`, taken from a transform's local values (the rotation's
+// effect within the XY plane).
+glm::mat3 LocalTransform(const Transform& transform, Vector2 pivot) {
+    Vector3 x = transform.LocalRotation() * axis::RIGHT;
+    Vector3 y = transform.LocalRotation() * axis::UP;
+    Vector3 scale = transform.LocalScale();
+    glm::mat3 rs(1.0f);
+    rs[0] = glm::vec3(Vector2(x) * scale.x, 0.0f);
+    rs[1] = glm::vec3(Vector2(y) * scale.y, 0.0f);
+    return Translate2(pivot) * rs * Translate2(-pivot);
+}
+
+Vector2 Apply(const glm::mat3& m, Vector2 p) {
+    return Vector2(m * glm::vec3(p, 1.0f));
+}
+
+void VisitElement(SceneObject& object, const Rect& parentRect, const glm::mat3& parentMatrix,
+                  bool root, const UiSystem::Visitor& visit) {
+    if (!object.ActiveInHierarchy()) return;
+    UiPlacement placement{parentRect, parentMatrix};
+    if (!root) {
+        const RectTransform* rt = object.GetComponent<RectTransform>();
+        placement.rect = rt ? rt->Compute(parentRect) : parentRect;
+        Vector2 pivot = rt ? rt->pivot : Vector2(0.5f);
+        placement.toCanvas =
+            parentMatrix * LocalTransform(object.transform(),
+                                          placement.rect.position + placement.rect.size * pivot);
+    }
+    visit(object, placement);
+    // A copy: a visitor never changes the hierarchy, but the list must not move under us.
+    std::vector<Transform*> children = object.transform().Children();
+    for (Transform* child : children)
+        VisitElement(child->sceneObject(), placement.rect, placement.toCanvas, false, visit);
+}
+
+constexpr float PI = std::numbers::pi_v<float>;
+
+// The shown part of an image's rectangle as a convex polygon, in rectangle coordinates.
+void FillPolygon(const Rect& r, FillMethod method, float amount, std::vector<Vector2>& out) {
+    out.clear();
+    if (amount <= 0.0f || r.size.x == 0.0f || r.size.y == 0.0f) return;
+    Vector2 lo = r.Min(), hi = r.Max();
+    if (method == FillMethod::Horizontal || method == FillMethod::Vertical || amount >= 1.0f) {
+        if (method == FillMethod::Horizontal)
+            hi.x = lo.x + r.size.x * amount;
+        else if (method == FillMethod::Vertical)
+            hi.y = lo.y + r.size.y * amount;
+        out = {{lo.x, lo.y}, {hi.x, lo.y}, {hi.x, hi.y}, {lo.x, hi.y}};
+        return;
+    }
+    // Radial: clockwise from the top, in the rectangle's normalised square so the corners sit
+    // at 45-degree steps; a fan from the centre through the boundary points on the way.
+    Vector2 centre = (lo + hi) * 0.5f, half = r.size * 0.5f;
+    auto boundary = [&](float turn) {
+        float angle = turn * 2.0f * PI;
+        Vector2 d(std::sin(angle), std::cos(angle));
+        d /= std::max(std::abs(d.x), std::abs(d.y));
+        return centre + d * half;
+    };
+    out.push_back(centre);
+    out.push_back(boundary(0.0f));
+    for (float corner : {0.125f, 0.375f, 0.625f, 0.875f})
+        if (corner < amount) out.push_back(boundary(corner));
+    out.push_back(boundary(amount));
+}
+
+Vector3 ToTarget(const glm::mat4& canvasToTarget, const glm::mat3& toCanvas, Vector2 p) {
+    Vector2 c = Apply(toCanvas, p);
+    return Vector3(canvasToTarget * glm::vec4(c, 0.0f, 1.0f));
+}
+
+void AddText(UiDrawList& out, const Font& font, const std::vector<GlyphQuad>& quads,
+             const Color& color, const glm::mat4& canvasToTarget, const glm::mat3& toCanvas) {
+    for (const GlyphQuad& q : quads) {
+        Vector3 corners[4] = {ToTarget(canvasToTarget, toCanvas, {q.min.x, q.min.y}),
+                              ToTarget(canvasToTarget, toCanvas, {q.max.x, q.min.y}),
+                              ToTarget(canvasToTarget, toCanvas, {q.max.x, q.max.y}),
+                              ToTarget(canvasToTarget, toCanvas, {q.min.x, q.max.y})};
+        Vector2 uvs[4] = {{q.uvMin.x, q.uvMin.y},
+                          {q.uvMax.x, q.uvMin.y},
+                          {q.uvMax.x, q.uvMax.y},
+                          {q.uvMin.x, q.uvMax.y}};
+        out.AddQuad(corners, uvs, color, UiTextureKind::FontAtlas, nullptr, &font);
+    }
+}
+
+}  // namespace
+
+const Font* UiSystem::DefaultFont() {
+    if (_font || _fontFailed) return _font.get();
+    try {
+        _font = Font::Load(AssetDirectory::Resolve("fonts/DejaVuSans.ttf"));
+    } catch (const std::exception& e) {
+        _fontFailed = true;
+        _world.log().Error(std::string("Texts cannot be drawn: ") + e.what());
+    }
+    return _font.get();
+}
+
+std::vector<Canvas*> UiSystem::RootCanvases(CanvasMode mode) const {
+    std::vector<Canvas*> roots;
+    for (Scene* scene : _world.scenes().ScenesForLookup())
+        for (SceneObject* object : scene->Objects()) {
+            if (object->IsBeingDestroyed()) continue;
+            Canvas* canvas = object->GetComponent<Canvas>();
+            if (canvas && canvas->mode == mode && canvas->IsRunning() && !HasCanvasAbove(*object))
+                roots.push_back(canvas);
+        }
+    std::stable_sort(roots.begin(), roots.end(),
+                     [](Canvas* a, Canvas* b) { return a->sortOrder < b->sortOrder; });
+    return roots;
+}
+
+void UiSystem::Walk(Canvas& canvas, const Visitor& visit) const {
+    VisitElement(canvas.sceneObject(), canvas.RootRect(ScreenWidth(), ScreenHeight()),
+                 glm::mat3(1.0f), true, visit);
+}
+
+bool UiSystem::PlacementOf(const SceneObject& element, UiPlacement& placement,
+                           Canvas** canvasOut) const {
+    for (CanvasMode mode : {CanvasMode::ScreenSpace, CanvasMode::WorldSpace})
+        for (Canvas* canvas : RootCanvases(mode)) {
+            if (!element.transform().IsChildOf(canvas->transform())) continue;
+            bool found = false;
+            Walk(*canvas, [&](SceneObject& object, const UiPlacement& p) {
+                if (&object != &element) return;
+                placement = p;
+                found = true;
+            });
+            if (found && canvasOut) *canvasOut = canvas;
+            return found;
+        }
+    return false;
+}
+
+Button* UiSystem::ButtonAt(Vector2 screenPoint) const {
+    SceneObject* topmost = nullptr;
+    for (Canvas* canvas : RootCanvases(CanvasMode::ScreenSpace)) {
+        float scale = canvas->ScaleFactor(ScreenWidth(), ScreenHeight());
+        Vector2 point = screenPoint / scale;
+        Walk(*canvas, [&](SceneObject& object, const UiPlacement& placement) {
+            bool catches = false;
+            for (const auto& component : object.Components()) {
+                if (auto* graphic = dynamic_cast<Graphic*>(component.get()))
+                    catches |= graphic->raycastTarget && graphic->IsRunning();
+                else if (auto* button = dynamic_cast<Button*>(component.get()))
+                    catches |= button->IsRunning();
+            }
+            if (!catches) return;
+            float det = glm::determinant(placement.toCanvas);
+            if (std::abs(det) < 1e-12f) return;  // collapsed by a zero scale
+            Vector2 local = Apply(glm::inverse(placement.toCanvas), point);
+            if (placement.rect.Contains(local)) topmost = &object;
+        });
+    }
+    for (Transform* t = topmost ? &topmost->transform() : nullptr; t; t = t->Parent())
+        for (Button* button : t->sceneObject().GetComponents<Button>())
+            if (button->IsRunning()) return button;
+    return nullptr;
+}
+
+void UiSystem::AddCanvas(UiDrawList& out, Canvas& canvas, const glm::mat4& canvasToTarget) {
+    const Font* font = nullptr;
+    std::vector<Vector2> polygon;
+    std::vector<Vector3> points;
+    std::vector<Vector2> uvs;
+    Walk(canvas, [&](SceneObject& object, const UiPlacement& placement) {
+        for (const auto& component : object.Components()) {
+            if (auto* image = dynamic_cast<Image*>(component.get())) {
+                if (!image->IsRunning()) continue;
+                FillPolygon(placement.rect, image->fillMethod, image->FillAmount(), polygon);
+                if (polygon.empty()) continue;
+                points.clear();
+                uvs.clear();
+                for (Vector2 p : polygon) {
+                    points.push_back(ToTarget(canvasToTarget, placement.toCanvas, p));
+                    uvs.push_back((p - placement.rect.position) / placement.rect.size);
+                }
+                const Texture* texture = image->texture.Get();
+                out.AddFan(points, uvs, image->color,
+                           texture ? UiTextureKind::Texture : UiTextureKind::White, texture);
+            } else if (auto* text = dynamic_cast<Text*>(component.get())) {
+                if (!text->IsRunning() || text->text.empty()) continue;
+                if (!font && !(font = DefaultFont())) continue;
+                TextLayoutSettings settings{text->fontSize, text->alignment, text->wrap,
+                                            text->lineSpacing, true};
+                AddText(out, *font, TextLayout::Build(*font, text->text, placement.rect, settings),
+                        text->color, canvasToTarget, placement.toCanvas);
+            }
+        }
+    });
+}
+
+void UiSystem::BuildScreen(UiDrawList& out) {
+    for (Canvas* canvas : RootCanvases(CanvasMode::ScreenSpace)) {
+        float scale = canvas->ScaleFactor(ScreenWidth(), ScreenHeight());
+        AddCanvas(out, *canvas, glm::scale(glm::mat4(1.0f), Vector3(scale, scale, 1.0f)));
+    }
+}
+
+void UiSystem::BuildWorld(UiDrawList& out, const Vector3& viewer) {
+    struct Item {
+        float distance;
+        Canvas* canvas;
+        TextLabel3D* label;
+    };
+    std::vector<Item> items;
+    for (Canvas* canvas : RootCanvases(CanvasMode::WorldSpace))
+        items.push_back({glm::distance(canvas->transform().Position(), viewer), canvas, nullptr});
+    for (Scene* scene : _world.scenes().ScenesForLookup())
+        for (SceneObject* object : scene->Objects()) {
+            if (object->IsBeingDestroyed() || !object->ActiveInHierarchy()) continue;
+            for (TextLabel3D* label : object->GetComponents<TextLabel3D>())
+                if (label->IsRunning() && !label->text.empty())
+                    items.push_back(
+                        {glm::distance(object->transform().Position(), viewer), nullptr, label});
+        }
+    // Back to front: they blend and do not write depth.
+    std::stable_sort(items.begin(), items.end(),
+                     [](const Item& a, const Item& b) { return a.distance > b.distance; });
+    for (const Item& item : items) {
+        if (item.canvas) {
+            AddCanvas(out, *item.canvas, item.canvas->transform().LocalToWorldMatrix());
+            continue;
+        }
+        const Font* font = DefaultFont();
+        if (!font) continue;
+        TextLayoutSettings settings{item.label->fontSize, item.label->alignment, false, 1.0f,
+                                    false};
+        AddText(out, *font, TextLayout::Build(*font, item.label->text, Rect{}, settings),
+                item.label->color, item.label->transform().LocalToWorldMatrix(), glm::mat3(1.0f));
+    }
+}
+
+}  // namespace engine

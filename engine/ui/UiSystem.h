@@ -1,0 +1,70 @@
+// The world's UI service (`world.Service<UiSystem>()`): lays out canvases, finds what is
+// under the pointer for buttons, and turns canvases and 3D labels into draw lists for the
+// renderer. Layout is worked out when asked, from the current scene, so it needs no GL and
+// works headless; the screen is the pointer's screen size (pixels).
+//
+// Walk order, which is also the draw order: screen-space root canvases by sort order (then
+// the order they are found in: open scenes in order, objects in creation order); within a
+// canvas, parent before children, children in order. Inactive objects and their children
+// are skipped; disabled graphics are not drawn and catch nothing.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "engine/core/World.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Font.h"
+#include "engine/ui/UiDrawList.h"
+
+namespace engine {
+
+class Button;
+
+/// Where an element is: its rectangle in canvas units and the 2D transform (the
+/// transforms' scale and rotation about the pivots on the way down) from canvas units to
+/// the canvas's own coordinates.
+struct UiPlacement {
+    Rect rect;
+    glm::mat3 toCanvas{1.0f};
+};
+
+class UiSystem final : public FrameSystem {
+public:
+    explicit UiSystem(World& world) : _world(world) {}
+
+    /// DejaVu Sans from the asset folder, read on first use; nullptr (with one error in the
+    /// log) when it cannot be read, and texts then draw nothing.
+    const Font* DefaultFont();
+
+    /// Root canvases of one mode, in draw order.
+    std::vector<Canvas*> RootCanvases(CanvasMode mode) const;
+    using Visitor = std::function<void(SceneObject& element, const UiPlacement& placement)>;
+    /// Visits the canvas's object and its active descendants in draw order.
+    void Walk(Canvas& canvas, const Visitor& visit) const;
+    /// An element's placement, or false when it is not under an active root canvas.
+    bool PlacementOf(const SceneObject& element, UiPlacement& placement,
+                     Canvas** canvas = nullptr) const;
+
+    /// The button that a click at `screenPoint` (pixels, origin bottom-left) goes to: found from
+    /// the topmost element under it that catches the pointer, up through its parents. Null
+    /// when that element has no running button above it, or nothing is there.
+    Button* ButtonAt(Vector2 screenPoint) const;
+
+    /// Screen-space canvases, in pixels.
+    void BuildScreen(UiDrawList& out);
+    /// World-space canvases and 3D labels, in world units, furthest from `viewer` first.
+    void BuildWorld(UiDrawList& out, const Vector3& viewer);
+
+private:
+    int ScreenWidth() const { return _world.pointer().ScreenWidth(); }
+    int ScreenHeight() const { return _world.pointer().ScreenHeight(); }
+    void AddCanvas(UiDrawList& out, Canvas& canvas, const glm::mat4& canvasToTarget);
+
+    World& _world;
+    std::unique_ptr<Font> _font;
+    bool _fontFailed = false;
+};
+
+}  // namespace engine

@@ -1,0 +1,224 @@
+#include <gtest/gtest.h>
+#include <stb_image.h>
+
+#include "engine/mesh/MeshFilter.h"
+#include "engine/mesh/Primitives.h"
+#include "engine/mesh/ResourceStore.h"
+#include "engine/render/Light.h"
+#include "engine/render/Renderer.h"
+#include "support/RenderFixture.h"
+
+namespace engine {
+namespace {
+
+using testing_support::RenderFixture;
+
+class RendererTest : public RenderFixture {
+protected:
+    // A flat, camera-facing rectangle from (x0, y0) to (x1, y1) at depth z.
+    static void Rectangle(Mesh& mesh, float x0, float y0, float x1, float y1, float z) {
+        mesh.SetPositions({{x0, y0, z}, {x0, y1, z}, {x1, y1, z}, {x1, y0, z}});
+        mesh.SetNormals(std::vector<Vector3>(4, -axis::FORWARD));
+        mesh.SetUvs({});
+        mesh.SetTriangles({0, 1, 2, 0, 2, 3});
+    }
+
+    MeshFilter& AddFlat(Color color) {
+        SceneObject& object = Create("Flat");
+        auto& filter = object.AddComponent<MeshFilter>();
+        auto& meshRenderer = object.AddComponent<MeshRenderer>();
+        meshRenderer.color = color;
+        meshRenderer.lit = false;
+        return filter;
+    }
+};
+
+TEST_F(RendererTest, BoxInFrontOfTheCameraFillsTheCentreAndLeavesTheCornersClear) {
+    AddCamera();
+    SceneObject& sun = Create("Sun");
+    sun.transform().SetRotation(LookRotation({0.3f, -0.4f, 1.0f}));
+    sun.AddComponent<Light>();
+    MeshRenderer& box = AddBox({0, 0, 3}, {1, 0, 0, 1});
+    box.lit = true;
+
+    FrameCapture frame = Shoot();
+    ASSERT_EQ(frame.Width(), WIDTH);
+    ASSERT_EQ(frame.Height(), HEIGHT);
+    Pixel centre = frame.At(WIDTH / 2, HEIGHT / 2);
+    EXPECT_GT(centre.r, 150) << testing::PrintToString(centre);
+    EXPECT_LT(centre.g, 40);
+    EXPECT_LT(centre.b, 40);
+    for (auto [x, y] : {std::pair{0, 0}, {WIDTH - 1, 0}, {0, HEIGHT - 1}, {WIDTH - 1, HEIGHT - 1}})
+        EXPECT_TRUE(frame.At(x, y).Near(CLEAR_PIXEL, TOLERANCE))
+            << x << "," << y << " " << testing::PrintToString(frame.At(x, y));
+}
+
+TEST_F(RendererTest, AxesAreLeftHandedRightIsRightAndUpIsUp) {
+    AddCamera();
+    AddBox({1.0f, 0, 4}, {1, 0, 0, 1}, Vector3(0.5f));  // right of centre
+    AddBox({0, 1.0f, 4}, {0, 1, 0, 1}, Vector3(0.5f));  // above centre
+    AddBox({0, 0, -4}, {0, 0, 1, 1}, Vector3(2.0f));    // behind the camera: not seen
+
+    FrameCapture frame = Shoot();
+    Camera& camera = *Camera::Main(world());
+    Vector3 right = camera.WorldToScreenPoint({1.0f, 0, 4}, WIDTH, HEIGHT);
+    Vector3 up = camera.WorldToScreenPoint({0, 1.0f, 4}, WIDTH, HEIGHT);
+    EXPECT_GT(right.x, WIDTH / 2 + 10);
+    EXPECT_GT(up.y, HEIGHT / 2 + 10);
+    EXPECT_EQ(frame.At(int(right.x), int(right.y)), ToPixel({1, 0, 0, 1}));
+    EXPECT_EQ(frame.At(int(up.x), int(up.y)), ToPixel({0, 1, 0, 1}));
+    EXPECT_TRUE(frame.At(WIDTH / 2, HEIGHT / 2).Near(CLEAR_PIXEL, TOLERANCE));
+}
+
+TEST_F(RendererTest, NearerMeshHidesFartherOneWhateverTheDrawOrder) {
+    AddCamera();
+    AddBox({0, 0, 3}, {0, 1, 0, 1});  // near, created first
+    AddBox({0, 0, 6}, {1, 0, 0, 1}, Vector3(4.0f));
+    EXPECT_EQ(Shoot().At(WIDTH / 2, HEIGHT / 2), ToPixel({0, 1, 0, 1}));
+}
+
+TEST_F(RendererTest, MeshRebuiltBetweenFramesShowsItsNewShape) {
+    AddCamera();
+    MeshFilter& filter = AddFlat({1, 1, 0, 1});
+    Rectangle(filter.MutableMesh(), -2.0f, -1.0f, -0.2f, 1.0f, 3.0f);  // left of centre
+    FrameCapture before = Shoot();
+    Rectangle(filter.MutableMesh(), 0.2f, -1.0f, 2.0f, 1.0f, 3.0f);  // right of centre
+    FrameCapture after = Shoot();
+
+    const Pixel yellow = ToPixel({1, 1, 0, 1});
+    const int left = WIDTH / 4, right = 3 * WIDTH / 4, y = HEIGHT / 2;
+    EXPECT_EQ(before.At(left, y), yellow);
+    EXPECT_TRUE(before.At(right, y).Near(CLEAR_PIXEL, TOLERANCE));
+    EXPECT_TRUE(after.At(left, y).Near(CLEAR_PIXEL, TOLERANCE));
+    EXPECT_EQ(after.At(right, y), yellow);
+}
+
+TEST_F(RendererTest, UploadsAMeshOnlyWhenItChangedAndReusesItsBuffers) {
+    AddCamera();
+    MeshFilter& still = AddFlat({1, 1, 1, 1});
+    Rectangle(still.MutableMesh(), -1, -1, -0.5f, 1, 3);
+    MeshFilter& moving = AddFlat({1, 0, 1, 1});
+    Mesh& mesh = moving.MutableMesh();
+    Primitives::Sphere(mesh, 0.3f, 16, 8);
+
+    Step(1);
+    EXPECT_EQ(renderer().LastFrameStats().meshUploads, 2);
+    EXPECT_EQ(renderer().LastFrameStats().meshesDrawn, 2);
+
+    Step(1);  // nothing changed
+    EXPECT_EQ(renderer().LastFrameStats().meshUploads, 0);
+
+    struct Change {
+        const char* what;
+        int segments;
+        int expectedAllocations;
+    };
+    // Rebuilds that fit reuse the storage; one that outgrows it takes new storage with room
+    // to spare, so a mesh that grows a little every frame does not reallocate every frame.
+    for (const Change& c :
+         {Change{"same size", 16, 0}, Change{"smaller", 12, 0}, Change{"much larger", 48, 1},
+          Change{"a little larger", 52, 0}, Change{"same again", 52, 0}}) {
+        Primitives::Sphere(mesh, 0.3f, c.segments, 8);
+        Step(1);
+        EXPECT_EQ(renderer().LastFrameStats().meshUploads, 1) << c.what;
+        EXPECT_EQ(renderer().LastFrameStats().bufferAllocations, c.expectedAllocations) << c.what;
+        EXPECT_EQ(size_t(renderer().LastFrameStats().triangles),
+                  still.SharedMesh()->TriangleCount() + mesh.TriangleCount())
+            << c.what;
+    }
+}
+
+TEST_F(RendererTest, ReleasesTheGpuCopyOfADestroyedMesh) {
+    AddCamera();
+    MeshFilter& filter = AddFlat({1, 1, 1, 1});
+    Rectangle(filter.MutableMesh(), -1, -1, 1, 1, 3);
+    Step(1);
+    EXPECT_EQ(renderer().GpuMeshCount(), 1u);
+    world().DestroyImmediate(&filter.sceneObject());
+    Step(1);
+    EXPECT_EQ(renderer().GpuMeshCount(), 0u);
+}
+
+TEST_F(RendererTest, MeshWithABadIndexIsSkippedWithOneWarning) {
+    AddCamera();
+    MeshFilter& filter = AddFlat({1, 0, 0, 1});
+    Mesh& mesh = filter.MutableMesh();
+    Rectangle(mesh, -1, -1, 1, 1, 3);
+    mesh.SetTriangles({0, 1, 2, 0, 2, 7});
+
+    FrameCapture frame = Shoot();
+    for (int i = 0; i < 3; ++i) {  // rebuilt, still broken, every frame
+        mesh.SetTriangles({0, 1, 2, 0, 2, 7});
+        Step(1);
+    }
+    EXPECT_TRUE(frame.At(WIDTH / 2, HEIGHT / 2).Near(CLEAR_PIXEL, TOLERANCE));
+    EXPECT_EQ(log().Count(LogLevel::Warning), 1u);
+    EXPECT_TRUE(log().Contains(
+        LogLevel::Warning,
+        "Mesh \"Flat (Instance)\" of \"Flat\" is not drawn: triangle index 5 is 7, outside 0..3"));
+
+    mesh.SetTriangles({0, 1, 2, 0, 2, 3});  // repaired: drawn again
+    EXPECT_EQ(Shoot().At(WIDTH / 2, HEIGHT / 2), ToPixel({1, 0, 0, 1}));
+}
+
+TEST_F(RendererTest, DrawsTheMainCameraFirstTaggedThenAnyRunning) {
+    struct Case {
+        const char* name;
+        bool taggedEnabled;
+        Color expected;
+    };
+    const Color untaggedColor{1, 0, 0, 1}, taggedColor{0, 0, 1, 1};
+    for (const Case& c :
+         {Case{"tagged camera wins over an earlier untagged one", true, taggedColor},
+          Case{"untagged camera when the tagged one is disabled", false, untaggedColor}}) {
+        SceneObject& first = Create("Untagged");
+        first.AddComponent<Camera>().clearColor = untaggedColor;
+        Camera& tagged = AddCamera();
+        tagged.clearColor = taggedColor;
+        tagged.SetEnabled(c.taggedEnabled);
+        EXPECT_EQ(Shoot().At(0, 0), ToPixel(c.expected)) << c.name;
+        world().DestroyImmediate(&first);
+        world().DestroyImmediate(&tagged.sceneObject());
+    }
+}
+
+TEST_F(RendererTest, ScreenshotIsAPngWithTheTopRowFirst) {
+    AddCamera();
+    MeshFilter& filter = AddFlat({1, 0, 0, 1});
+    Rectangle(filter.MutableMesh(), -10, 0.3f, 10, 10, 3);  // covers the top of the picture
+    FrameCapture frame = Shoot();
+    auto file = tempDir() / "shot.png";
+    renderer().SaveScreenshot(file);
+
+    int w = 0, h = 0, channels = 0;
+    stbi_set_flip_vertically_on_load(0);
+    unsigned char* png = stbi_load(file.string().c_str(), &w, &h, &channels, 4);
+    ASSERT_NE(png, nullptr);
+    EXPECT_EQ(w, WIDTH);
+    EXPECT_EQ(h, HEIGHT);
+    auto pngAt = [&](int x, int rowFromTop) {
+        const unsigned char* p = png + (size_t(rowFromTop) * size_t(w) + size_t(x)) * 4;
+        return Pixel{p[0], p[1], p[2], p[3]};
+    };
+    EXPECT_EQ(pngAt(0, 0), ToPixel({1, 0, 0, 1}));
+    EXPECT_EQ(pngAt(0, 0), frame.At(0, HEIGHT - 1));
+    EXPECT_EQ(pngAt(3, h - 1), frame.At(3, 0));
+    EXPECT_TRUE(pngAt(0, h - 1).Near(CLEAR_PIXEL, TOLERANCE));
+    stbi_image_free(png);
+}
+
+TEST_F(RendererTest, ScreenshotToAnUnwritablePlaceFailsNamingTheFile) {
+    AddCamera();
+    Step(1);
+    auto file = tempDir() / "missing-folder" / "shot.png";
+    try {
+        renderer().SaveScreenshot(file);
+        FAIL() << "no error";
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find(file.string()), std::string::npos) << e.what();
+    }
+    EXPECT_FALSE(std::filesystem::exists(file));
+}
+
+}  // namespace
+}  // namespace engine
