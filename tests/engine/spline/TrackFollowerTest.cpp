@@ -65,12 +65,12 @@ TEST_F(Followers, TravelsSpeedTimesScaledTime) {
 }
 
 TEST_F(Followers, FacesAlongTheCurveWithTheSplinesUp) {
-    SplinePoint bankedEnd = At({10, 0, 10});
-    bankedEnd.normal = {0, 1, -1};  // the road leans toward the end
-    Spline& road = Road({At({0, 0, 0}), At({2, 0, 8}), bankedEnd});
+    SplinePoint banked = At({2, 0, 8});
+    banked.normal = {1, 1, 0};  // the road leans into the bend
+    Spline& road = Road({At({0, 0, 0}), banked, At({10, 0, 10})});
     TrackFollower& follower = Carrier(road, 3.0f);
     for (int check = 0; check < 4; ++check) {
-        Step(20);
+        Step(60);
         SplineSample sample = road.SampleAtDistance(follower.Distance());
         Transform& t = follower.transform();
         EXPECT_TRUE(Approximately(t.Position(), sample.position, 1e-4f)) << "check " << check;
@@ -78,6 +78,8 @@ TEST_F(Followers, FacesAlongTheCurveWithTheSplinesUp) {
         EXPECT_TRUE(Approximately(t.Up(), sample.up, 1e-4f)) << "check " << check;
     }
     EXPECT_GT(follower.transform().Forward().x, 0.1f);  // it did turn with the road
+    follower.SetDistance(road.DistanceAtParameter(0.5f));
+    EXPECT_GT(follower.transform().Up().x, 0.3f);  // and leans with it in the bend
 }
 
 TEST_F(Followers, StopsAtTheEndAndReportsItOnce) {
