@@ -160,28 +160,27 @@ void Spline::EnsureLengths(const Matrix4& toWorld) const {
     EnsureCurve();
     glm::mat3 metric = MetricOf(toWorld);
     if (_lengthsValid && _lengthsBuiltAt == _changes && SameMetric(metric, _metric)) return;
-    // Three-point Gauss-Legendre on each table step: |B'| is smooth between entries, so this
+    // Two-point Gauss-Legendre on each table step: |B'| is smooth between entries, so this
     // is exact to far below the table's linear interpolation error.
-    static constexpr float NODES[3] = {-0.7745966692f, 0.0f, 0.7745966692f};
-    static constexpr float WEIGHTS[3] = {5.0f / 9.0f, 8.0f / 9.0f, 5.0f / 9.0f};
     constexpr float STEP = 1.0f / SAMPLES_PER_SEGMENT;
+    constexpr float NODE = 0.5773502692f * 0.5f * STEP;  // 1/sqrt(3) of the half step
     glm::mat3 linear(toWorld);
     _cumulative.resize(_segments.size() * SAMPLES_PER_SEGMENT + 1);
     _cumulative[0] = 0.0f;
-    size_t entry = 0;
-    double total = 0.0;
+    // Step lengths first, summed after: the steps are independent, so they pipeline.
+    float* step = _cumulative.data() + 1;
     for (const Segment& s : _segments) {
         Vector3 a = linear * s.a, b = linear * s.b, c = linear * s.c;
         for (int j = 0; j < SAMPLES_PER_SEGMENT; ++j) {
-            float middle = (j + 0.5f) * STEP;
-            float sum = 0.0f;
-            for (int k = 0; k < 3; ++k)
-                sum +=
-                    WEIGHTS[k] * glm::length(Derivative(a, b, c, middle + NODES[k] * 0.5f * STEP));
-            total += double(sum) * 0.5 * STEP;
-            _cumulative[++entry] = float(total);
+            float middle = (float(j) + 0.5f) * STEP;
+            *step++ = (glm::length(Derivative(a, b, c, middle - NODE)) +
+                       glm::length(Derivative(a, b, c, middle + NODE))) *
+                      (0.5f * STEP);
         }
     }
+    double total = 0.0;  // a long road's sum in float would drift
+    for (size_t i = 1; i < _cumulative.size(); ++i)
+        _cumulative[i] = float(total += _cumulative[i]);
     _metric = metric;
     _lengthsValid = true;
     _lengthsBuiltAt = _changes;

@@ -1,5 +1,3 @@
-#include "engine/platform/Analytics.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -7,6 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <regex>
 
+#include "engine/platform/Analytics.h"
 #include "engine/platform/JsonLinesAnalyticsSink.h"
 #include "support/WorldFixture.h"
 
@@ -18,14 +17,17 @@ namespace {
 std::vector<std::string> ReadLines(const std::filesystem::path& path) {
     std::ifstream file(path);
     std::vector<std::string> lines;
-    for (std::string line; std::getline(file, line);) lines.push_back(line);
+    for (std::string line; std::getline(file, line);)
+        lines.push_back(line);
     return lines;
 }
 
 class AnalyticsService : public testing_support::WorldFixture {
 protected:
     Analytics& service() { return world().Service<Analytics>(); }
-    std::filesystem::path File() const { return tempDir() / "data" / "chargeline" / "analytics.jsonl"; }
+    std::filesystem::path File() const {
+        return tempDir() / "data" / "chargeline" / "analytics.jsonl";
+    }
 };
 
 TEST_F(AnalyticsService, ReportsReachTheSinkWithTimeAndSession) {
@@ -74,10 +76,12 @@ TEST_F(AnalyticsService, FileLinesAreJsonObjectsWithEveryField) {
     json started = json::parse(lines[0]);
     json finished = json::parse(lines[1]);
     for (const json* line : {&started, &finished}) {
-        for (const char* key : {"timestamp", "sessionId", "event", "level", "completed", "score", "properties"})
+        for (const char* key :
+             {"timestamp", "sessionId", "event", "level", "completed", "score", "properties"})
             EXPECT_TRUE(line->contains(key)) << key << " in " << line->dump();
         EXPECT_EQ(line->size(), 7u);
-        EXPECT_TRUE(std::regex_match((*line)["timestamp"].get<std::string>(), iso)) << (*line)["timestamp"];
+        EXPECT_TRUE(std::regex_match((*line)["timestamp"].get<std::string>(), iso))
+            << (*line)["timestamp"];
         EXPECT_EQ((*line)["sessionId"], service().SessionId());
         EXPECT_EQ((*line)["level"], "7");
     }
@@ -88,7 +92,8 @@ TEST_F(AnalyticsService, FileLinesAreJsonObjectsWithEveryField) {
     EXPECT_EQ(finished["event"], "game_finished");
     EXPECT_EQ(finished["completed"], true);
     EXPECT_EQ(finished["score"], 1.5);
-    EXPECT_EQ(finished["properties"], json({{"text", "a\"b"}, {"count", 3}, {"ratio", 0.25}, {"hard", true}}));
+    EXPECT_EQ(finished["properties"],
+              json({{"text", "a\"b"}, {"count", 3}, {"ratio", 0.25}, {"hard", true}}));
 }
 
 TEST_F(AnalyticsService, TextThatIsNotUtf8StillMakesAValidLine) {
@@ -103,7 +108,9 @@ TEST_F(AnalyticsService, TextThatIsNotUtf8StillMakesAValidLine) {
 
 TEST_F(AnalyticsService, ATornLastLineIsClosedBeforeTheNextOne) {
     std::filesystem::create_directories(File().parent_path());
-    std::ofstream(File()) << R"({"event":"game_started"})" << "\n" << R"({"event":"game_fin)";
+    std::ofstream(File()) << R"({"event":"game_started"})"
+                          << "\n"
+                          << R"({"event":"game_fin)";
     service().WriteTo(File());
     service().GameStarted("3");
     std::vector<std::string> lines = ReadLines(File());
@@ -126,10 +133,13 @@ TEST_F(AnalyticsService, WriteFailuresAreLoggedOnceAndTheGameGoesOn) {
     for (const Case& c : cases) {
         log().Clear();
         service().WriteTo(c.path);
-        for (int i = 0; i < 3; ++i) service().GameFinished(false, 0.0f, "1");
+        for (int i = 0; i < 3; ++i)
+            service().GameFinished(false, 0.0f, "1");
         ASSERT_EQ(log().Count(LogLevel::Error), 1u) << c.name;
         EXPECT_EQ(log().Lines().size(), 1u) << c.name;
-        EXPECT_NE(log().Lines()[0].message.find("Analytics: cannot write '" + c.path.string() + "'"), std::string::npos)
+        EXPECT_NE(
+            log().Lines()[0].message.find("Analytics: cannot write '" + c.path.string() + "'"),
+            std::string::npos)
             << log().Lines()[0].message;
     }
     // A sink that can write again says nothing more and writes.
@@ -163,17 +173,21 @@ TEST(AnalyticsFormat, DefaultFileIsInTheUsersDataFolder) {
         return value ? std::optional<std::string>(value) : std::nullopt;
     };
     auto restore = [](const char* name, const std::optional<std::string>& value) {
-        if (value) ::setenv(name, value->c_str(), 1);
-        else ::unsetenv(name);
+        if (value)
+            ::setenv(name, value->c_str(), 1);
+        else
+            ::unsetenv(name);
     };
     auto data = keep("XDG_DATA_HOME"), home = keep("HOME");
     ::setenv("HOME", "/home/player", 1);
     ::setenv("XDG_DATA_HOME", "/data/xdg", 1);
     EXPECT_EQ(JsonLinesAnalyticsSink::DefaultPath(), "/data/xdg/chargeline/analytics.jsonl");
     ::setenv("XDG_DATA_HOME", "relative/ignored", 1);
-    EXPECT_EQ(JsonLinesAnalyticsSink::DefaultPath(), "/home/player/.local/share/chargeline/analytics.jsonl");
+    EXPECT_EQ(JsonLinesAnalyticsSink::DefaultPath(),
+              "/home/player/.local/share/chargeline/analytics.jsonl");
     ::unsetenv("XDG_DATA_HOME");
-    EXPECT_EQ(JsonLinesAnalyticsSink::DefaultPath(), "/home/player/.local/share/chargeline/analytics.jsonl");
+    EXPECT_EQ(JsonLinesAnalyticsSink::DefaultPath(),
+              "/home/player/.local/share/chargeline/analytics.jsonl");
     restore("XDG_DATA_HOME", data);
     restore("HOME", home);
 }

@@ -1,9 +1,8 @@
-#include "engine/platform/Haptics.h"
-
 #include <gtest/gtest.h>
 
 #include <functional>
 
+#include "engine/platform/Haptics.h"
 #include "engine/platform/LogHapticsBackend.h"
 #include "support/WorldFixture.h"
 

@@ -1,11 +1,10 @@
-#include "engine/spline/Spline.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <fstream>
 
 #include "engine/data/AssetLibrary.h"
+#include "engine/spline/Spline.h"
 #include "support/WorldFixture.h"
 
 using namespace engine;
@@ -63,7 +62,8 @@ protected:
 TEST_F(Splines, EveryPointTypePassesThroughItsPoints) {
     const std::vector<SplinePoint> cases[] = {
         {At({0, 0, 0}), At({3, 0, 10}), At({-3, 1, 20}), At({0, 0, 30})},
-        {At({0, 0, 0}, SplinePointType::Linear), At({5, 0, 5}, SplinePointType::Linear), At({5, 0, 15})},
+        {At({0, 0, 0}, SplinePointType::Linear), At({5, 0, 5}, SplinePointType::Linear),
+         At({5, 0, 15})},
         {At({0, 0, 0}), Broken({2, 0, 8}, {-1, 0, 0}, {0, 0, 4}), At({0, 3, 12})},
         {At({0, 0, 0}), At({0, 0, 0}), At({1, 0, 4})},  // a repeated point
     };
@@ -83,8 +83,10 @@ TEST_F(Splines, SmoothPointsBendWithoutCornersAndOtherTypesAsDocumented) {
         return glm::dot(spline.Sample(t - 1e-3f).tangent, spline.Sample(t + 1e-3f).tangent);
     };
     // Unevenly spaced points given by position alone, as the cable gives them.
-    Spline& smooth = Make({At({0, 0, 0}), At({0.5f, 0, 1}), At({4, 0, 6}), At({4, 2, 7}), At({-3, 0, 15})});
-    for (float t : {0.25f, 0.5f, 0.75f}) EXPECT_GT(directionChange(smooth, t), 0.999f) << "t " << t;
+    Spline& smooth =
+        Make({At({0, 0, 0}), At({0.5f, 0, 1}), At({4, 0, 6}), At({4, 2, 7}), At({-3, 0, 15})});
+    for (float t : {0.25f, 0.5f, 0.75f})
+        EXPECT_GT(directionChange(smooth, t), 0.999f) << "t " << t;
     // The curve stays between its points instead of looping away on the short segments.
     for (int i = 0; i <= 100; ++i) {
         Vector3 p = smooth.Sample(i / 100.0f).position;
@@ -99,14 +101,17 @@ TEST_F(Splines, SmoothPointsBendWithoutCornersAndOtherTypesAsDocumented) {
     mirrored.tangentIn = {0, 7, 7};
     Spline& ignoring = Make({At({0, 0, 0}), mirrored, At({0, 0, 10})});
     for (float t : {0.2f, 0.4f, 0.6f, 0.8f})
-        EXPECT_TRUE(Approximately(ignoring.Sample(t).position, given.Sample(t).position)) << "t " << t;
+        EXPECT_TRUE(Approximately(ignoring.Sample(t).position, given.Sample(t).position))
+            << "t " << t;
 
     // Linear points: a straight line, travelled at an even pace.
-    Spline& line = Make({At({0, 0, 0}, SplinePointType::Linear), At({4, 0, 8}, SplinePointType::Linear)});
+    Spline& line =
+        Make({At({0, 0, 0}, SplinePointType::Linear), At({4, 0, 8}, SplinePointType::Linear)});
     EXPECT_TRUE(Approximately(line.Sample(0.3f).position, {1.2f, 0, 2.4f}, 1e-5f));
 
     // Broken: the way in and the way out are each the point's own handle.
-    Spline& corner = Make({At({-5, 0, 5}), Broken({0, 0, 5}, {-1, 0, 0}, {0, 0, 1}), At({0, 0, 10})});
+    Spline& corner =
+        Make({At({-5, 0, 5}), Broken({0, 0, 5}, {-1, 0, 0}, {0, 0, 1}), At({0, 0, 10})});
     EXPECT_TRUE(Approximately(corner.Sample(0.5f - 1e-4f).tangent, {1, 0, 0}, 1e-2f));
     EXPECT_TRUE(Approximately(corner.Sample(0.5f + 1e-4f).tangent, {0, 0, 1}, 1e-2f));
 }
@@ -123,10 +128,16 @@ TEST_F(Splines, UpFollowsTheNormalsPerpendicularToTheTangent) {
         {"upright", {0, 1, 0}, {0, 1, 0}, 0.5f, {0, 0, 1}, {0, 1, 0}},
         {"leaning normal is straightened", {0, 1, 1}, {0, 1, 1}, 0.5f, {0, 0, 1}, {0, 1, 0}},
         {"half way between two normals", {0, 1, 0}, {1, 0, 0}, 0.5f, {0, 0, 1}, {h, h, 0}},
-        {"upside down, as the cable gives it", {0, -1, 0}, {0, -1, 0}, 0.25f, {0, 0, 1}, {0, -1, 0}},
+        {"upside down, as the cable gives it",
+         {0, -1, 0},
+         {0, -1, 0},
+         0.25f,
+         {0, 0, 1},
+         {0, -1, 0}},
     };
     for (const Case& c : cases) {
-        SplinePoint a = At({0, 0, 0}, SplinePointType::Linear), b = At({0, 0, 10}, SplinePointType::Linear);
+        SplinePoint a = At({0, 0, 0}, SplinePointType::Linear),
+                    b = At({0, 0, 10}, SplinePointType::Linear);
         a.normal = c.normalA;
         b.normal = c.normalB;
         SplineSample sample = Make({a, b}).Sample(c.t);
@@ -134,7 +145,8 @@ TEST_F(Splines, UpFollowsTheNormalsPerpendicularToTheTangent) {
         EXPECT_TRUE(Approximately(sample.up, c.up, 1e-5f)) << c.name;
     }
     // A normal along the curve still gives a unit up at right angles to it.
-    SplinePoint a = At({0, 0, 0}, SplinePointType::Linear), b = At({0, 0, 10}, SplinePointType::Linear);
+    SplinePoint a = At({0, 0, 0}, SplinePointType::Linear),
+                b = At({0, 0, 10}, SplinePointType::Linear);
     a.normal = b.normal = {0, 0, 1};
     SplineSample sample = Make({a, b}).Sample(0.5f);
     EXPECT_NEAR(glm::length(sample.up), 1.0f, 1e-5f);
@@ -149,13 +161,19 @@ TEST_F(Splines, DistancesAreWithinOnePercentOfTheTrueArcLength) {
         Vector3 euler;
     };
     const Case cases[] = {
-        {"gentle road", {At({0, 0, 0}), At({3, 0, 10}), At({-3, 0, 20}), At({0, 0, 30})}, {1, 1, 1}, {0, 0, 0}},
-        {"bunched points and long handles",
-         {At({0, 0, 0}), At({0.2f, 0, 0.3f}), Broken({5, 2, 8}, {0, 0, -6}, {8, 0, 0}), At({5.1f, 2, 8.2f}),
-          At({-4, 0, 20}, SplinePointType::Linear), At({-4, 0, 21})},
+        {"gentle road",
+         {At({0, 0, 0}), At({3, 0, 10}), At({-3, 0, 20}), At({0, 0, 30})},
          {1, 1, 1},
          {0, 0, 0}},
-        {"scaled and turned object", {At({0, 0, 0}), At({3, 0, 10}), At({-3, 2, 20}), At({0, 0, 30})}, {2, 0.5f, 3}, {0, 30, 10}},
+        {"bunched points and long handles",
+         {At({0, 0, 0}), At({0.2f, 0, 0.3f}), Broken({5, 2, 8}, {0, 0, -6}, {8, 0, 0}),
+          At({5.1f, 2, 8.2f}), At({-4, 0, 20}, SplinePointType::Linear), At({-4, 0, 21})},
+         {1, 1, 1},
+         {0, 0, 0}},
+        {"scaled and turned object",
+         {At({0, 0, 0}), At({3, 0, 10}), At({-3, 2, 20}), At({0, 0, 30})},
+         {2, 0.5f, 3},
+         {0, 30, 10}},
     };
     for (const Case& c : cases) {
         Spline& spline = Make(c.points);
@@ -168,16 +186,19 @@ TEST_F(Splines, DistancesAreWithinOnePercentOfTheTrueArcLength) {
             float distance = float(length * i / 40.0);
             float t = spline.ParameterAtDistance(distance);
             EXPECT_NEAR(truth.At(t), distance, 0.01 * length) << c.name << " at " << distance;
-            EXPECT_TRUE(Approximately(spline.SampleAtDistance(distance).position, spline.Sample(t).position, 1e-3f))
+            EXPECT_TRUE(Approximately(spline.SampleAtDistance(distance).position,
+                                      spline.Sample(t).position, 1e-3f))
                 << c.name << " at " << distance;
             float u = i / 40.0f;
-            EXPECT_NEAR(spline.DistanceAtParameter(u), truth.At(u), 0.01 * length) << c.name << " at t " << u;
+            EXPECT_NEAR(spline.DistanceAtParameter(u), truth.At(u), 0.01 * length)
+                << c.name << " at t " << u;
         }
     }
 }
 
 TEST_F(Splines, LengthsFollowTheObjectsScaleNotItsPlacement) {
-    Spline& spline = Make({At({0, 0, 0}, SplinePointType::Linear), At({0, 0, 10}, SplinePointType::Linear)});
+    Spline& spline =
+        Make({At({0, 0, 0}, SplinePointType::Linear), At({0, 0, 10}, SplinePointType::Linear)});
     EXPECT_NEAR(spline.Length(), 10.0f, 1e-4f);
     spline.transform().SetPosition({5, 5, 5});
     spline.transform().SetEulerAngles({0, 90, 0});
@@ -205,7 +226,8 @@ TEST_F(Splines, PointsReplacedInWorldOrLocalSpace) {
     EXPECT_TRUE(Approximately(spline.Sample(0.0f).position, a.position, 1e-4f));
     EXPECT_TRUE(Approximately(spline.Sample(1.0f).position, b.position, 1e-4f));
     EXPECT_TRUE(Approximately(spline.Sample(0.0f).tangent, {0, 0, 1}, 1e-4f));
-    EXPECT_TRUE(Approximately(spline.Points()[1].position, t.InverseTransformPoint(b.position), 1e-4f));
+    EXPECT_TRUE(
+        Approximately(spline.Points()[1].position, t.InverseTransformPoint(b.position), 1e-4f));
     EXPECT_NEAR(spline.Length(), 20.0f, 1e-2f);  // world units
 
     before = spline.ChangeCount();
@@ -295,13 +317,17 @@ TEST_F(SplineFiles, BadPointsFailTheLoadNamingThePlace) {
     };
     const Case cases[] = {
         {"misspelt member", R"([ { "position": [0, 0, 0] }, { "tangetIn": [0, 0, 1] } ])",
-         "scenes/Road.json: (file).objects[0].components[0].fields.points[1].tangetIn: unknown key \"tangetIn\""},
+         "scenes/Road.json: (file).objects[0].components[0].fields.points[1].tangetIn: unknown key "
+         "\"tangetIn\""},
         {"not an object", R"([ [0, 0, 0] ])",
-         "scenes/Road.json: (file).objects[0].components[0].fields.points[0]: expected an object, got an array"},
+         "scenes/Road.json: (file).objects[0].components[0].fields.points[0]: expected an object, "
+         "got an array"},
         {"short vector", R"([ { "position": [0, 0] } ])",
-         "scenes/Road.json: (file).objects[0].components[0].fields.points[0].position: expected an array of 3 numbers"},
+         "scenes/Road.json: (file).objects[0].components[0].fields.points[0].position: expected an "
+         "array of 3 numbers"},
         {"unknown type", R"([ { "type": "Curly" } ])",
-         "scenes/Road.json: (file).objects[0].components[0].fields.points[0].type: expected one of Smooth, Broken, Linear"},
+         "scenes/Road.json: (file).objects[0].components[0].fields.points[0].type: expected one of "
+         "Smooth, Broken, Linear"},
     };
     for (const Case& c : cases) {
         RestartWorld();

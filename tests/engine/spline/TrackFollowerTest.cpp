@@ -1,7 +1,6 @@
-#include "engine/spline/TrackFollower.h"
-
 #include <gtest/gtest.h>
 
+#include "engine/spline/TrackFollower.h"
 #include "support/WorldFixture.h"
 
 using namespace engine;
@@ -25,7 +24,8 @@ class Followers : public testing_support::WorldFixture {
 protected:
     // A straight road 10 units long along +Z.
     Spline& StraightRoad() {
-        return Road({At({0, 0, 0}, SplinePointType::Linear), At({0, 0, 10}, SplinePointType::Linear)});
+        return Road(
+            {At({0, 0, 0}, SplinePointType::Linear), At({0, 0, 10}, SplinePointType::Linear)});
     }
     Spline& Road(std::vector<SplinePoint> points) {
         auto& spline = Create("Road").AddComponent<Spline>();
@@ -47,10 +47,10 @@ TEST_F(Followers, TravelsSpeedTimesScaledTime) {
         float expectedDistance;
     };
     const Case cases[] = {
-        {1.0f, 50, 2.0f},   // 2 units/s for 1 s
-        {0.5f, 50, 1.0f},   // half speed: half the way
-        {2.0f, 25, 2.0f},   // double speed, half the frames
-        {0.0f, 50, 0.0f},   // frozen: no travel at all
+        {1.0f, 50, 2.0f},  // 2 units/s for 1 s
+        {0.5f, 50, 1.0f},  // half speed: half the way
+        {2.0f, 25, 2.0f},  // double speed, half the frames
+        {0.0f, 50, 0.0f},  // frozen: no travel at all
     };
     for (const Case& c : cases) {
         RestartWorld();
@@ -58,9 +58,11 @@ TEST_F(Followers, TravelsSpeedTimesScaledTime) {
         TrackFollower& follower = Carrier(StraightRoad(), 2.0f);
         Step(c.frames);
         EXPECT_NEAR(follower.Distance(), c.expectedDistance, 1e-4f) << "scale " << c.timeScale;
-        EXPECT_TRUE(Approximately(follower.transform().Position(), {0, 0, c.expectedDistance}, 1e-4f))
+        EXPECT_TRUE(
+            Approximately(follower.transform().Position(), {0, 0, c.expectedDistance}, 1e-4f))
             << "scale " << c.timeScale;
-        EXPECT_NEAR(follower.Percent(), c.expectedDistance / 10.0f, 1e-5f) << "scale " << c.timeScale;
+        EXPECT_NEAR(follower.Percent(), c.expectedDistance / 10.0f, 1e-5f)
+            << "scale " << c.timeScale;
     }
 }
 
@@ -125,7 +127,9 @@ TEST_F(Followers, ListenerThatStopsTheFollowerAtTheEnd) {
     struct Stopper : Behaviour {
         Ref<TrackFollower> follower;
         void Stop() { follower->SetEnabled(false); }
-        static void Describe(TypeBuilder<Stopper>& t) { t.Base<Behaviour>().Operation<&Stopper::Stop>("Stop"); }
+        static void Describe(TypeBuilder<Stopper>& t) {
+            t.Base<Behaviour>().Operation<&Stopper::Stop>("Stop");
+        }
     };
     TrackFollower& follower = Carrier(StraightRoad(), 20.0f);
     auto& stopper = Create("Stopper").AddComponent<Stopper>();

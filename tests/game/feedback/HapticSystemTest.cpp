@@ -1,11 +1,10 @@
-#include "game/feedback/HapticSystem.h"
-
 #include <gtest/gtest.h>
 
 #include <fstream>
 
 #include "engine/core/EventHook.h"
 #include "engine/data/AssetLibrary.h"
+#include "game/feedback/HapticSystem.h"
 #include "support/WorldFixture.h"
 
 using engine::HapticPattern;
@@ -20,7 +19,8 @@ protected:
         delta = 0.01;
     }
     void WaitUntil(double gameTime) {
-        while (world().time().GameTime() < gameTime - 1e-9) Step();
+        while (world().time().GameTime() < gameTime - 1e-9)
+            Step();
     }
     const Patterns& Played() { return haptics().Played(); }
 
@@ -33,12 +33,10 @@ TEST_F(HapticSystemTest, ThrottleDropsRequestsTooSoonAfterTheLastPlayedOne) {
         bool plays;
     };
     const Request requests[] = {
-        {0.00, false},  // the last played time starts at 0
-        {0.05, false},
-        {0.10, false},  // not more than 0.1 after it
-        {0.11, true},
-        {0.16, false},  // 0.05 after the played one
-        {0.23, true},   // 0.12 after it: the dropped one did not move the throttle
+        {0.00, false},                 // the last played time starts at 0
+        {0.05, false}, {0.10, false},  // not more than 0.1 after it
+        {0.11, true},  {0.16, false},  // 0.05 after the played one
+        {0.23, true},                  // 0.12 after it: the dropped one did not move the throttle
     };
     size_t played = 0;
     for (const Request& r : requests) {
@@ -69,7 +67,11 @@ TEST_F(HapticSystemTest, OnlyAStoredOneOrNothingMeansOn) {
         bool plays;
     };
     const Case cases[] = {
-        {"missing key", std::nullopt, true}, {"1", 1, true}, {"0", 0, false}, {"2", 2, false}, {"-1", -1, false},
+        {"missing key", std::nullopt, true},
+        {"1", 1, true},
+        {"0", 0, false},
+        {"2", 2, false},
+        {"-1", -1, false},
     };
     for (const Case& c : cases) {
         RestartWorld();
@@ -156,7 +158,8 @@ TEST_F(HapticSystemTest, TypeNoneThrottlesWithoutPlayingAndBadTypesAreRefused) {
 
     WaitUntil(0.5);
     system->Haptic(HapticPattern(12));
-    EXPECT_TRUE(log().Contains(engine::LogLevel::Warning, "HapticSystem.Haptic: 12 is not a haptic type (0 to 7)"));
+    EXPECT_TRUE(log().Contains(engine::LogLevel::Warning,
+                               "HapticSystem.Haptic: 12 is not a haptic type (0 to 7)"));
     system->TriggerWarning();  // the refused one did not move the throttle
     EXPECT_EQ(Played(), Patterns{HapticPattern::Warning});
 }
