@@ -36,6 +36,8 @@ Argument ToArgument(const A& value) {
         return value ? Argument(static_cast<const Object*>(value)->Handle()) : Argument();
     } else if constexpr (std::is_same_v<A, double>) {
         return Argument(float(value));
+    } else if constexpr (std::is_enum_v<A>) {
+        return Argument(int(value));
     } else if constexpr (std::is_constructible_v<Argument, A>) {
         return Argument(value);
     } else {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <initializer_list>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -56,6 +57,9 @@ public:
     /// An object's member; Has tells whether it is there.
     virtual bool Has(std::string_view key) = 0;
     virtual FieldReader& Member(std::string_view key) = 0;
+    /// An object whose members are all among `allowed`; an unknown one fails naming it.
+    /// Value types read as objects call this first, so a misspelt key is an error.
+    virtual void ExpectMembers(std::initializer_list<std::string_view> allowed) = 0;
 
     /// Event-hook listeners: [{ "target": {"ref": id}, "operation": "Name", "argument": ... }].
     virtual void ReadBindings(std::vector<HookBinding>& out) = 0;

@@ -207,6 +207,7 @@ constexpr size_t ArgumentIndexOf() {
     else if constexpr (std::is_same_v<A, float>) return 2;
     else if constexpr (std::is_same_v<A, bool>) return 3;
     else if constexpr (std::is_same_v<A, std::string>) return 4;
+    else if constexpr (std::is_enum_v<A>) return 1;  // bound in data as its whole number
     else return 5;  // an object reference, passed as T*
 }
 
@@ -270,7 +271,8 @@ public:
         return *this;
     }
 
-    /// A member function with no argument or one int, float, bool, string or object pointer.
+    /// A member function with no argument or one int, float, bool, string, enum (bound as
+    /// its whole number; the operation checks the range) or object pointer.
     template <auto Method>
     TypeBuilder& Operation(std::string name) {
         using Traits = detail::MethodTraits<decltype(Method)>;

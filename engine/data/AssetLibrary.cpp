@@ -126,6 +126,8 @@ public:
         return _context.readers.emplace_back(*it, *this, std::string_view(it.key()));
     }
 
+    void ExpectMembers(std::initializer_list<std::string_view> allowed) override { ExpectKeys(allowed); }
+
     void ReadBindings(std::vector<HookBinding>& out) override {
         size_t count = ArraySize();
         for (size_t i = 0; i < count; ++i) {

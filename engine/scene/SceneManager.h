@@ -122,11 +122,11 @@ private:
     World& _world;
     std::vector<BuildListEntry> _buildList;
     std::vector<std::unique_ptr<Scene>> _open;
+    uint64_t _nextSceneId = 1;  // declared before _persistent, which takes the first id
     std::unique_ptr<Scene> _persistent;
     std::vector<Request> _requests;
     Scene* _active = nullptr;
     Scene* _building = nullptr;
-    uint64_t _nextSceneId = 1;
     int _loadDelayFrames = 1;
 };
 

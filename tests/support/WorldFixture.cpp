@@ -3,6 +3,8 @@
 #include <random>
 
 #include "engine/core/ClassState.h"
+#include "engine/platform/Analytics.h"
+#include "engine/platform/Haptics.h"
 
 namespace testing_support {
 
@@ -29,6 +31,8 @@ void WorldFixture::MakeWorld() {
     _capture = std::make_shared<engine::CaptureLogSink>();
     _world->log().AddSink(_capture);
     _world->prefs().Open(_prefsPath);
+    _haptics = &_world->Service<engine::Haptics>().UseBackend<engine::RecordingHapticsBackend>();
+    _analytics = &_world->Service<engine::Analytics>().UseSink<engine::RecordingAnalyticsSink>();
 }
 
 void WorldFixture::RestartWorld() {

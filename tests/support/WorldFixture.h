@@ -1,5 +1,6 @@
 // The headless test fixture: a fresh world per test with a temporary preferences file, a
-// capture log, a fixed frame delta and helpers to step frames, step until a condition, move
+// capture log, recording haptics and analytics (so no test writes to the user's data
+// folder), a fixed frame delta and helpers to step frames, step until a condition, move
 // the pointer and read what was logged. Class-level state and the journal are reset after
 // every test.
 #pragma once
@@ -13,6 +14,8 @@
 #include <vector>
 
 #include "engine/core/World.h"
+#include "engine/platform/RecordingAnalyticsSink.h"
+#include "engine/platform/RecordingHapticsBackend.h"
 #include "support/Recorder.h"
 
 namespace testing_support {
@@ -24,6 +27,9 @@ protected:
 
     engine::World& world() { return *_world; }
     engine::CaptureLogSink& log() { return *_capture; }
+    /// What was played through world.Service<Haptics>() and sent through Service<Analytics>().
+    engine::RecordingHapticsBackend& haptics() { return *_haptics; }
+    engine::RecordingAnalyticsSink& analytics() { return *_analytics; }
     const std::filesystem::path& prefsPath() const { return _prefsPath; }
     const std::filesystem::path& tempDir() const { return _tempDir; }
 
@@ -53,6 +59,8 @@ private:
 
     std::unique_ptr<engine::World> _world;
     std::shared_ptr<engine::CaptureLogSink> _capture;
+    engine::RecordingHapticsBackend* _haptics = nullptr;
+    engine::RecordingAnalyticsSink* _analytics = nullptr;
     std::filesystem::path _tempDir;
     std::filesystem::path _prefsPath;
 };

@@ -10,6 +10,8 @@ namespace {
 
 std::vector<std::string> g_calls;
 
+enum class Signal { Red, Amber, Green };
+
 class Listener : public Behaviour {
 public:
     void Ping() { g_calls.push_back(sceneObject().Name() + ".Ping"); }
@@ -17,6 +19,7 @@ public:
     void Count(int n) { g_calls.push_back(sceneObject().Name() + ".Count " + std::to_string(n)); }
     void Scale(float f) { g_calls.push_back(sceneObject().Name() + ".Scale " + std::to_string(int(f * 10))); }
     void Named(std::string text) { g_calls.push_back(sceneObject().Name() + ".Named " + text); }
+    void Show(Signal signal) { g_calls.push_back(sceneObject().Name() + ".Show " + std::to_string(int(signal))); }
     void Pick(SceneObject* object) {
         g_calls.push_back(sceneObject().Name() + ".Pick " + (object ? object->Name() : "none"));
     }
@@ -27,6 +30,7 @@ public:
             .Operation<&Listener::Count>("Count")
             .Operation<&Listener::Scale>("Scale")
             .Operation<&Listener::Named>("Named")
+            .Operation<&Listener::Show>("Show")
             .Operation<&Listener::Pick>("Pick");
     }
 };
@@ -64,6 +68,16 @@ TEST_F(Hooks, FixedArgumentsAndTheHooksOwnArgument) {
     hook.AddBinding(a, a.Type(), "Ping");                     // ignores it
     hook.Invoke(3);
     EXPECT_EQ(g_calls, (Strings{"A.Count 3", "A.Count 7", "A.Scale 5", "A.Named go", "A.Pick Target", "A.Ping"}));
+}
+
+TEST_F(Hooks, EnumArgumentsTravelAsWholeNumbers) {
+    auto& a = Make("A");
+    EXPECT_EQ(a.Type().FindOperation("Show")->argumentIndex, 1u);  // data files give an int
+    EventHook<Signal> hook;
+    hook.AddBinding(a, a.Type(), "Show");                  // the hook's own argument
+    hook.AddBinding(a, a.Type(), "Show", Argument(2));     // fixed, as a file would bind it
+    hook.Invoke(Signal::Amber);
+    EXPECT_EQ(g_calls, (Strings{"A.Show 1", "A.Show 2"}));
 }
 
 TEST_F(Hooks, UnknownOperationBindsNothing) {

@@ -81,6 +81,18 @@ TEST_F(Scenes, SingleModeUnloadsTheOthersAndKeepsThePersistentScene) {
     EXPECT_EQ(world().FindFirstOfType<Recorder>()->sceneObject().Name(), "L2");
 }
 
+TEST_F(Scenes, LoadedScenesNeverShareThePersistentScenesId) {
+    // A fresh world's manager may sit where the last one was, so try a few in a row.
+    for (int run = 0; run < 3; ++run) {
+        RestartWorld();
+        SetBuildList({{"Main", [](World& w, Scene& s) { w.CreateObject("MainObject", s); }}});
+        SceneHandle main = scenes().LoadSceneNow(0);
+        ASSERT_NE(main.Get(), nullptr) << "run " << run;
+        EXPECT_NE(main.Get(), &scenes().PersistentScene()) << "run " << run;
+        EXPECT_EQ(main.Get()->ObjectCount(), 1u) << "run " << run;
+    }
+}
+
 TEST_F(Scenes, AChainOfRequestsKeepsItsOrder) {
     scenes().LoadSceneNow(0);
     events.clear();

@@ -1,0 +1,78 @@
+// Splines: one evaluation by travelled distance (what a track follower does each frame), by
+// parameter for comparison, and rebuilding the arc-length table of a 100-point spline after
+// its points are replaced (what a cable spline does each frame).
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <random>
+#include <vector>
+
+#include "engine/core/World.h"
+#include "engine/spline/Spline.h"
+
+namespace {
+
+using namespace engine;
+
+// A winding, climbing road with unevenly spaced points given by position alone.
+std::vector<SplinePoint> Road(int count) {
+    std::vector<SplinePoint> points(count);
+    for (int i = 0; i < count; ++i) {
+        float z = 1.5f * float(i) + 0.5f * std::sin(float(i) * 1.3f);
+        points[i].position = {4.0f * std::sin(float(i) * 0.4f), 0.3f * std::cos(float(i) * 0.2f),
+                              z};
+    }
+    return points;
+}
+
+struct Fixture {
+    World world;
+    Spline* spline = nullptr;
+    std::vector<float> queries;
+
+    explicit Fixture(int points) {
+        world.scenes().CreateScene("Bench");
+        SceneObject& object = world.CreateObject("Road");
+        object.transform().SetPosition({1.0f, 0.0f, -3.0f});
+        spline = &object.AddComponent<Spline>();
+        spline->SetPoints(Road(points), Spline::Space::Local);
+        std::mt19937 random(7);
+        std::uniform_real_distribution<float> share(0.0f, 1.0f);
+        queries.resize(1024);
+        for (float& q : queries)
+            q = share(random);
+    }
+};
+
+void BM_SampleAtDistance(benchmark::State& state) {
+    Fixture f(int(state.range(0)));
+    float length = f.spline->Length();
+    for (float& q : f.queries)
+        q *= length;
+    size_t i = 0;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(f.spline->SampleAtDistance(f.queries[i++ & 1023]));
+}
+BENCHMARK(BM_SampleAtDistance)->Arg(10)->Arg(100)->Arg(1000);
+
+void BM_SampleAtParameter(benchmark::State& state) {
+    Fixture f(int(state.range(0)));
+    size_t i = 0;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(f.spline->Sample(f.queries[i++ & 1023]));
+}
+BENCHMARK(BM_SampleAtParameter)->Arg(100);
+
+void BM_ReplacePointsAndRebuildLengths(benchmark::State& state) {
+    Fixture f(int(state.range(0)));
+    const std::vector<SplinePoint> points = Road(int(state.range(0)));
+    for (auto _ : state) {
+        f.spline->SetPoints(points, Spline::Space::Local);
+        benchmark::DoNotOptimize(f.spline->Length());
+    }
+}
+BENCHMARK(BM_ReplacePointsAndRebuildLengths)->Arg(100)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,79 @@
+#include "game/feedback/HapticSystem.h"
+
+#include <cmath>
+#include <string>
+
+#include "engine/core/World.h"
+#include "engine/platform/Haptics.h"
+
+using engine::HapticPattern;
+using engine::World;
+
+bool HapticSystem::HapticsActive() const {
+    World* world = World::Current();
+    return !world || world->prefs().GetInt(HAPTICS_ACTIVE_KEY_PREF, 1) == 1;
+}
+
+void HapticSystem::SetHapticsActive(bool active) {
+    if (World* world = World::Current())
+        world->prefs().SetInt(HAPTICS_ACTIVE_KEY_PREF, active ? 1 : 0);
+}
+
+void HapticSystem::TriggerDefault() {
+    Request(HapticPattern::Default);
+}
+void HapticSystem::TriggerVibrate() {
+    Request(HapticPattern::Vibrate);
+}
+void HapticSystem::TriggerSelection() {
+    Request(HapticPattern::Selection);
+}
+void HapticSystem::TriggerSuccess() {
+    Request(HapticPattern::Success);
+}
+void HapticSystem::TriggerWarning() {
+    Request(HapticPattern::Warning);
+}
+void HapticSystem::TriggerFailure() {
+    Request(HapticPattern::Failure);
+}
+void HapticSystem::TriggerLightImpact() {
+    Request(HapticPattern::LightImpact);
+}
+void HapticSystem::TriggerMediumImpact() {
+    Request(HapticPattern::MediumImpact);
+}
+void HapticSystem::TriggerHeavyImpact() {
+    Request(HapticPattern::HeavyImpact);
+}
+
+void HapticSystem::Haptic(HapticPattern type) {
+    int number = int(type);
+    if (number < int(HapticPattern::Selection) || number > int(HapticPattern::None)) {
+        if (World* world = World::Current())
+            world->log().Warning("HapticSystem.Haptic: " + std::to_string(number) +
+                                 " is not a haptic type (0 to 7)");
+        return;
+    }
+    Request(type);
+}
+
+void HapticSystem::Request(HapticPattern pattern) {
+    HandleHapticTrigger([pattern] {
+        if (World* world = World::Current()) world->Service<engine::Haptics>().Play(pattern);
+    });
+}
+
+void HapticSystem::HandleHapticTrigger(const std::function<void()>& hapticFunc) {
+    if (!CanTriggerHaptic()) return;
+    if (hapticFunc) hapticFunc();
+    _lastRequestTime = World::Current()->time().GameTime();
+}
+
+bool HapticSystem::CanTriggerHaptic() const {
+    World* world = World::Current();
+    if (!world || !HapticsActive()) return false;
+    return std::abs(world->time().GameTime() - _lastRequestTime) > double(minRequestDuration);
+}
+
+REGISTER_TYPE(HapticSystem);
