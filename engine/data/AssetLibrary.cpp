@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "engine/core/EventHook.h"
+#include "engine/mesh/ResourceStore.h"
 #include "engine/platform/AssetDirectory.h"
 
 namespace engine {
@@ -44,6 +45,9 @@ struct FileContext {
     std::map<std::string, Object*> ids;  // "7", "2/11"
     std::deque<JsonReader> readers;      // stable addresses, freed with the file
 };
+
+const char* const REFERENCE_FORMS =
+    "{\"ref\": id}, {\"asset\": name}, {\"template\": name} or {\"primitive\": shape}";
 
 class JsonReader final : public FieldReader {
 public:
@@ -162,13 +166,20 @@ public:
     }
 
     Object* ResolveAny() {
-        if (!_value.is_object() || _value.size() != 1) Fail("{\"ref\": id}, {\"asset\": name} or {\"template\": name}");
+        if (!_value.is_object() || _value.size() != 1) Fail(REFERENCE_FORMS);
         auto [key, inner] = *_value.items().begin();
         if (key == "ref") {
             if (!inner.is_number_integer() && !inner.is_string()) Fail("{\"ref\": id}");
             auto it = _context.ids.find(IdKey(inner));
             if (it == _context.ids.end()) FailWith("{\"ref\": " + inner.dump() + "} names no object or component of this file");
             return it->second;
+        }
+        if (key == "primitive") {
+            if (inner.is_string())
+                for (auto& [shape, shapeName] : EnumNames<PrimitiveShape>::names)
+                    if (inner.get<std::string>() == shapeName)
+                        return &_context.library.world().Service<ResourceStore>().SharedPrimitive(shape);
+            Fail("{\"primitive\": one of Box, Sphere, Cylinder, Capsule, Disc, Torus, Quad}");
         }
         if (key == "asset" || key == "template") {
             if (!inner.is_string()) Fail("{\"" + key + "\": name}");
@@ -180,7 +191,7 @@ public:
                 FailWith("cannot load " + key + " \"" + name + "\": " + e.what());
             }
         }
-        Fail("{\"ref\": id}, {\"asset\": name} or {\"template\": name}");
+        Fail(REFERENCE_FORMS);
     }
 
 private:
@@ -541,6 +552,11 @@ std::string AssetLibrary::SaveScene(const Scene& scene) const {
     JsonWriter::NameOfFn reference = [&](const Object* target) -> json {
         if (!target) return nullptr;
         if (auto it = ids.find(target); it != ids.end()) return {{"ref", it->second}};
+        if (auto* mesh = dynamic_cast<const Mesh*>(target)) {
+            if (auto* store = _world.FindService<ResourceStore>())
+                if (auto shape = store->SharedPrimitiveShape(*mesh))
+                    return {{"primitive", EnumNames<PrimitiveShape>::names[size_t(*shape)].second}};
+        }
         std::string name = NameOf(*target);
         if (name.empty()) return nullptr;  // outside the scene and its files: not kept
         if (dynamic_cast<const DataAsset*>(target)) return {{"asset", name}};

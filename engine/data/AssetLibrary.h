@@ -11,7 +11,8 @@
 //   "components": [ { "type", "id", "fields": { ... } } ], "children": [ ... ] }, or a placed
 //   template: { "template": NAME, "id", "name", "tag", "active", "transform",
 //   "overrides": [ { "ref": localId, "fields": { ... } } ] }; inside a placed template,
-//   { "ref": "placedId/localId" } names one of its objects or components.
+//   { "ref": "placedId/localId" } names one of its objects or components. Mesh fields may
+//   name a shared primitive: { "primitive": "Box" }.
 // Loading is phased: parse, create every object and component, then resolve references and
 // set fields (event-hook listeners are bound here), then the handlers run. Any error fails
 // the whole file with DataError: "<file>: <json path>: <what was expected>".
@@ -37,6 +38,7 @@ public:
     /// The folder files are read from; AssetDirectory::Root() unless set.
     void SetRoot(std::filesystem::path root) { _root = std::move(root); }
     const std::filesystem::path& Root() const { return _root; }
+    World& world() const { return _world; }
 
     /// The data asset NAME (data/NAME.json), loaded on first use; throws DataError.
     DataAsset& Asset(const std::string& name);

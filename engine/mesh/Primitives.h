@@ -4,11 +4,23 @@
 // (a 1-unit box, a 0.5-radius sphere, a 2-unit-tall cylinder and capsule).
 #pragma once
 
+#include <utility>
+
+#include "engine/core/FieldIO.h"
+
 #include "engine/mesh/Mesh.h"
 
 namespace engine {
 
 enum class PrimitiveShape { Box, Sphere, Cylinder, Capsule, Disc, Torus, Quad };
+
+template <>
+struct EnumNames<PrimitiveShape> {
+    static constexpr std::pair<PrimitiveShape, const char*> names[] = {
+        {PrimitiveShape::Box, "Box"},         {PrimitiveShape::Sphere, "Sphere"}, {PrimitiveShape::Cylinder, "Cylinder"},
+        {PrimitiveShape::Capsule, "Capsule"}, {PrimitiveShape::Disc, "Disc"},     {PrimitiveShape::Torus, "Torus"},
+        {PrimitiveShape::Quad, "Quad"}};
+};
 
 class Primitives {
 public:

@@ -37,12 +37,16 @@ bool ResourceStore::Destroy(const Object* object) {
 Mesh& ResourceStore::SharedPrimitive(PrimitiveShape shape) {
     Ref<Mesh>& slot = _primitives[size_t(shape)];
     if (Mesh* existing = slot.Get()) return *existing;
-    static const char* const NAMES[] = {"Box",  "Sphere", "Cylinder", "Capsule",
-                                        "Disc", "Torus",  "Quad"};
-    Mesh& mesh = Create<Mesh>(NAMES[size_t(shape)]);
+    Mesh& mesh = Create<Mesh>(EnumNames<PrimitiveShape>::names[size_t(shape)].second);
     Primitives::Build(mesh, shape);
     slot = &mesh;
     return mesh;
+}
+
+std::optional<PrimitiveShape> ResourceStore::SharedPrimitiveShape(const Mesh& mesh) const {
+    for (size_t i = 0; i < _primitives.size(); ++i)
+        if (_primitives[i].Get() == &mesh) return PrimitiveShape(i);
+    return std::nullopt;
 }
 
 void ResourceStore::ObjectDestroyed(World&, Object& object) {

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -45,6 +46,8 @@ public:
     /// caller; it lives as long as the world. Callers must not edit it: a filter that wants
     /// to change its mesh takes its own instance (MeshFilter::MutableMesh).
     Mesh& SharedPrimitive(PrimitiveShape shape);
+    /// The shape `mesh` is the shared primitive of, if it is one (data files name it so).
+    std::optional<PrimitiveShape> SharedPrimitiveShape(const Mesh& mesh) const;
 
     void ObjectDestroyed(World& world, Object& object) override;
     bool DestroyOwned(World& world, Object& object) override;
