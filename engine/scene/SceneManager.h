@@ -120,13 +120,14 @@ private:
     Scene* OpenScene(int buildIndex) const;
 
     World& _world;
+    // Before _persistent: the constructor gives the persistent scene the first id.
+    uint64_t _nextSceneId = 1;
     std::vector<BuildListEntry> _buildList;
     std::vector<std::unique_ptr<Scene>> _open;
     std::unique_ptr<Scene> _persistent;
     std::vector<Request> _requests;
     Scene* _active = nullptr;
     Scene* _building = nullptr;
-    uint64_t _nextSceneId = 1;
     int _loadDelayFrames = 1;
 };
 

@@ -428,11 +428,13 @@ TEST_F(LevelSystemFiles, BrokenLevelFilesAreRefusedWholeWithTheirPlaceNamed) {
         {"no main scene", R"({ "type": "LevelSystem", "fields": { "levels": [] } })",
          "data/LevelSystem.json: (file).fields.mainScene: expected the main scene's name"},
         {"empty entry",
-         R"({ "type": "LevelSystem", "fields": { "mainScene": "Main", "levels": [ { "asset": "Good" }, null ] } })",
+         R"({ "type": "LevelSystem", "fields": { "mainScene": "Main", )"
+         R"("levels": [ { "asset": "Good" }, null ] } })",
          "data/LevelSystem.json: (file).fields.levels[1]: expected a reference to a Level, got "
          "none"},
         {"level without its scene",
-         R"({ "type": "LevelSystem", "fields": { "mainScene": "Main", "levels": [ { "asset": "NoScene" } ] } })",
+         R"({ "type": "LevelSystem", "fields": { "mainScene": "Main", )"
+         R"("levels": [ { "asset": "NoScene" } ] } })",
          "data/LevelSystem.json: (file).fields.levels[0]: cannot load asset \"NoScene\": "
          "data/NoScene.json: (file).fields.levelScene: expected a scene name, since "
          "hasAdditiveScene is set"},
