@@ -185,6 +185,7 @@ void LevelSystem::UnloadUnnecessaryScenes(Step next) {
     engine::SceneHandle active = world->scenes().ActiveScene();
     const std::string& name = active.Name();
     Level* previous = PreviousLevel();
+    // With no active scene at all there is nothing stray to remove (and no name to unload).
     bool keep =
         !active.IsValid() || name == mainScene.SceneName() ||
         (previous && previous->HasAdditiveScene() && previous->LevelScene().SceneName() == name);

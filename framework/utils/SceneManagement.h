@@ -32,9 +32,13 @@ public:
     /// The instance kept alive.
     static inline engine::Ref<SceneManagement> singleton;
 
+    /// The scene recorded as active: the last loaded one, or the one set by hand.
     engine::SceneHandle activeScene;
+    /// The set unloaded when a load set completes; none until SetScenesToUnload.
     std::optional<std::vector<SceneField>> currentScenesToUnload;
+    /// Scenes of the current load set that are in.
     int countCurrentLoadedScenes = 0;
+    /// Size of the current load set.
     int countScenesToLoad = 0;
     /// Make every newly loaded scene the active scene.
     bool lastLoadedSceneIsActive = false;
