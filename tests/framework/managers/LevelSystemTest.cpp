@@ -186,20 +186,26 @@ TEST_F(LevelSystemTest, AfterTheLastLevelTheIndexWrapsWhileTheNumberCountsOn) {
 }
 
 TEST_F(LevelSystemTest, RecyclingWithRandomLevelsNeverPicksTheStoredIndex) {
-    for (int stored = 0; stored < 3; ++stored) {
-        std::set<int> picks;
-        for (uint64_t seed = 1; seed <= 40; ++seed) {
-            world().random().Seed(seed);
-            SetProgress(3, stored, 3);  // the list has been played through
-            system->LoadNextLevel(true);
-            int pick = Index();
-            EXPECT_NE(pick, stored) << "seed " << seed;
-            EXPECT_EQ(system->CurrentLevel(), system->levels[pick].Get());
-            EXPECT_EQ(LevelSaveManager::GetLastSavedLevelNumber(), 4);
-            picks.insert(pick);
+    std::vector<engine::Ref<Level>> three = system->levels;
+    for (int count : {2, 3}) {
+        system->levels.assign(three.begin(), three.begin() + count);
+        for (int stored = 0; stored < count; ++stored) {
+            std::set<int> picks;
+            for (uint64_t seed = 1; seed <= 40; ++seed) {
+                world().random().Seed(seed);
+                SetProgress(count, stored, count);  // the list has been played through
+                system->LoadNextLevel(true);
+                int pick = Index();
+                EXPECT_NE(pick, stored) << count << " levels, seed " << seed;
+                EXPECT_EQ(system->CurrentLevel(), system->levels[pick].Get());
+                EXPECT_EQ(LevelSaveManager::GetLastSavedLevelNumber(), count + 1);
+                picks.insert(pick);
+            }
+            EXPECT_EQ(picks.size(), size_t(count - 1))
+                << "every other level comes up, " << count << " levels, stored index " << stored;
         }
-        EXPECT_EQ(picks.size(), 2u) << "both other levels come up, from stored index " << stored;
     }
+    system->levels = three;
     SetProgress(2, 1, 2);  // not yet through the list: in order
     system->LoadNextLevel(true);
     EXPECT_EQ(Index(), 2);
