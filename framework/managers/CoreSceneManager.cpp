@@ -15,13 +15,14 @@ class LoadListener;
 class UnloadListener;
 
 // The waiting listeners, owned here; the runtime's notification lists hold delegates to them
-// that are skipped once a listener is freed.
+// that are skipped once a listener is freed. The lists are never destroyed: listeners still
+// waiting at exit are engine objects and must not outlive the object table.
 std::vector<std::unique_ptr<LoadListener>>& WaitingLoads() {
-    static std::vector<std::unique_ptr<LoadListener>> listeners;
+    static auto& listeners = *new std::vector<std::unique_ptr<LoadListener>>();
     return listeners;
 }
 std::vector<std::unique_ptr<UnloadListener>>& WaitingUnloads() {
-    static std::vector<std::unique_ptr<UnloadListener>> listeners;
+    static auto& listeners = *new std::vector<std::unique_ptr<UnloadListener>>();
     return listeners;
 }
 
