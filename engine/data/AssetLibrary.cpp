@@ -451,11 +451,16 @@ DataAsset& AssetLibrary::Asset(const std::string& name) {
                 field->read(*asset, reader);
             }
         }
+        // The type's own checks: a refusal names the place, the file name is added here.
+        try {
+            asset->OnLoaded();
+        } catch (const DataError& e) {
+            throw DataError(fileName + ": " + e.what());
+        }
     } catch (...) {
         _assets.erase(name);
         throw;
     }
-    asset->OnLoaded();
     return *asset;
 }
 

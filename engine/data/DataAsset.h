@@ -3,6 +3,8 @@
 // fields like components do and register with REGISTER_TYPE.
 #pragma once
 
+// Component.h completes the type tables (TypeOf needs the tick detection defined there).
+#include "engine/core/Component.h"
 #include "engine/core/TypeInfo.h"
 
 namespace engine {
@@ -11,7 +13,9 @@ class DataAsset : public Object {
 public:
     const TypeInfo& Type() const { return *_type; }
 
-    /// Runs once its fields have been read from its file.
+    /// Runs once its fields have been read from its file. It may refuse the values by
+    /// throwing DataError with the place and what was expected ("(file).fields.x: expected
+    /// ..."); the library then adds the file name and does not keep the asset.
     virtual void OnLoaded() {}
 
     static void Describe(TypeBuilder<DataAsset>&) {}

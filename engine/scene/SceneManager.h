@@ -120,6 +120,8 @@ private:
     Scene* OpenScene(int buildIndex) const;
 
     World& _world;
+    // Before _persistent: the constructor gives the persistent scene the first id.
+    uint64_t _nextSceneId = 1;
     std::vector<BuildListEntry> _buildList;
     std::vector<std::unique_ptr<Scene>> _open;
     uint64_t _nextSceneId = 1;  // declared before _persistent, which takes the first id

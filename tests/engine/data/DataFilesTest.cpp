@@ -42,6 +42,19 @@ public:
 };
 REGISTER_TYPE(Settings);
 
+// Checks its own values once they are read.
+class Checked : public DataAsset {
+public:
+    int speed = 1;
+    void OnLoaded() override {
+        if (speed <= 0) throw DataError("(file).fields.speed: expected a speed above 0");
+    }
+    static void Describe(TypeBuilder<Checked>& type) {
+        type.Base<DataAsset>().Field<&Checked::speed>("speed");
+    }
+};
+REGISTER_TYPE(Checked);
+
 class Everything : public Behaviour {
 public:
     bool flag = false;
@@ -327,6 +340,18 @@ TEST_F(DataFiles, BrokenAssetIsNotKept) {
         DataError);
     Write("data/Broken.json", R"({ "type": "Settings", "fields": { "difficulty": 2 } })");
     EXPECT_EQ(static_cast<Settings&>(library().Asset("Broken")).difficulty, 2);
+}
+
+TEST_F(DataFiles, AnAssetThatRefusesItsValuesIsNotKept) {
+    Write("data/Slow.json", R"({ "type": "Checked", "fields": { "speed": 0 } })");
+    try {
+        library().Asset("Slow");
+        FAIL() << "a speed of 0 is refused";
+    } catch (const DataError& e) {
+        EXPECT_STREQ(e.what(), "data/Slow.json: (file).fields.speed: expected a speed above 0");
+    }
+    Write("data/Slow.json", R"({ "type": "Checked", "fields": { "speed": 3 } })");
+    EXPECT_EQ(static_cast<Checked&>(library().Asset("Slow")).speed, 3);
 }
 
 TEST_F(DataFiles, BuildListNamesTheScenesInOrder) {

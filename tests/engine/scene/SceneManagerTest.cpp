@@ -54,6 +54,21 @@ TEST_F(Scenes, LoadIsListedAtOnceAndBuiltOnALaterFrame) {
     EXPECT_EQ(Journal().front(), "L1.OnCreation");
 }
 
+TEST_F(Scenes, EveryOpenSceneHasAnIdOfItsOwn) {
+    // The persistent scene takes the first id; an id read before it was set (garbage on the
+    // stack) once let an open scene share it, and its load then built the persistent scene.
+    EXPECT_EQ(scenes().PersistentScene().Id(), 1u);
+    scenes().LoadSceneNow(0);
+    scenes().LoadSceneAsync("Level1", LoadSceneMode::Additive);
+    scenes().LoadSceneAsync("Level2", LoadSceneMode::Additive);
+    Step();
+    for (int i = 0; i < scenes().SceneCount(); ++i) {
+        SceneHandle scene = scenes().SceneAt(i);
+        EXPECT_NE(scene.Id(), scenes().PersistentScene().Id());
+        EXPECT_EQ(scenes().FindScene(scene.Id()), scene.Get());
+    }
+}
+
 TEST_F(Scenes, HandlersRunBeforeTheLoadedNotification) {
     scenes().LoadSceneNow(0);
     Journal().clear();

@@ -1,0 +1,62 @@
+// The scene loading service through which the framework loads and unloads scenes. On top of
+// the runtime's asynchronous requests it adds a completion callback per request and one
+// class-level loading notification, `sceneLoadingEvent`: true whenever a load or unload is
+// requested, false when a requested load that has a callback has completed (after its
+// callback ran, so anything the callback requests raises its own true first). The loading
+// screen listens to it; unloads never raise false.
+//
+// Loads are matched by build index, unloads by name; the first reported scene that matches
+// satisfies the request. A load waits for a scene that is new since the request: a scene of
+// that build index that was already open (the start-up scene, whose loaded notification
+// comes after its own handlers have run) cannot complete it. A request that the runtime
+// refuses (a scene that is not in the build, or not open) gets no waiting listener, so its
+// callback never runs and a later scene of the same name or index cannot run it either.
+//
+// Each waiting listener is subscribed to the runtime's scene-loaded or scene-unloaded
+// notification and kept here, so one that never sees its scene is still freed (at reset or
+// exit); it unsubscribes and goes once its scene is reported. Listeners are engine objects,
+// so a notification that is still walking its list skips one that has gone. All of it is on
+// the main thread.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/core/Delegate.h"
+#include "engine/scene/Scene.h"
+
+namespace BriskCore::Managers {
+
+class CoreSceneManager {
+public:
+    using Callback = std::function<void()>;
+
+    /// Raised with true at every request, with false when a load with a callback completes.
+    static inline engine::CallbackList<bool> sceneLoadingEvent;
+
+    static void LoadSceneAsync(int sceneIndex, engine::LoadSceneMode mode, Callback onLoaded = {});
+    static void LoadSceneAsync(const std::string& name, engine::LoadSceneMode mode,
+                               Callback onLoaded = {});
+    static void UnloadSceneAsync(int index, Callback onUnloaded = {});
+    static void UnloadSceneAsync(const std::string& name, Callback onUnloaded = {});
+
+    /// Whether a scene of that name is open (listed, whether or not it has finished loading).
+    static bool IsSceneLoaded(const std::string& name);
+    /// Whether a scene of that build index is open (not whether the build has one).
+    static bool IsSceneExist(int index);
+
+    /// Drops the subscribers and the waiting listeners; for test fixtures, via ClassState.
+    static void ResetClassState();
+
+    CoreSceneManager() = delete;
+
+private:
+    /// `openBefore`: ids of the scenes of that build index that were open before the request.
+    static void HandleSceneLoadedDelegation(int buildIndex, std::vector<uint64_t> openBefore,
+                                            Callback onLoaded);
+    static void HandleSceneUnloadedDelegation(const std::string& name, Callback onUnloaded);
+};
+
+}  // namespace BriskCore::Managers

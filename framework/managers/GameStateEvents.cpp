@@ -1,0 +1,7 @@
+#include "framework/managers/GameStateEvents.h"
+
+namespace BriskCore::Core {
+
+REGISTER_TYPE(GameStateEvents);
+
+}  // namespace BriskCore::Core

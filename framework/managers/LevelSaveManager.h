@@ -1,0 +1,37 @@
+// The player's progress in the preferences store, as three integers: the last saved level
+// number (1-based, shown to the player, keeps counting after the last level), the last saved
+// level index (0-based position in the level list; may stand outside the list until the next
+// load reduces it) and the highest level number reached. Stateless: the keys are the state.
+// Values are written unchanged, nothing is clamped; when the store reaches the disk is the
+// store's business.
+#pragma once
+
+#include <string_view>
+
+namespace BriskCore::Managers {
+
+class LevelSaveManager {
+public:
+    static constexpr std::string_view LastSavedLevelNumberKey = "LastSavedLevelNumber";
+    static constexpr std::string_view LastSavedLevelIndexKey = "LastSavedLevelIndex";
+    static constexpr std::string_view HighestSavedLevelNumberKey = "HighestSavedLevelNumber";
+
+    /// Raises the highest number when `levelNumber` is above it, then writes the number and
+    /// the index.
+    static void SaveLevel(int levelNumber, int levelIndex);
+
+    static void SaveLevelNumber(int number);
+    /// 1 when never saved.
+    static int GetLastSavedLevelNumber();
+    static void SaveLevelIndex(int index);
+    /// 0 when never saved.
+    static int GetLastSavedLevelIndex();
+    /// Writes unconditionally, so it can lower the highest number.
+    static void SaveHighestLevelNumber(int levelNumber);
+    /// 1 when never saved.
+    static int GetHighestSavedLevelNumber();
+
+    LevelSaveManager() = delete;
+};
+
+}  // namespace BriskCore::Managers

@@ -1,0 +1,259 @@
+#include "framework/managers/LevelSystem.h"
+
+#include <algorithm>
+
+#include "engine/core/FieldIO.h"
+#include "engine/core/World.h"
+#include "framework/managers/CoreSceneManager.h"
+#include "framework/managers/LevelSaveManager.h"
+
+namespace BriskCore::Core {
+
+using Managers::CoreSceneManager;
+using Managers::LevelSaveManager;
+
+namespace {
+void LogError(const char* message) {
+    if (engine::World* world = engine::World::Current()) world->log().Error(message);
+}
+}  // namespace
+
+// Progress ---------------------------------------------------------------------------------
+
+int LevelSystem::CurrentLevelIndex() const {
+    return LevelSaveManager::GetLastSavedLevelIndex();
+}
+void LevelSystem::SetCurrentLevelIndex(int index) {
+    LevelSaveManager::SaveLevelIndex(index);
+}
+int LevelSystem::CurrentLevelNumber() const {
+    return LevelSaveManager::GetLastSavedLevelNumber();
+}
+void LevelSystem::SetCurrentLevelNumber(int number) {
+    LevelSaveManager::SaveLevelNumber(number);
+}
+int LevelSystem::HighestSavedLevelNumber() const {
+    return LevelSaveManager::GetHighestSavedLevelNumber();
+}
+int LevelSystem::LastSavedLevelIndex() const {
+    return LevelSaveManager::GetLastSavedLevelIndex();
+}
+int LevelSystem::LastSavedLevelNumber() const {
+    return LevelSaveManager::GetHighestSavedLevelNumber();
+}
+
+void LevelSystem::SaveNextLevel() {
+    LevelSaveManager::SaveLevel(HighestSavedLevelNumber() + 1, LastSavedLevelIndex() + 1);
+}
+
+void LevelSystem::SaveLevel(int levelNumber, int levelIndex) {
+    LevelSaveManager::SaveLevel(levelNumber, levelIndex);
+}
+
+// Public loads -----------------------------------------------------------------------------
+
+void LevelSystem::LoadLevel(int levelNumber) {
+    int number = std::clamp(levelNumber, 0, std::max(0, HighestSavedLevelNumber()));
+    LoadLevelInternal(number - 1);
+}
+
+void LevelSystem::LoadNextLevel(bool randomizeOnRecycle) {
+    SetCurrentLevelNumber(CurrentLevelNumber() + 1);
+    if (LevelCount() < CurrentLevelNumber() && randomizeOnRecycle)
+        LoadRandomLevel();
+    else
+        LoadLevelInternal(LastSavedLevelIndex() + 1);
+}
+
+void LevelSystem::LoadLastSavedLevel() {
+    SetCurrentLevelNumber(LastSavedLevelNumber());
+    LoadLevelInternal(LastSavedLevelIndex());
+}
+
+void LevelSystem::LoadHighestSavedLevel() {
+    LoadLevelInternal(HighestSavedLevelNumber() - 1);
+}
+
+void LevelSystem::RestartLevel() {
+    LoadLevelInternal(LastSavedLevelIndex());
+}
+
+void LevelSystem::LoadRandomLevel() {
+    engine::World* world = engine::World::Current();
+    if (!world) return;
+    int pick = world->random().Range(0, LevelCount());
+    if (pick == LastSavedLevelIndex()) {
+        if (pick > 0)
+            pick += world->random().Range(0, 2) == 0 ? -1 : 1;
+        else
+            pick = 1;
+    }
+    // With an empty list the pick goes on unchanged, to be refused.
+    LoadLevelInternal(LevelCount() > 0 ? pick % LevelCount() : pick);
+}
+
+// Scene queries ----------------------------------------------------------------------------
+
+bool LevelSystem::IsMainSceneLoaded() const {
+    return CoreSceneManager::IsSceneLoaded(mainScene);
+}
+
+bool LevelSystem::IsSceneLoaded(const std::string& sceneName) const {
+    return CoreSceneManager::IsSceneLoaded(sceneName);
+}
+
+void LevelSystem::Clear() {
+    _currentLevel.Reset();
+    _previousLevel.Reset();
+    _backgroundScene = std::string();
+}
+
+std::string LevelSystem::GetOrCreateBackgroundScene() {
+    if (_backgroundScene) return *_backgroundScene;
+    engine::World* world = engine::World::Current();
+    if (!world) return {};
+    world->scenes().CreateScene("LevelSystemBackground");
+    _backgroundScene = "LevelSystemBackground";
+    return *_backgroundScene;
+}
+
+void LevelSystem::OnLoaded() {
+    if (mainScene.SceneName().empty())
+        throw engine::DataError("(file).fields.mainScene: expected the main scene's name");
+    for (size_t i = 0; i < levels.size(); ++i)
+        if (!levels[i])
+            throw engine::DataError("(file).fields.levels[" + std::to_string(i) +
+                                    "]: expected a reference to a Level, got none");
+}
+
+// The load sequence ------------------------------------------------------------------------
+
+void LevelSystem::LoadLevelInternal(int index) {
+    if (index < 0) {
+        LogError("Level index must be valid!");
+        return;
+    }
+    if (LevelCount() == 0) {
+        LogError("At least one level is needed to load!");
+        return;
+    }
+    _previousLevel = _currentLevel;
+    SetCurrentLevelIndex(index % LevelCount());
+    _currentLevel = levels[LastSavedLevelIndex()];
+    onLevelLoadingStarted.Invoke();
+    HandleLoadingMainScene(Continue(&LevelSystem::UnloadUnnecessaryScenes,
+                                    Continue(&LevelSystem::PerformLevelLoading, nullptr)));
+}
+
+LevelSystem::Step LevelSystem::Continue(void (LevelSystem::*step)(Step), Step next) {
+    return [self = engine::Ref<LevelSystem>(this), step, next = std::move(next)] {
+        if (LevelSystem* system = self.Get()) (system->*step)(next);
+    };
+}
+
+void LevelSystem::HandleLoadingMainScene(Step next) {
+    engine::World* world = engine::World::Current();
+    if (!world) return;
+    const std::string& main = mainScene;
+    if (!IsMainSceneLoaded()) {
+        auto loaded = [self = engine::Ref<LevelSystem>(this), next] {
+            LevelSystem* system = self.Get();
+            engine::World* world = engine::World::Current();
+            if (!system || !world) return;
+            int index = world->scenes().SceneByName(system->mainScene.SceneName()).BuildIndex();
+            system->_mainSceneIndex = index;
+            system->_activeSceneIndex = index;
+            next();
+        };
+        CoreSceneManager::LoadSceneAsync(main, engine::LoadSceneMode::Additive, loaded);
+    } else if (reloadMainSceneOnLoading) {
+        if (world->scenes().SceneCount() == 1) {
+            CoreSceneManager::LoadSceneAsync(main, engine::LoadSceneMode::Single, next);
+        } else {
+            CoreSceneManager::UnloadSceneAsync(main, [name = std::string(main), next] {
+                CoreSceneManager::LoadSceneAsync(name, engine::LoadSceneMode::Additive, next);
+            });
+        }
+    } else {
+        next();
+    }
+}
+
+void LevelSystem::UnloadUnnecessaryScenes(Step next) {
+    engine::World* world = engine::World::Current();
+    if (!world) return;
+    engine::SceneHandle active = world->scenes().ActiveScene();
+    const std::string& name = active.Name();
+    Level* previous = PreviousLevel();
+    // With no active scene at all there is nothing stray to remove (and no name to unload).
+    bool keep =
+        !active.IsValid() || name == mainScene.SceneName() ||
+        (previous && previous->HasAdditiveScene() && previous->LevelScene().SceneName() == name);
+    if (keep)
+        next();
+    else
+        CoreSceneManager::UnloadSceneAsync(std::string(name), next);
+}
+
+void LevelSystem::PerformLevelLoading(Step onComplete) {
+    engine::World* world = engine::World::Current();
+    if (!world) return;
+    engine::Ref<LevelSystem> self(this);
+    LevelSaveManager::SaveLevel(CurrentLevelNumber(), CurrentLevelIndex());
+
+    if (Level* previous = PreviousLevel()) {
+        previous->Unload();
+        if (!previous->HasAdditiveScene()) {
+            ReportUnload();
+        } else if (IsSceneLoaded(previous->LevelScene())) {
+            _activeSceneIndex = _mainSceneIndex;
+            world->scenes().SetActiveScene(world->scenes().SceneByBuildIndex(_mainSceneIndex));
+            CoreSceneManager::UnloadSceneAsync(previous->LevelScene(), [self] {
+                if (self) self->ReportUnload();
+            });
+        }
+        // A previous level scene closed by someone else is not reported.
+    }
+
+    Level* current = CurrentLevel();
+    if (!self || !current) return;  // a listener of the unload report cleared the levels
+    current->Load();
+    if (current->HasAdditiveScene()) {
+        const std::string& scene = current->LevelScene();
+        // Still open: a restart, or the level scene the game was started in.
+        if (IsSceneLoaded(scene)) CoreSceneManager::UnloadSceneAsync(scene);
+        CoreSceneManager::LoadSceneAsync(
+            scene, engine::LoadSceneMode::Additive, [self, scene = std::string(scene), onComplete] {
+                LevelSystem* system = self.Get();
+                engine::World* world = engine::World::Current();
+                if (!system || !world) return;
+                system->ReportLoad();
+                if (system->overrideMainSceneLighting) {
+                    engine::SceneHandle loaded = world->scenes().SceneByName(scene);
+                    system->_activeSceneIndex = loaded.BuildIndex();
+                    world->scenes().SetActiveScene(loaded);
+                }
+                if (onComplete) onComplete();
+            });
+    } else {
+        ReportLoad();
+        if (onComplete) onComplete();
+    }
+}
+
+void LevelSystem::ReportLoad() {
+    OnLevelLoaded(CurrentLevel());
+    onLevelLoaded.Invoke(CurrentLevel());
+}
+
+void LevelSystem::ReportUnload() {
+    OnLevelUnloaded(PreviousLevel());
+    onLevelUnloaded.Invoke(PreviousLevel());
+}
+
+void LevelSystem::OnLevelLoaded(Level*) {}
+void LevelSystem::OnLevelUnloaded(Level*) {}
+
+REGISTER_TYPE(LevelSystem);
+
+}  // namespace BriskCore::Core

@@ -1,0 +1,144 @@
+// The game's list of levels and every level operation: which level is played, loading and
+// unloading the scenes that belong to it, and the player's progress (level number, level
+// index, highest level number) in the preferences store. A data asset (data/NAME.json, type
+// "LevelSystem"); the start-up loader, the menu, the level label, the game state manager and
+// the analytics relay hold references to the one asset.
+//
+// Scenes: a main scene shared by all levels, at build index 0 when it is open from the start,
+// and one level scene per level that has one, loaded additively on top of it. A level load is
+// a chain of asynchronous steps, each continued from the scene loading service's completion
+// callbacks: accept the load (switch the levels, store the index) -> A: prepare the main
+// scene -> B: unload a stray active scene -> C: save the progress, unload the previous level
+// scene, load the new one -> report. Nothing marks a load in progress and nothing stops a
+// second load from running beside the first; callers do not overlap loads.
+//
+// Progress is read from the store at every access and never cached. Configuration errors are
+// written to the debug log as errors and the operation returns.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/core/EventHook.h"
+#include "engine/data/DataAsset.h"
+#include "framework/managers/Level.h"
+#include "framework/utils/SceneField.h"
+
+namespace BriskCore::Core {
+
+class LevelSystem : public engine::DataAsset {
+public:
+    using Level = Managers::Level;
+
+    /// Raised when a load has been accepted, before any scene work.
+    engine::EventHook<> onLevelLoadingStarted;
+    /// Raised with the current level when it is in place.
+    engine::EventHook<Level*> onLevelLoaded;
+    /// Raised with the previous level when it has been taken away.
+    engine::EventHook<Level*> onLevelUnloaded;
+
+    int LevelCount() const { return int(levels.size()); }
+    /// The last saved level index; may stand outside the list until the next load.
+    int CurrentLevelIndex() const;
+    void SetCurrentLevelIndex(int index);
+    /// The last saved level number: the one shown to the player.
+    int CurrentLevelNumber() const;
+    void SetCurrentLevelNumber(int number);
+    int HighestSavedLevelNumber() const;
+    /// The level being loaded or played, and the one current before the latest load.
+    Level* CurrentLevel() const { return _currentLevel.Get(); }
+    Level* PreviousLevel() const { return _previousLevel.Get(); }
+
+    /// Loads the level of that number (clamped to the highest saved number) without changing
+    /// the stored number. A number of 0 or less is refused.
+    virtual void LoadLevel(int levelNumber);
+    /// Counts the number on, then loads the next level in the list (index + 1, wrapping), or
+    /// a random other level once the list has been played through and `randomizeOnRecycle`.
+    virtual void LoadNextLevel(bool randomizeOnRecycle);
+    /// Resumes from the highest number reached, at the stored index. Used at start-up.
+    virtual void LoadLastSavedLevel();
+    /// Loads the level whose number is the highest saved number: index = number - 1, reduced
+    /// modulo the level count like every load. Nothing in the game calls it.
+    virtual void LoadHighestSavedLevel();
+    /// Loads the stored index again: its level scene unloaded and loaded anew.
+    virtual void RestartLevel();
+    /// Stores highest number + 1 and stored index + 1 (not reduced); loads nothing. For quitting
+    /// on the win screen.
+    virtual void SaveNextLevel();
+    virtual void SaveLevel(int levelNumber, int levelIndex);
+
+    bool IsMainSceneLoaded() const;
+    bool IsSceneLoaded(const std::string& sceneName) const;
+    /// Forgets the current and previous level and the background scene's name (the build
+    /// indices stay). The start-up loader calls it when it shuts down.
+    void Clear();
+
+    /// Refuses a file without a main scene or with an empty entry in the level list.
+    void OnLoaded() override;
+
+    /// Reload the main scene before every level load.
+    bool reloadMainSceneOnLoading = true;
+    /// Make a loaded level scene the active scene (its lighting applies, new objects go to it);
+    /// when false the main scene stays active.
+    bool overrideMainSceneLighting = false;
+    /// The main scene, shared by all levels.
+    Utils::SceneField mainScene;
+    /// The levels in play order; a level's position is its level index. No empty entries.
+    std::vector<engine::Ref<Level>> levels;
+
+    static void Describe(engine::TypeBuilder<LevelSystem>& t) {
+        t.Base<engine::DataAsset>()
+            .Field<&LevelSystem::reloadMainSceneOnLoading>("reloadMainSceneOnLoading")
+            .Field<&LevelSystem::overrideMainSceneLighting>("overrideMainSceneLighting")
+            .Field<&LevelSystem::mainScene>("mainScene")
+            .Field<&LevelSystem::levels>("levels")
+            .Field<&LevelSystem::onLevelLoadingStarted>("onLevelLoadingStarted")
+            .Field<&LevelSystem::onLevelLoaded>("onLevelLoaded")
+            .Field<&LevelSystem::onLevelUnloaded>("onLevelUnloaded")
+            .Operation<&LevelSystem::LoadLevel>("LoadLevel")
+            .Operation<&LevelSystem::LoadNextLevel>("LoadNextLevel")
+            .Operation<&LevelSystem::LoadLastSavedLevel>("LoadLastSavedLevel")
+            .Operation<&LevelSystem::LoadHighestSavedLevel>("LoadHighestSavedLevel")
+            .Operation<&LevelSystem::RestartLevel>("RestartLevel")
+            .Operation<&LevelSystem::SaveNextLevel>("SaveNextLevel")
+            .Operation<&LevelSystem::Clear>("Clear");
+    }
+
+protected:
+    /// Called with the current level just before onLevelLoaded.
+    virtual void OnLevelLoaded(Level* level);
+    /// Called with the previous level just before onLevelUnloaded.
+    virtual void OnLevelUnloaded(Level* level);
+    virtual void LoadRandomLevel();
+    /// Load by index: refuses a negative index and an empty list, else switches the levels,
+    /// stores the index modulo the level count and runs the scene sequence.
+    virtual void LoadLevelInternal(int index);
+
+private:
+    using Step = std::function<void()>;
+
+    int LastSavedLevelIndex() const;
+    /// The number from which play resumes: the highest one reached.
+    int LastSavedLevelNumber() const;
+
+    void HandleLoadingMainScene(Step next);
+    void UnloadUnnecessaryScenes(Step next);
+    void PerformLevelLoading(Step onComplete);
+    void ReportLoad();
+    void ReportUnload();
+    /// Continues `step` only while this asset still exists.
+    Step Continue(void (LevelSystem::*step)(Step), Step next);
+    std::string GetOrCreateBackgroundScene();
+
+    engine::Ref<Level> _currentLevel;
+    engine::Ref<Level> _previousLevel;
+    int _mainSceneIndex = 0;
+    int _activeSceneIndex = 0;
+    // No text at all (nullopt) is what makes the background scene; the constructor and Clear
+    // leave the empty text, so no level operation ever creates it.
+    std::optional<std::string> _backgroundScene = std::string();
+};
+
+}  // namespace BriskCore::Core

@@ -1,0 +1,46 @@
+// The framework's loading screen: shows a canvas while scenes load and hides it a fixed
+// real-time delay after the last completed load, optionally freezing game time during that
+// delay. The canvas is up from the first frame, so the screen covers start-up until the first
+// level is in place. Every notification restarts the hide delay; a new request during the
+// delay keeps the screen up (and, when time was frozen, leaves it frozen until a later delay
+// completes and sets the time scale to exactly 1).
+//
+// The canvas is any scene object (a canvas's own object in a UI scene); it should be a child
+// of this component's object so that it is kept across scene loads with it.
+#pragma once
+
+#include "engine/core/Routine.h"
+#include "engine/core/SceneObject.h"
+#include "framework/managers/BaseLoadingManager.h"
+
+namespace BriskCore::Managers {
+
+class SimpleLoadingUIManager : public BaseLoadingManager<SimpleLoadingUIManager> {
+public:
+    /// The loading screen's object: activated and deactivated.
+    engine::Ref<engine::SceneObject> canvas;
+    /// Real-time seconds the screen stays up after a load completes.
+    float loadingDelay = 1.0f;
+    /// Freeze game time (time scale 0) during that delay.
+    bool freezeTimeOnDelay = false;
+
+    void OnFirstFrame() override;
+
+    static void Describe(engine::TypeBuilder<SimpleLoadingUIManager>& t) {
+        t.Base<BaseLoadingManager<SimpleLoadingUIManager>>()
+            .Field<&SimpleLoadingUIManager::canvas>("canvas")
+            .Field<&SimpleLoadingUIManager::loadingDelay>("loadingDelay")
+            .Field<&SimpleLoadingUIManager::freezeTimeOnDelay>("freezeTimeOnDelay");
+    }
+
+protected:
+    void OnLoadingStarted() override;
+    void OnLoadingEnded() override;
+
+private:
+    /// Freezes time when asked, waits loadingDelay real seconds, restores scale 1, hides.
+    engine::Routine HideAfterDelay();
+    void SetCanvasActive(bool active);
+};
+
+}  // namespace BriskCore::Managers

@@ -1,0 +1,52 @@
+// The game's state manager: raises the play event when the level starts and makes sure a
+// level ends exactly once. The first Win or GameOver is accepted and raises its event on the
+// shared GameStateEvents; later calls of either are ignored. The flags are set before the
+// event is raised, so listeners read the final values and a listener calling Win or GameOver
+// again is ignored. Quitting after a win saves the next level, so a player who leaves on the
+// win screen continues there. Reached as Singleton<GameStateManager>::Instance(); the cable
+// and the level-end phone call Win, data bindings call Play and GameOver.
+//
+// Nothing clears the flags, so every level needs a fresh manager: the scene that carries it
+// sets dontDestroyOnLoad to false, so that each reload of that scene brings a new one.
+#pragma once
+
+#include "framework/managers/GameStateEvents.h"
+#include "framework/managers/LevelSystem.h"
+#include "framework/utils/Singleton.h"
+
+class GameStateManager : public BriskCore::Utils::Singleton<GameStateManager> {
+public:
+    /// The shared game-state events.
+    engine::Ref<BriskCore::Core::GameStateEvents> gameStateEvents;
+    /// The level system, asked to save the next level when quitting after a win.
+    engine::Ref<BriskCore::Core::LevelSystem> levelSystem;
+    /// Raise the play event on this manager's first frame.
+    bool autoPlayGame = true;
+
+    bool Finished() const { return _finished; }
+    bool Won() const { return _won; }
+
+    /// Raises the play event; no check of the level having ended.
+    void Play();
+    /// Ends the level as won, unless it has ended already.
+    void Win();
+    /// Ends the level as lost, unless it has ended already.
+    void GameOver();
+
+    void OnFirstFrame() override;
+    void OnApplicationQuit() override;
+
+    static void Describe(engine::TypeBuilder<GameStateManager>& t) {
+        t.Base<BriskCore::Utils::Singleton<GameStateManager>>()
+            .Field<&GameStateManager::gameStateEvents>("gameStateEvents")
+            .Field<&GameStateManager::levelSystem>("levelSystem")
+            .Field<&GameStateManager::autoPlayGame>("autoPlayGame")
+            .Operation<&GameStateManager::Play>("Play")
+            .Operation<&GameStateManager::Win>("Win")
+            .Operation<&GameStateManager::GameOver>("GameOver");
+    }
+
+private:
+    bool _finished = false;
+    bool _won = false;
+};

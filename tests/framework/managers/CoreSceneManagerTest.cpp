@@ -1,0 +1,143 @@
+#include <gtest/gtest.h>
+
+#include "framework/managers/CoreSceneManager.h"
+#include "framework/managers/SceneLoadingJournal.h"
+#include "support/WorldFixture.h"
+
+using BriskCore::Managers::CoreSceneManager;
+using engine::LoadSceneMode;
+using testing_support::SceneLoadingJournal;
+using Strings = std::vector<std::string>;
+
+namespace {
+
+class CoreSceneManagerTest : public testing_support::WorldFixture {
+protected:
+    void SetUp() override {
+        WorldFixture::SetUp();
+        SetBuildList({"Main", "A", "B"});
+        world().scenes().LoadSceneNow(0);
+        journal = std::make_unique<SceneLoadingJournal>(world());
+    }
+    void TearDown() override {
+        journal.reset();
+        WorldFixture::TearDown();
+    }
+    CoreSceneManager::Callback Note(const std::string& what) {
+        return [this, what] { journal->Add(what); };
+    }
+
+    std::unique_ptr<SceneLoadingJournal> journal;
+};
+
+TEST_F(CoreSceneManagerTest, ALoadWithoutCallbackRaisesTrueAndNothingElse) {
+    CoreSceneManager::LoadSceneAsync("A", LoadSceneMode::Additive);
+    Step(3);
+    EXPECT_TRUE(world().scenes().SceneByName("A").IsLoaded());
+    EXPECT_EQ(journal->entries, (Strings{"true@0"}));
+}
+
+TEST_F(CoreSceneManagerTest, EachLoadWithACallbackCompletesOnceAfterItsCallback) {
+    CoreSceneManager::LoadSceneAsync("A", LoadSceneMode::Additive, Note("A loaded"));
+    CoreSceneManager::LoadSceneAsync(2, LoadSceneMode::Additive, Note("B loaded"));
+    Step(3);
+    EXPECT_EQ(journal->entries,
+              (Strings{"true@0", "true@0", "A loaded@1", "false@1", "B loaded@1", "false@1"}));
+}
+
+TEST_F(CoreSceneManagerTest, ALoadRequestedInACallbackRaisesItsTrueBeforeTheFinishedFalse) {
+    CoreSceneManager::LoadSceneAsync("A", LoadSceneMode::Additive, [this] {
+        journal->Add("A loaded");
+        CoreSceneManager::LoadSceneAsync("B", LoadSceneMode::Additive, Note("B loaded"));
+    });
+    Step(3);
+    EXPECT_EQ(journal->entries,
+              (Strings{"true@0", "A loaded@1", "true@1", "false@1", "B loaded@2", "false@2"}));
+}
+
+TEST_F(CoreSceneManagerTest, AnUnloadRunsItsCallbackOnceWhenTheSceneIsGoneAndNeverRaisesFalse) {
+    CoreSceneManager::LoadSceneAsync("A", LoadSceneMode::Additive);
+    CoreSceneManager::LoadSceneAsync("B", LoadSceneMode::Additive);
+    Step();
+    CoreSceneManager::UnloadSceneAsync(1, Note("A gone"));  // by build index
+    CoreSceneManager::UnloadSceneAsync("B", Note("B gone"));
+    EXPECT_TRUE(CoreSceneManager::IsSceneLoaded("A"));  // listed until the unload is done
+    Step(3);
+    EXPECT_FALSE(CoreSceneManager::IsSceneLoaded("A"));
+    EXPECT_FALSE(CoreSceneManager::IsSceneLoaded("B"));
+    EXPECT_EQ(journal->entries,
+              (Strings{"true@0", "true@0", "true@1", "true@1", "A gone@2", "B gone@2"}));
+}
+
+TEST_F(CoreSceneManagerTest, ALoadBesideAnOpenCopyIsCompletedWhenTheNewCopyIsIn) {
+    CoreSceneManager::LoadSceneAsync("A", LoadSceneMode::Additive);
+    Step();
+    CoreSceneManager::LoadSceneAsync("A", LoadSceneMode::Additive, Note("A loaded"));
+    Step(3);
+    EXPECT_EQ(journal->entries, (Strings{"true@0", "true@1", "A loaded@2", "false@2"}));
+    EXPECT_EQ(world().scenes().SceneCount(), 3);
+}
+
+// The scene open at start-up raises its loaded notification after its own handlers ran; a
+// reload of it requested from those handlers must wait for the fresh copy.
+class ReloadsItsOwnScene : public engine::Behaviour {
+public:
+    static inline int callbacks = 0;
+    static inline uint64_t sceneWhenCalled = 0;
+    void OnCreation() override {
+        if (sceneObject().scene().Name() != "Main" || requested) return;
+        requested = true;
+        CoreSceneManager::LoadSceneAsync(0, LoadSceneMode::Single, [] {
+            ++callbacks;
+            sceneWhenCalled = engine::World::Current()->scenes().SceneByName("Main").Id();
+        });
+    }
+    static inline bool requested = false;
+};
+
+TEST_F(CoreSceneManagerTest, TheStartUpSceneDoesNotCompleteAReloadOfItself) {
+    RestartWorld();
+    journal = std::make_unique<SceneLoadingJournal>(world());
+    ReloadsItsOwnScene::callbacks = 0;
+    ReloadsItsOwnScene::requested = false;
+    SetBuildList({{"Main", [](engine::World& w, engine::Scene& s) {
+                       w.CreateObject("Reloader", s).AddComponent<ReloadsItsOwnScene>();
+                   }}});
+    uint64_t startUp = world().scenes().LoadSceneNow(0).Id();
+    EXPECT_EQ(ReloadsItsOwnScene::callbacks, 0);
+    Step(3);
+    EXPECT_EQ(ReloadsItsOwnScene::callbacks, 1);
+    EXPECT_NE(ReloadsItsOwnScene::sceneWhenCalled, startUp);
+    EXPECT_EQ(journal->entries, (Strings{"true@0", "false@1"}));
+}
+
+TEST_F(CoreSceneManagerTest, RefusedRequestsRaiseTrueButNeverRunTheirCallbacks) {
+    CoreSceneManager::LoadSceneAsync("Nowhere", LoadSceneMode::Additive, Note("loaded"));
+    CoreSceneManager::LoadSceneAsync(7, LoadSceneMode::Additive, Note("loaded"));
+    CoreSceneManager::UnloadSceneAsync("A", Note("unloaded"));  // not open
+    CoreSceneManager::UnloadSceneAsync(2, Note("unloaded"));
+    // A itself opening and closing later is not what the refused unload asked for.
+    CoreSceneManager::LoadSceneAsync("A", LoadSceneMode::Additive);
+    Step();
+    CoreSceneManager::UnloadSceneAsync("A");
+    Step(2);
+    EXPECT_EQ(journal->Plain(), (Strings{"true", "true", "true", "true", "true", "true"}));
+    EXPECT_EQ(log().Count(engine::LogLevel::Error), 4u);
+}
+
+TEST_F(CoreSceneManagerTest, SceneQueriesTellWhetherASceneIsOpen) {
+    CoreSceneManager::LoadSceneAsync("A", LoadSceneMode::Additive);  // listed at once
+    struct Case {
+        const char* name;
+        int index;
+        bool open;
+    };
+    const Case cases[] = {
+        {"Main", 0, true}, {"A", 1, true}, {"B", 2, false}, {"Nowhere", 9, false}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(CoreSceneManager::IsSceneLoaded(c.name), c.open) << c.name;
+        EXPECT_EQ(CoreSceneManager::IsSceneExist(c.index), c.open) << c.name;
+    }
+}
+
+}  // namespace

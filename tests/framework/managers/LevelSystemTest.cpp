@@ -1,0 +1,465 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <set>
+
+#include "engine/data/AssetLibrary.h"
+#include "framework/managers/LevelSaveManager.h"
+#include "framework/managers/LevelSystem.h"
+#include "framework/managers/SceneLoadingJournal.h"
+#include "support/TestAssets.h"
+#include "support/WorldFixture.h"
+
+using BriskCore::Core::LevelSystem;
+using BriskCore::Managers::Level;
+using BriskCore::Managers::LevelSaveManager;
+using testing_support::SceneLoadingJournal;
+using Strings = std::vector<std::string>;
+
+namespace {
+
+SceneLoadingJournal* g_journal = nullptr;
+
+// A level that notes when the level system tells it that it is loaded or left.
+class RecordingLevel : public Level {
+public:
+    void Load() override {
+        if (g_journal) g_journal->Add("Load " + Name());
+    }
+    void Unload() override {
+        if (g_journal) g_journal->Add("Unload " + Name());
+    }
+    static void Describe(engine::TypeBuilder<RecordingLevel>& t) { t.Base<Level>(); }
+};
+REGISTER_TYPE(RecordingLevel);
+
+class LevelSystemTest : public testing_support::WorldFixture {
+protected:
+    void SetUp() override {
+        WorldFixture::SetUp();
+        library().SetRoot(testing_support::TestAssets("framework/assets"));
+        SetBuildList(library().LoadBuildList());
+        journal = std::make_unique<SceneLoadingJournal>(world());
+        g_journal = journal.get();
+        // The level list in data/LevelSystem.json refers to these by name.
+        for (const char* name : {"Level01", "Level02", "Level03"}) {
+            auto level = std::make_unique<RecordingLevel>();
+            level->hasAdditiveScene = true;
+            level->levelScene = std::string(name);
+            library().AddAsset(name, std::move(level));
+        }
+        library().AddAsset("SceneLess", std::make_unique<RecordingLevel>());
+        system = &static_cast<LevelSystem&>(library().Asset("LevelSystem"));
+        system->onLevelLoadingStarted.AddListener(
+            engine::Delegate<>::From([this] { journal->Add("started"); }));
+        system->onLevelLoaded.AddListener(engine::Delegate<Level*>::From(
+            [this](Level* level) { journal->Add("loaded " + level->Name()); }));
+        system->onLevelUnloaded.AddListener(engine::Delegate<Level*>::From(
+            [this](Level* level) { journal->Add("unloaded " + level->Name()); }));
+    }
+    void TearDown() override {
+        g_journal = nullptr;
+        journal.reset();
+        WorldFixture::TearDown();
+    }
+
+    engine::AssetLibrary& library() { return world().Service<engine::AssetLibrary>(); }
+    Level& LevelAsset(const std::string& name) {
+        return static_cast<Level&>(library().Asset(name));
+    }
+
+    /// Last saved number / index / highest number, as the store holds them.
+    std::string Progress() {
+        return std::to_string(LevelSaveManager::GetLastSavedLevelNumber()) + "/" +
+               std::to_string(LevelSaveManager::GetLastSavedLevelIndex()) + "/" +
+               std::to_string(LevelSaveManager::GetHighestSavedLevelNumber());
+    }
+    void SetProgress(int number, int index, int highest) {
+        world().prefs().SetInt(LevelSaveManager::LastSavedLevelNumberKey, number);
+        world().prefs().SetInt(LevelSaveManager::LastSavedLevelIndexKey, index);
+        world().prefs().SetInt(LevelSaveManager::HighestSavedLevelNumberKey, highest);
+    }
+    Strings OpenScenes() {
+        Strings names;
+        for (int i = 0; i < world().scenes().SceneCount(); ++i)
+            names.push_back(world().scenes().SceneAt(i).Name());
+        return names;
+    }
+    std::string ActiveScene() { return world().scenes().ActiveScene().Name(); }
+    /// Journal entries from `from` on.
+    Strings Since(size_t from) {
+        return Strings(journal->entries.begin() + long(from), journal->entries.end());
+    }
+
+    /// The application start with only the main scene open, as the start-up loader does it.
+    void StartUp() {
+        world().scenes().LoadSceneNow(0);
+        system->LoadLastSavedLevel();
+        Step(2);
+        ASSERT_EQ(OpenScenes(), (Strings{"Main", "Level0" + std::to_string(Index() + 1)}));
+        journal->entries.clear();
+    }
+    int Index() { return LevelSaveManager::GetLastSavedLevelIndex(); }
+
+    std::unique_ptr<SceneLoadingJournal> journal;
+    LevelSystem* system = nullptr;
+};
+
+TEST_F(LevelSystemTest, StartUpReloadsTheMainSceneThenLoadsTheSavedLevelOnTopOfIt) {
+    uint64_t startUpMain = world().scenes().LoadSceneNow(0).Id();
+    system->LoadLastSavedLevel();
+    EXPECT_EQ(system->CurrentLevel(), &LevelAsset("Level01"));
+    EXPECT_EQ(system->PreviousLevel(), nullptr);
+    EXPECT_EQ(Progress(), "1/0/1");
+    EXPECT_EQ(journal->entries, (Strings{"started@0", "true@0"}));
+
+    Step();  // the fresh main scene is in: B keeps it, C asks for the level scene
+    EXPECT_NE(world().scenes().SceneByName("Main").Id(), startUpMain);
+    EXPECT_EQ(Since(2), (Strings{"Load Level01@1", "true@1", "false@1"}));
+    EXPECT_FALSE(world().prefs().HasKey("HighestSavedLevelNumber"));  // 1 is not above 1
+
+    Step();
+    EXPECT_EQ(Since(5), (Strings{"loaded Level01@2", "false@2"}));
+    EXPECT_EQ(OpenScenes(), (Strings{"Main", "Level01"}));
+    EXPECT_EQ(ActiveScene(), "Main");
+    EXPECT_EQ(Progress(), "1/0/1");
+    EXPECT_EQ(journal->Plain(), (Strings{"started", "true", "Load Level01", "true", "false",
+                                         "loaded Level01", "false"}));
+    EXPECT_EQ(log().Count(engine::LogLevel::Error), 0u);
+}
+
+TEST_F(LevelSystemTest, NextLevelReloadsTheMainSceneAndSwapsTheLevelScenes) {
+    StartUp();
+    int64_t f = world().time().FrameCount();
+    auto at = [f](const char* what, int frame) { return what + ("@" + std::to_string(f + frame)); };
+    system->LoadNextLevel(false);
+    EXPECT_EQ(Progress(), "2/1/1");  // number and index move now, the highest number at C
+    EXPECT_EQ(system->PreviousLevel(), &LevelAsset("Level01"));
+    EXPECT_EQ(system->CurrentLevel(), &LevelAsset("Level02"));
+
+    Step();  // the main scene is gone; level 1's scene became active meanwhile
+    EXPECT_EQ(OpenScenes(), (Strings{"Level01", "Main"}));
+    EXPECT_EQ(Progress(), "2/1/1");
+    Step();  // the main scene is back: C
+    EXPECT_EQ(Progress(), "2/1/2");
+    EXPECT_EQ(ActiveScene(), "Main");
+    Step();
+    EXPECT_EQ(journal->entries,
+              (Strings{at("started", 0), at("true", 0),                                // A: unload
+                       at("true", 1),                                                  // A: load
+                       at("Unload Level01", 2), at("true", 2), at("Load Level02", 2),  // C
+                       at("true", 2), at("false", 2),                                  // main in
+                       at("unloaded Level01", 3), at("loaded Level02", 3), at("false", 3)}));
+    EXPECT_EQ(OpenScenes(), (Strings{"Main", "Level02"}));
+    EXPECT_EQ(ActiveScene(), "Main");
+    EXPECT_EQ(log().Count(engine::LogLevel::Error), 0u);
+}
+
+TEST_F(LevelSystemTest, RestartUnloadsAndReloadsTheSameLevelScene) {
+    StartUp();
+    uint64_t before = world().scenes().SceneByName("Level01").Id();
+    system->RestartLevel();
+    Step(4);
+    EXPECT_EQ(journal->Plain(),
+              (Strings{"started", "true", "true", "Unload Level01", "true", "Load Level01",
+                       "true" /* the second unload, still open */, "true", "false",
+                       "unloaded Level01", "loaded Level01", "false"}));
+    EXPECT_EQ(OpenScenes(), (Strings{"Main", "Level01"}));
+    EXPECT_NE(world().scenes().SceneByName("Level01").Id(), before);
+    EXPECT_EQ(Progress(), "1/0/1");
+    EXPECT_EQ(log().Count(engine::LogLevel::Error), 0u);
+}
+
+TEST_F(LevelSystemTest, AfterTheLastLevelTheIndexWrapsWhileTheNumberCountsOn) {
+    SetProgress(3, 2, 3);
+    StartUp();
+    EXPECT_EQ(system->CurrentLevel(), &LevelAsset("Level03"));
+    system->LoadNextLevel(false);
+    EXPECT_EQ(Progress(), "4/0/3");
+    Step(3);
+    EXPECT_EQ(OpenScenes(), (Strings{"Main", "Level01"}));
+    EXPECT_EQ(Progress(), "4/0/4");
+    system->LoadNextLevel(false);
+    Step(3);
+    EXPECT_EQ(OpenScenes(), (Strings{"Main", "Level02"}));
+    EXPECT_EQ(Progress(), "5/1/5");
+}
+
+TEST_F(LevelSystemTest, RecyclingWithRandomLevelsNeverPicksTheStoredIndex) {
+    std::vector<engine::Ref<Level>> three = system->levels;
+    for (int count : {2, 3}) {
+        system->levels.assign(three.begin(), three.begin() + count);
+        for (int stored = 0; stored < count; ++stored) {
+            std::set<int> picks;
+            for (uint64_t seed = 1; seed <= 40; ++seed) {
+                world().random().Seed(seed);
+                SetProgress(count, stored, count);  // the list has been played through
+                system->LoadNextLevel(true);
+                int pick = Index();
+                EXPECT_NE(pick, stored) << count << " levels, seed " << seed;
+                EXPECT_EQ(system->CurrentLevel(), system->levels[pick].Get());
+                EXPECT_EQ(LevelSaveManager::GetLastSavedLevelNumber(), count + 1);
+                picks.insert(pick);
+            }
+            EXPECT_EQ(picks.size(), size_t(count - 1))
+                << "every other level comes up, " << count << " levels, stored index " << stored;
+        }
+    }
+    system->levels = three;
+    SetProgress(2, 1, 2);  // not yet through the list: in order
+    system->LoadNextLevel(true);
+    EXPECT_EQ(Index(), 2);
+    EXPECT_EQ(Progress(), "3/2/2");
+
+    system->levels = {&LevelAsset("Level02")};  // one level: the same one again
+    SetProgress(5, 0, 5);
+    system->LoadNextLevel(true);
+    EXPECT_EQ(Index(), 0);
+    EXPECT_EQ(system->CurrentLevel(), &LevelAsset("Level02"));
+}
+
+TEST_F(LevelSystemTest, BadIndicesAndAnEmptyListAreRefusedWithAnError) {
+    struct Case {
+        const char* name;
+        bool emptyList;
+        std::function<void(LevelSystem&)> call;
+        const char* error;
+        int numberAfter;  // the stored number; 0: never written
+    };
+    const Case cases[] = {
+        {"number 0", false, [](LevelSystem& s) { s.LoadLevel(0); }, "Level index must be valid!",
+         0},
+        {"negative number", false, [](LevelSystem& s) { s.LoadLevel(-3); },
+         "Level index must be valid!", 0},
+        {"highest below 1", false,
+         [](LevelSystem& s) {
+             LevelSaveManager::SaveHighestLevelNumber(0);
+             s.LoadHighestSavedLevel();
+         },
+         "Level index must be valid!", 0},
+        {"next, empty", true, [](LevelSystem& s) { s.LoadNextLevel(false); },
+         "At least one level is needed to load!", 2},
+        {"random, empty", true, [](LevelSystem& s) { s.LoadNextLevel(true); },
+         "At least one level is needed to load!", 2},
+        {"restart, empty", true, [](LevelSystem& s) { s.RestartLevel(); },
+         "At least one level is needed to load!", 0},
+        {"last saved, empty", true, [](LevelSystem& s) { s.LoadLastSavedLevel(); },
+         "At least one level is needed to load!", 1},
+    };
+    world().scenes().LoadSceneNow(0);
+    std::vector<engine::Ref<Level>> levels = system->levels;
+    for (const Case& c : cases) {
+        world().prefs().DeleteAll();
+        log().Clear();
+        journal->entries.clear();
+        system->levels = c.emptyList ? std::vector<engine::Ref<Level>>{} : levels;
+        c.call(*system);
+        Step(2);
+        ASSERT_EQ(log().Lines().size(), 1u) << c.name;
+        EXPECT_EQ(log().Lines()[0].level, engine::LogLevel::Error) << c.name;
+        EXPECT_EQ(log().Lines()[0].message, c.error) << c.name;
+        EXPECT_TRUE(journal->entries.empty()) << c.name;  // nothing started, no scene asked for
+        EXPECT_EQ(system->CurrentLevel(), nullptr) << c.name;
+        EXPECT_FALSE(world().prefs().HasKey("LastSavedLevelIndex")) << c.name;
+        EXPECT_EQ(world().prefs().GetInt("LastSavedLevelNumber", 0), c.numberAfter) << c.name;
+    }
+}
+
+TEST_F(LevelSystemTest, LoadingByNumberClampsToTheHighestSavedNumber) {
+    struct Case {
+        const char* name;
+        std::function<void(LevelSystem&)> call;
+        int highest;
+        int expectedIndex;
+    };
+    const Case cases[] = {
+        {"LoadLevel(2)", [](LevelSystem& s) { s.LoadLevel(2); }, 3, 1},
+        {"LoadLevel(10), highest 3", [](LevelSystem& s) { s.LoadLevel(10); }, 3, 2},
+        {"LoadLevel(10), highest 2", [](LevelSystem& s) { s.LoadLevel(10); }, 2, 1},
+        // The highest saved number names the level: index = number - 1, modulo the count.
+        {"highest 1", [](LevelSystem& s) { s.LoadHighestSavedLevel(); }, 1, 0},
+        {"highest 3", [](LevelSystem& s) { s.LoadHighestSavedLevel(); }, 3, 2},
+        {"highest 5", [](LevelSystem& s) { s.LoadHighestSavedLevel(); }, 5, 1},
+    };
+    for (const Case& c : cases) {
+        SetProgress(1, 0, c.highest);
+        c.call(*system);
+        EXPECT_EQ(Index(), c.expectedIndex) << c.name;
+        EXPECT_EQ(system->CurrentLevel(), system->levels[c.expectedIndex].Get()) << c.name;
+        EXPECT_EQ(LevelSaveManager::GetLastSavedLevelNumber(), 1) << c.name;  // unchanged
+    }
+}
+
+TEST_F(LevelSystemTest, QuittingAfterAWinResumesAtTheNextLevel) {
+    SetProgress(4, 0, 4);  // the fourth level played, the list wrapped to its first entry
+    system->SaveNextLevel();
+    EXPECT_EQ(Progress(), "5/1/5");
+    SetProgress(5, 3, 5);  // the stored index is not reduced: the next load does it
+    system->SaveNextLevel();
+    EXPECT_EQ(Progress(), "6/4/6");
+    StartUp();
+    EXPECT_EQ(system->CurrentLevel(), &LevelAsset("Level02"));
+    EXPECT_EQ(Progress(), "6/1/6");
+}
+
+TEST_F(LevelSystemTest, LaunchedInsideALevelSceneTheFirstLoadBringsTheMainSceneAndDropsTheStart) {
+    world().scenes().LoadSceneNow(2);  // Level02, no main scene
+    system->SaveLevel(2, 1);           // what the start-up loader records
+    system->LoadNextLevel(false);
+    EXPECT_EQ(Progress(), "3/2/2");
+    Step(3);
+    EXPECT_EQ(journal->entries, (Strings{"started@0", "true@0",  // A: the main scene, additively
+                                         "true@1", "false@1",    // B: the starting scene goes
+                                         "Load Level03@2", "true@2",  // C
+                                         "loaded Level03@3", "false@3"}));
+    EXPECT_EQ(OpenScenes(), (Strings{"Main", "Level03"}));
+    EXPECT_EQ(ActiveScene(), "Main");
+    EXPECT_EQ(Progress(), "3/2/3");
+
+    // The main scene's build index came from the runtime: the next swap makes it active.
+    journal->entries.clear();
+    system->LoadNextLevel(false);
+    Step(4);
+    EXPECT_EQ(OpenScenes(), (Strings{"Main", "Level01"}));
+    EXPECT_EQ(ActiveScene(), "Main");
+    EXPECT_EQ(journal->Plain()[journal->Plain().size() - 3], "unloaded Level03");
+    EXPECT_EQ(log().Count(engine::LogLevel::Error), 0u);
+}
+
+TEST_F(LevelSystemTest, LaunchedInsideALevelSceneARestartLoadsThatLevelAfresh) {
+    uint64_t started = world().scenes().LoadSceneNow(2).Id();
+    system->SaveLevel(2, 1);
+    system->RestartLevel();
+    Step(4);
+    EXPECT_EQ(OpenScenes(), (Strings{"Main", "Level02"}));
+    EXPECT_NE(world().scenes().SceneByName("Level02").Id(), started);
+    EXPECT_EQ(journal->Plain(), (Strings{"started", "true", "true", "false", "Load Level02", "true",
+                                         "loaded Level02", "false"}));
+}
+
+TEST_F(LevelSystemTest, ALevelWithoutASceneIsReportedAtOnceAndTheOldSceneWhenItIsGone) {
+    system->levels[1] = &LevelAsset("SceneLess");
+    StartUp();
+    system->LoadNextLevel(false);
+    Step(3);
+    EXPECT_EQ(Since(3), (Strings{"Unload Level01@4", "true@4", "Load SceneLess@4",
+                                 "loaded SceneLess@4", "false@4", "unloaded Level01@5"}));
+    EXPECT_EQ(OpenScenes(), (Strings{"Main"}));
+
+    journal->entries.clear();  // and back to a level with a scene: the unload is reported at once
+    system->LoadNextLevel(false);
+    Step(3);
+    EXPECT_EQ(journal->Plain(),
+              (Strings{"started", "true", "Unload SceneLess", "unloaded SceneLess", "Load Level03",
+                       "true", "false", "loaded Level03", "false"}));
+}
+
+TEST_F(LevelSystemTest, APreviousLevelSceneClosedElsewhereIsNotReported) {
+    StartUp();
+    world().scenes().UnloadSceneAsync("Level01");
+    Step();
+    system->LoadNextLevel(false);
+    Step(3);
+    EXPECT_EQ(OpenScenes(), (Strings{"Main", "Level02"}));
+    for (const std::string& entry : journal->Plain())
+        EXPECT_NE(entry, "unloaded Level01");
+    EXPECT_EQ(journal->Plain().back(), "false");
+}
+
+TEST_F(LevelSystemTest, WithoutTheMainSceneReloadTheSwapStartsAtOnceAndMainKeepsItsState) {
+    system->reloadMainSceneOnLoading = false;
+    StartUp();
+    engine::Ref<engine::SceneObject> content =
+        world().scenes().SceneByName("Main").Get()->RootObjects().front();
+    system->LoadNextLevel(false);
+    EXPECT_EQ(journal->Plain(),
+              (Strings{"started", "Unload Level01", "true", "Load Level02", "true"}));
+    Step();
+    EXPECT_EQ(journal->Plain().size(), 8u);
+    EXPECT_TRUE(content);
+    EXPECT_EQ(OpenScenes(), (Strings{"Main", "Level02"}));
+}
+
+TEST_F(LevelSystemTest, OverridingTheLightingMakesTheLevelSceneActiveAfterItIsReported) {
+    system->overrideMainSceneLighting = true;
+    std::vector<std::string> activeWhenReported;
+    system->onLevelLoaded.AddListener(engine::Delegate<Level*>::From(
+        [&](Level*) { activeWhenReported.push_back(ActiveScene()); }));
+    StartUp();
+    EXPECT_EQ(ActiveScene(), "Level01");
+    system->LoadNextLevel(false);
+    Step(3);
+    EXPECT_EQ(ActiveScene(), "Level02");
+    EXPECT_EQ(activeWhenReported, (Strings{"Main", "Main"}));
+    EXPECT_EQ(log().Count(engine::LogLevel::Error), 0u);
+}
+
+TEST_F(LevelSystemTest, ClearForgetsTheLevelsButNotTheProgress) {
+    StartUp();
+    system->Clear();
+    EXPECT_EQ(system->CurrentLevel(), nullptr);
+    EXPECT_EQ(system->PreviousLevel(), nullptr);
+    EXPECT_EQ(Progress(), "1/0/1");
+}
+
+class LevelSystemFiles : public testing_support::WorldFixture {
+protected:
+    engine::AssetLibrary& library() { return world().Service<engine::AssetLibrary>(); }
+    void Write(const std::string& path, const std::string& text) {
+        std::filesystem::create_directories((tempDir() / path).parent_path());
+        std::ofstream(tempDir() / path) << text;
+    }
+};
+
+TEST_F(LevelSystemFiles, TheTestAssetsDescribeThreeLevelsWithScenes) {
+    library().SetRoot(testing_support::TestAssets("framework/assets"));
+    auto& system = static_cast<LevelSystem&>(library().Asset("LevelSystem"));
+    EXPECT_EQ(system.mainScene.SceneName(), "Main");
+    ASSERT_EQ(system.LevelCount(), 3);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(system.levels[i]->HasAdditiveScene());
+        EXPECT_EQ(system.levels[i]->LevelScene().SceneName(), "Level0" + std::to_string(i + 1));
+    }
+}
+
+TEST_F(LevelSystemFiles, BrokenLevelFilesAreRefusedWholeWithTheirPlaceNamed) {
+    struct Case {
+        const char* name;
+        std::string levelSystem;
+        std::string message;
+    };
+    Write("data/Good.json", R"({ "type": "Level", "fields": { "hasAdditiveScene": false } })");
+    Write("data/NoScene.json", R"({ "type": "Level", "fields": { "hasAdditiveScene": true } })");
+    const Case cases[] = {
+        {"no main scene", R"({ "type": "LevelSystem", "fields": { "levels": [] } })",
+         "data/LevelSystem.json: (file).fields.mainScene: expected the main scene's name"},
+        {"empty entry",
+         R"({ "type": "LevelSystem", "fields": { "mainScene": "Main", )"
+         R"("levels": [ { "asset": "Good" }, null ] } })",
+         "data/LevelSystem.json: (file).fields.levels[1]: expected a reference to a Level, got "
+         "none"},
+        {"level without its scene",
+         R"({ "type": "LevelSystem", "fields": { "mainScene": "Main", )"
+         R"("levels": [ { "asset": "NoScene" } ] } })",
+         "data/LevelSystem.json: (file).fields.levels[0]: cannot load asset \"NoScene\": "
+         "data/NoScene.json: (file).fields.levelScene: expected a scene name, since "
+         "hasAdditiveScene is set"},
+    };
+    for (const Case& c : cases) {
+        RestartWorld();
+        library().SetRoot(tempDir());
+        Write("data/LevelSystem.json", c.levelSystem);
+        try {
+            library().Asset("LevelSystem");
+            ADD_FAILURE() << c.name << ": accepted";
+        } catch (const engine::DataError& e) {
+            EXPECT_EQ(e.what(), c.message) << c.name;
+        }
+        // Nothing of it was kept: the file is read again once it is right.
+        Write("data/LevelSystem.json",
+              R"({ "type": "LevelSystem", "fields": { "mainScene": "Main" } })");
+        EXPECT_EQ(static_cast<LevelSystem&>(library().Asset("LevelSystem")).LevelCount(), 0);
+    }
+}
+
+}  // namespace

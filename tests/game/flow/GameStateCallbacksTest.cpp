@@ -1,0 +1,79 @@
+#include <gtest/gtest.h>
+
+#include "game/flow/GameStateCallbacks.h"
+#include "support/WorldFixture.h"
+
+using BriskCore::Core::GameStateEvents;
+using Strings = std::vector<std::string>;
+
+namespace {
+
+Strings g_raised;
+
+// A derived component: its override is what the shared events reach.
+class LoudCallbacks : public GameStateCallbacks {
+public:
+    void OnGameWin() override {
+        g_raised.push_back("override");
+        GameStateCallbacks::OnGameWin();
+    }
+    static void Describe(engine::TypeBuilder<LoudCallbacks>& t) { t.Base<GameStateCallbacks>(); }
+};
+
+class GameStateCallbacksTest : public testing_support::WorldFixture {
+protected:
+    void SetUp() override {
+        WorldFixture::SetUp();
+        g_raised.clear();
+        events = std::make_unique<GameStateEvents>();
+    }
+    template <class T = GameStateCallbacks>
+    T& MakeCallbacks() {
+        engine::SceneObject& object = Create("Callbacks");
+        object.SetActive(false);
+        T& made = object.AddComponent<T>();
+        made.gameStateEvents = events.get();
+        auto note = [](const char* what) {
+            return engine::Delegate<>::From([what] { g_raised.push_back(what); });
+        };
+        made.OnGameStartedEvent.AddListener(note("started"));
+        made.OnGameWinEvent.AddListener(note("win"));
+        made.OnGameOverEvent.AddListener(note("over"));
+        made.OnGameFinishedEvent.AddListener(note("finished"));
+        object.SetActive(true);
+        return made;
+    }
+    std::unique_ptr<GameStateEvents> events;
+};
+
+TEST_F(GameStateCallbacksTest, EachEndIsRaisedBeforeTheFinishedHook) {
+    MakeCallbacks();
+    events->TriggerPlayEvent();
+    events->TriggerWinEvent();
+    events->TriggerGameOverEvent();
+    events->TriggerPauseEvent();  // not listened to
+    events->TriggerBeginningEvent();
+    EXPECT_EQ(g_raised, (Strings{"started", "win", "finished", "over", "finished"}));
+}
+
+TEST_F(GameStateCallbacksTest, WhileDisabledNothingIsRaisedAndNothingIsReplayedLater) {
+    GameStateCallbacks& callbacks = MakeCallbacks();
+    callbacks.SetEnabled(false);
+    events->TriggerWinEvent();
+    callbacks.SetEnabled(true);
+    EXPECT_TRUE(g_raised.empty());
+    events->TriggerGameOverEvent();
+    EXPECT_EQ(g_raised, (Strings{"over", "finished"}));
+    callbacks.SetEnabled(false);
+    callbacks.SetEnabled(true);  // listening once, not twice
+    events->TriggerPlayEvent();
+    EXPECT_EQ(g_raised, (Strings{"over", "finished", "started"}));
+}
+
+TEST_F(GameStateCallbacksTest, TheSharedEventsReachADerivedComponentsOverride) {
+    MakeCallbacks<LoudCallbacks>();
+    events->TriggerWinEvent();
+    EXPECT_EQ(g_raised, (Strings{"override", "win", "finished"}));
+}
+
+}  // namespace
