@@ -124,7 +124,6 @@ private:
     uint64_t _nextSceneId = 1;
     std::vector<BuildListEntry> _buildList;
     std::vector<std::unique_ptr<Scene>> _open;
-    uint64_t _nextSceneId = 1;  // declared before _persistent, which takes the first id
     std::unique_ptr<Scene> _persistent;
     std::vector<Request> _requests;
     Scene* _active = nullptr;
