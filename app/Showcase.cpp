@@ -1,19 +1,13 @@
-#include "Showcase.h"
-
+// The behaviours of the showcase scene (assets/scenes/Showcase.json) that `./play` shows
+// until the game's own scenes exist: something turning, a tube rebuilt every frame as the
+// cable is, a phone charging, a dial and a button counting taps.
 #include <cmath>
 #include <numbers>
 #include <string>
 
+#include "engine/core/World.h"
 #include "engine/mesh/MeshFilter.h"
-#include "engine/mesh/MeshRenderer.h"
-#include "engine/mesh/Primitives.h"
-#include "engine/mesh/ResourceStore.h"
-#include "engine/render/Camera.h"
-#include "engine/render/Light.h"
-#include "engine/ui/Button.h"
-#include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
-#include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/TextLabel3D.h"
 
@@ -28,7 +22,11 @@ class Spin final : public Behaviour {
 public:
     Vector3 degreesPerSecond{0.0f, 60.0f, 0.0f};
     void Tick() override { transform().Rotate(degreesPerSecond * world().time().DeltaTime()); }
+    static void Describe(TypeBuilder<Spin>& type) {
+        type.Base<Behaviour>().Field<&Spin::degreesPerSecond>("degreesPerSecond");
+    }
 };
+REGISTER_TYPE(Spin);
 
 // A dark tube along a moving wave, rebuilt into its own mesh every frame, as the cable is.
 class WaveTube final : public Behaviour {
@@ -37,6 +35,14 @@ public:
     int sides = 10;
     float radius = 0.12f;
     float length = 9.0f;
+
+    static void Describe(TypeBuilder<WaveTube>& type) {
+        type.Base<Behaviour>()
+            .Field<&WaveTube::sections>("sections")
+            .Field<&WaveTube::sides>("sides")
+            .Field<&WaveTube::radius>("radius")
+            .Field<&WaveTube::length>("length");
+    }
 
     void LateTick() override {
         Mesh& mesh = GetComponent<MeshFilter>()->MutableMesh();
@@ -68,6 +74,7 @@ public:
         mesh.EditUvs().clear();
     }
 };
+REGISTER_TYPE(WaveTube);
 
 // Charges the phone's bar from 5 to 100 and again, red while low and green from 30 on, with
 // the charge as its number.
@@ -76,6 +83,13 @@ public:
     Ref<Image> bar;
     Ref<TextLabel3D> number;
     float perSecond = 18.0f;
+
+    static void Describe(TypeBuilder<ChargeDemo>& type) {
+        type.Base<Behaviour>()
+            .Field<&ChargeDemo::bar>("bar")
+            .Field<&ChargeDemo::number>("number")
+            .Field<&ChargeDemo::perSecond>("perSecond");
+    }
 
     void Tick() override {
         _charge += perSecond * world().time().DeltaTime();
@@ -92,6 +106,7 @@ public:
 private:
     float _charge = 5.0f;
 };
+REGISTER_TYPE(ChargeDemo);
 
 // Counts the button's clicks into a text.
 class TapCounter final : public Behaviour {
@@ -102,7 +117,11 @@ public:
         ++taps;
         if (Text* text = label.Get()) text->text = "Taps: " + std::to_string(taps);
     }
+    static void Describe(TypeBuilder<TapCounter>& type) {
+        type.Base<Behaviour>().Field<&TapCounter::label>("label").Operation<&TapCounter::Count>("Count");
+    }
 };
+REGISTER_TYPE(TapCounter);
 
 // Runs a dial round once every few seconds.
 class Dial final : public Behaviour {
@@ -111,138 +130,8 @@ public:
         auto* image = GetComponent<Image>();
         image->SetFillAmount(std::fmod(float(world().time().GameTime()) / 4.0f, 1.0f));
     }
+    static void Describe(TypeBuilder<Dial>& type) { type.Base<Behaviour>(); }
 };
-
-SceneObject& Shape(World& world, Scene& scene, const char* name, Mesh& mesh, Vector3 position,
-                   Color color, Vector3 scale = Vector3(1.0f)) {
-    SceneObject& object = world.CreateObject(name, scene);
-    object.transform().SetPosition(position);
-    object.transform().SetLocalScale(scale);
-    object.AddComponent<MeshFilter>().SetSharedMesh(&mesh);
-    object.AddComponent<MeshRenderer>().color = color;
-    return object;
-}
-
-SceneObject& Element(World& world, Scene& scene, const char* name, SceneObject& parent,
-                     Vector2 anchor, Vector2 size, Vector2 offset = Vector2(0.0f)) {
-    SceneObject& object = world.CreateObject(name, scene);
-    object.transform().SetParent(&parent.transform(), false);
-    object.AddComponent<RectTransform>().Place(anchor, size, offset);
-    return object;
-}
+REGISTER_TYPE(Dial);
 
 }  // namespace
-
-void BuildShowcase(World& world, Scene& scene) {
-    ResourceStore& store = world.Service<ResourceStore>();
-    auto primitive = [&](PrimitiveShape shape) -> Mesh& { return store.SharedPrimitive(shape); };
-
-    SceneObject& cameraObject = world.CreateObject("Main Camera", scene);
-    cameraObject.SetTag(Camera::MAIN_CAMERA_TAG);
-    Vector3 eye{0.0f, 4.2f, -6.5f};
-    cameraObject.transform().SetPositionAndRotation(eye,
-                                                    LookRotation(Vector3(0.0f, 0.0f, 4.0f) - eye));
-    cameraObject.AddComponent<Camera>().fieldOfView = 55.0f;
-
-    SceneObject& sun = world.CreateObject("Sun", scene);
-    sun.transform().SetEulerAngles({50.0f, -30.0f, 0.0f});
-    sun.AddComponent<Light>().intensity = 0.75f;
-
-    // The road, its lane marks and what stands on it.
-    Shape(world, scene, "Road", primitive(PrimitiveShape::Box), {0, -0.1f, 5},
-          {0.78f, 0.8f, 0.83f, 1}, {5, 0.2f, 16});
-    for (int i = 0; i < 6; ++i)
-        for (float x : {-0.85f, 0.85f})
-            Shape(world, scene, "Lane Mark", primitive(PrimitiveShape::Box),
-                  {x, 0.005f, float(i) * 2.4f - 1.0f}, {0.97f, 0.97f, 0.97f, 1},
-                  {0.08f, 0.02f, 1.0f});
-
-    SceneObject& coil = Shape(world, scene, "Coil", primitive(PrimitiveShape::Torus),
-                              {-1.4f, 0.6f, 2.0f}, {1.0f, 0.55f, 0.1f, 1}, Vector3(1.2f));
-    coil.transform().SetEulerAngles({90, 0, 0});
-    coil.AddComponent<Spin>().degreesPerSecond = {0, 0, 90};
-    Shape(world, scene, "Obstacle", primitive(PrimitiveShape::Box), {1.3f, 0.4f, 4.0f},
-          {0.35f, 0.55f, 0.95f, 1}, {0.8f, 0.8f, 0.8f})
-        .AddComponent<Spin>();
-    Shape(world, scene, "Sphere", primitive(PrimitiveShape::Sphere), {-1.5f, 0.5f, 5.5f},
-          {0.9f, 0.3f, 0.5f, 1});
-    Shape(world, scene, "Cylinder", primitive(PrimitiveShape::Cylinder), {1.6f, 0.5f, 7.0f},
-          {0.3f, 0.75f, 0.7f, 1}, {0.7f, 0.5f, 0.7f});
-    Shape(world, scene, "Capsule", primitive(PrimitiveShape::Capsule), {-1.2f, 0.5f, 8.5f},
-          {0.6f, 0.45f, 0.9f, 1}, {0.6f, 0.5f, 0.6f});
-    Shape(world, scene, "Pad", primitive(PrimitiveShape::Disc), {0.0f, 0.01f, -0.6f},
-          {1.0f, 0.85f, 0.2f, 1}, Vector3(1.4f));
-
-    // The plug: white with a yellow head, trailing a dark tube rebuilt every frame.
-    Shape(world, scene, "Plug", primitive(PrimitiveShape::Box), {0.0f, 0.3f, -0.6f},
-          {0.98f, 0.98f, 0.98f, 1}, {0.5f, 0.4f, 0.7f});
-    Shape(world, scene, "Plug Head", primitive(PrimitiveShape::Box), {0.0f, 0.35f, -0.1f},
-          {1.0f, 0.85f, 0.15f, 1}, {0.32f, 0.34f, 0.4f});
-    SceneObject& tube = world.CreateObject("Cable", scene);
-    tube.transform().SetPosition({0.0f, 0.1f, 0.1f});
-    tube.AddComponent<MeshFilter>();
-    tube.AddComponent<MeshRenderer>().color = {0.15f, 0.16f, 0.2f, 1};
-    tube.AddComponent<WaveTube>();
-
-    // A phone with its charge bar and number above it, on a world-space canvas.
-    SceneObject& phone = Shape(world, scene, "Phone", primitive(PrimitiveShape::Box),
-                               {1.0f, 0.75f, 10.0f}, {0.16f, 0.17f, 0.22f, 1}, {1.0f, 1.5f, 0.2f});
-    SceneObject& canvasObject = world.CreateObject("Phone Canvas", scene);
-    canvasObject.transform().SetPosition({1.0f, 1.9f, 9.9f});
-    canvasObject.transform().SetLocalScale(Vector3(0.01f));
-    canvasObject.AddComponent<Canvas>().mode = CanvasMode::WorldSpace;
-    canvasObject.AddComponent<RectTransform>().size = {120, 26};
-    SceneObject& back = Element(world, scene, "Bar Back", canvasObject, {0.5f, 0.5f}, {120, 26});
-    back.GetComponent<RectTransform>()->Stretch();
-    back.AddComponent<Image>().color = {0.1f, 0.1f, 0.12f, 1};
-    SceneObject& fill = Element(world, scene, "Bar Fill", back, {0.5f, 0.5f}, {0, 0});
-    auto& fillRect = *fill.GetComponent<RectTransform>();
-    fillRect.Stretch();
-    fillRect.size = {-8, -8};
-    auto& bar = fill.AddComponent<Image>();
-    SceneObject& number = world.CreateObject("Charge Number", scene);
-    number.transform().SetPosition({1.0f, 2.35f, 9.9f});
-    auto& label = number.AddComponent<TextLabel3D>();
-    label.fontSize = 0.55f;
-    label.color = {0.1f, 0.1f, 0.12f, 1};
-    auto& charge = phone.AddComponent<ChargeDemo>();
-    charge.bar = &bar;
-    charge.number = &label;
-
-    // The screen: a title, a dial, a button that counts taps.
-    SceneObject& hud = world.CreateObject("HUD", scene);
-    hud.AddComponent<Canvas>();
-    auto& title =
-        Element(world, scene, "Title", hud, {0.5f, 1.0f}, {500, 70}, {0, -40}).AddComponent<Text>();
-    title.text = "Chargeline";
-    title.fontSize = 56;
-    title.alignment = TextAlignment::MiddleCenter;
-    title.color = {0.12f, 0.13f, 0.18f, 1};
-    auto& subtitle = Element(world, scene, "Subtitle", hud, {0.5f, 1.0f}, {500, 40}, {0, -100})
-                         .AddComponent<Text>();
-    subtitle.text = "Level 1 — drag to steer";
-    subtitle.fontSize = 26;
-    subtitle.alignment = TextAlignment::MiddleCenter;
-    subtitle.color = {0.35f, 0.37f, 0.45f, 1};
-    SceneObject& dialBack =
-        Element(world, scene, "Dial Back", hud, {1.0f, 1.0f}, {64, 64}, {-20, -150});
-    dialBack.AddComponent<Image>().color = {0.85f, 0.87f, 0.9f, 1};
-    SceneObject& dial = Element(world, scene, "Dial", dialBack, {0.5f, 0.5f}, {64, 64});
-    dial.AddComponent<Image>().fillMethod = FillMethod::Radial;
-    dial.GetComponent<Image>()->color = {1.0f, 0.55f, 0.1f, 1};
-    dial.AddComponent<Dial>();
-
-    SceneObject& buttonObject =
-        Element(world, scene, "Tap Button", hud, {0.5f, 0.0f}, {260, 84}, {0, 70});
-    buttonObject.AddComponent<Image>().color = {0.2f, 0.62f, 0.98f, 1};
-    auto& button = buttonObject.AddComponent<Button>();
-    SceneObject& buttonLabel = Element(world, scene, "Label", buttonObject, {0.5f, 0.5f}, {0, 0});
-    buttonLabel.GetComponent<RectTransform>()->Stretch();
-    auto& buttonText = buttonLabel.AddComponent<Text>();
-    buttonText.text = "Taps: 0";
-    buttonText.fontSize = 34;
-    buttonText.alignment = TextAlignment::MiddleCenter;
-    auto& counter = buttonObject.AddComponent<TapCounter>();
-    counter.label = &buttonText;
-    button.OnClick.AddListener<&TapCounter::Count>(&counter);
-}

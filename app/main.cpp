@@ -12,9 +12,10 @@
 #include <optional>
 #include <string>
 
-#include "Showcase.h"
 #include "engine/core/World.h"
+#include "engine/data/AssetLibrary.h"
 #include "engine/input/InputScript.h"
+#include "engine/platform/AssetDirectory.h"
 #include "engine/platform/FramePacer.h"
 #include "engine/platform/Window.h"
 #include "engine/render/Renderer.h"
@@ -35,6 +36,7 @@ struct Options {
     uint64_t seed = 1;
     std::string prefs;
     std::string inputScript;
+    std::string assets;
 };
 
 std::string PositiveWholeNumber(const std::string& text) {
@@ -69,10 +71,6 @@ std::optional<InputScript> ReadInputScript(const std::string& path) {
     }
 }
 
-std::vector<BuildListEntry> BuildList() {
-    return {{"Showcase", BuildShowcase}};
-}
-
 int Run(const Options& options) {
     bool headless = options.headless;
     if (!headless) {
@@ -91,14 +89,34 @@ int Run(const Options& options) {
     std::optional<InputScript> script = ReadInputScript(options.inputScript);
     if (!script) return EXIT_BAD_USAGE;
 
-    world.scenes().SetBuildList(BuildList());
+    if (!options.assets.empty()) {
+        std::error_code error;
+        if (!std::filesystem::is_directory(options.assets, error)) {
+            std::fprintf(stderr, "chargeline: --assets: \"%s\" is not a folder\n", options.assets.c_str());
+            return EXIT_BAD_USAGE;
+        }
+        AssetDirectory::SetOverride(options.assets);
+    }
+    std::vector<BuildListEntry> buildList;
+    try {
+        buildList = world.Service<AssetLibrary>().LoadBuildList();
+    } catch (const DataError& e) {
+        std::fprintf(stderr, "chargeline: %s\n", e.what());
+        return EXIT_BAD_USAGE;
+    }
+    if (buildList.empty()) {
+        std::fprintf(stderr, "chargeline: build.json lists no scenes\n");
+        return EXIT_BAD_USAGE;
+    }
+    std::vector<std::string> sceneNames;
+    for (const BuildListEntry& entry : buildList) sceneNames.push_back(entry.name);
+    world.scenes().SetBuildList(std::move(buildList));
     int startScene = 0;
     if (!options.scene.empty()) {
         startScene = world.scenes().BuildIndexOf(options.scene);
         if (startScene < 0) {
             std::string names;
-            for (const BuildListEntry& entry : BuildList())
-                names += (names.empty() ? "" : ", ") + entry.name;
+            for (const std::string& name : sceneNames) names += (names.empty() ? "" : ", ") + name;
             std::fprintf(stderr,
                          "chargeline: --scene: no scene \"%s\" in the build list (it has: %s)\n",
                          options.scene.c_str(), names.c_str());
@@ -133,7 +151,8 @@ int Run(const Options& options) {
         window.reset();
     }
 
-    world.scenes().LoadSceneNow(startScene);
+    // A start scene that fails to load has logged why; there is nothing to play.
+    if (!world.scenes().LoadSceneNow(startScene).IsLoaded()) return EXIT_BAD_USAGE;
 
     if (headless) {
         for (long frame = 1; frame <= options.frames; ++frame) {
@@ -195,6 +214,7 @@ int main(int argc, char** argv) {
     app.add_option("--seed", options.seed, "Seed of the random source");
     app.add_option("--prefs", options.prefs, "Preferences file to use");
     app.add_option("--input", options.inputScript, "Pointer script to play");
+    app.add_option("--assets", options.assets, "Folder of the game's data files (build.json, scenes, ...)");
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp&) {

@@ -1,5 +1,7 @@
 #include "engine/data/AssetLibrary.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <deque>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -12,6 +14,7 @@
 namespace engine {
 
 using nlohmann::json;
+using ojson = nlohmann::ordered_json;  // saved files keep the order fields are written in
 
 const TypeInfo* TypeInfoOf(const Object& object) {
     if (auto* component = dynamic_cast<const Component*>(&object)) return &component->Type();
@@ -217,34 +220,34 @@ private:
 
 class JsonWriter final : public FieldWriter {
 public:
-    using NameOfFn = std::function<json(const Object*)>;
-    JsonWriter(json& out, const NameOfFn& reference) : _out(out), _reference(reference) {}
+    using NameOfFn = std::function<ojson(const Object*)>;
+    JsonWriter(ojson& out, const NameOfFn& reference) : _out(out), _reference(reference) {}
 
     void WriteBool(bool value) override { _out = value; }
     void WriteInt(int value) override { _out = value; }
-    void WriteFloat(float value) override { _out = value; }
+    void WriteFloat(float value) override { _out = ForText(value); }
     void WriteString(const std::string& value) override { _out = value; }
     void WriteNumbers(const float* values, size_t count) override {
-        _out = json::array();
-        for (size_t i = 0; i < count; ++i) _out.push_back(values[i]);
+        _out = ojson::array();
+        for (size_t i = 0; i < count; ++i) _out.push_back(ForText(values[i]));
     }
     void WriteReference(const Object* target) override { _out = _reference(target); }
     void WriteEnum(std::string_view name) override { _out = std::string(name); }
-    void BeginArray() override { _out = json::array(); }
+    void BeginArray() override { _out = ojson::array(); }
     FieldWriter& Element() override {
         _out.push_back(nullptr);
         return _children.emplace_back(_out.back(), _reference);
     }
-    void BeginObject() override { _out = json::object(); }
+    void BeginObject() override { _out = ojson::object(); }
     FieldWriter& Member(std::string_view key) override {
         return _children.emplace_back(_out[std::string(key)], _reference);
     }
     void WriteBindings(const std::vector<HookBinding>& bindings) override {
-        _out = json::array();
+        _out = ojson::array();
         for (const HookBinding& binding : bindings) {
             Object* target = detail::ResolveHandle(binding.target);
             if (!target || !binding.operation) continue;
-            json listener = {{"target", _reference(target)}, {"operation", binding.operation->name}};
+            ojson listener = {{"target", _reference(target)}, {"operation", binding.operation->name}};
             std::visit(
                 [&](const auto& value) {
                     using V = std::decay_t<decltype(value)>;
@@ -257,7 +260,18 @@ public:
     }
 
 private:
-    json& _out;
+    // Floats as the shortest text that reads back as the same float ("0.93", not
+    // "0.9300000071525574"), so saved files stay readable.
+    static double ForText(float value) {
+        char text[32];
+        for (int digits = 6; digits <= 9; ++digits) {
+            std::snprintf(text, sizeof text, "%.*g", digits, double(value));
+            if (std::strtof(text, nullptr) == value) break;
+        }
+        return std::strtod(text, nullptr);
+    }
+
+    ojson& _out;
     const NameOfFn& _reference;
     std::deque<JsonWriter> _children;
 };
@@ -387,6 +401,38 @@ private:
     FileContext& _context;
     std::vector<std::pair<Object*, JsonReader*>> _pending;
 };
+
+// Puts arrays of plain numbers (vectors, colours) on one line: "[0.0, 4.2, -6.5]".
+std::string CompactNumberArrays(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '[') {
+            size_t close = text.find(']', i);
+            bool numbers = close != std::string::npos &&
+                           text.find_first_not_of("0123456789.-+eE, \n", i + 1) == close;
+            if (numbers && close > i + 1) {
+                out += '[';
+                bool pendingSpace = false;
+                for (size_t j = i + 1; j < close; ++j) {
+                    char c = text[j];
+                    if (c == ' ' || c == '\n') {
+                        pendingSpace = out.back() == ',';
+                        continue;
+                    }
+                    if (pendingSpace) out += ' ';
+                    pendingSpace = false;
+                    out += c;
+                }
+                out += ']';
+                i = close;
+                continue;
+            }
+        }
+        out += text[i];
+    }
+    return out;
+}
 
 json ParseText(const std::string& text, const std::string& fileName) {
     try {
@@ -554,7 +600,7 @@ std::string AssetLibrary::SaveScene(const Scene& scene) const {
     std::vector<SceneObject*> roots = scene.RootObjects();
     for (SceneObject* root : roots) number(*root);
 
-    JsonWriter::NameOfFn reference = [&](const Object* target) -> json {
+    JsonWriter::NameOfFn reference = [&](const Object* target) -> ojson {
         if (!target) return nullptr;
         if (auto it = ids.find(target); it != ids.end()) return {{"ref", it->second}};
         if (auto* mesh = dynamic_cast<const Mesh*>(target)) {
@@ -568,42 +614,54 @@ std::string AssetLibrary::SaveScene(const Scene& scene) const {
         return {{"template", name}};
     };
 
-    std::function<json(const SceneObject&)> write = [&](const SceneObject& object) {
-        json out = {{"id", ids[&object]}, {"name", object.Name()}};
+    std::function<ojson(const SceneObject&)> write = [&](const SceneObject& object) {
+        ojson out = {{"id", ids[&object]}, {"name", object.Name()}};
         if (object.Tag() != "Untagged") out["tag"] = object.Tag();
         if (!object.ActiveSelf()) out["active"] = false;
         const Transform& t = object.transform();
         Vector3 euler = t.LocalEulerAngles();
-        out["transform"] = {{"position", {t.LocalPosition().x, t.LocalPosition().y, t.LocalPosition().z}},
-                            {"euler", {euler.x, euler.y, euler.z}},
-                            {"scale", {t.LocalScale().x, t.LocalScale().y, t.LocalScale().z}}};
-        json components = json::array();
+        ojson transform = ojson::object();
+        auto vector = [&](const char* key, const Vector3& v) {
+            JsonWriter writer(transform[key], reference);
+            writer.WriteNumbers(&v[0], 3);
+        };
+        vector("position", t.LocalPosition());
+        vector("euler", euler);
+        vector("scale", t.LocalScale());
+        out["transform"] = transform;
+        ojson components = ojson::array();
         for (size_t i = 1; i < object.Components().size(); ++i) {
             const Component& component = *object.Components()[i];
-            json entry = {{"type", component.Type().name}, {"id", ids[&component]}};
+            ojson entry = {{"type", component.Type().name}, {"id", ids[&component]}};
             if (auto* behaviour = dynamic_cast<const Behaviour*>(&component); behaviour && !behaviour->IsEnabled())
                 entry["enabled"] = false;
-            json fields = json::object();
+            ojson fields = ojson::object();
             std::vector<const TypeInfo*> chain;
             for (const TypeInfo* type = &component.Type(); type; type = type->base) chain.insert(chain.begin(), type);
+            // Only what differs from a new component is written: files stay short and
+            // later changes of a default reach scenes that never set that field.
+            std::unique_ptr<Component> fresh = component.Type().createComponent();
             for (const TypeInfo* type : chain)
                 for (const FieldInfo& field : type->fields) {
-                    JsonWriter writer(fields[field.name], reference);
+                    ojson value, defaultValue;
+                    JsonWriter writer(value, reference), defaultWriter(defaultValue, reference);
                     field.write(component, writer);
+                    field.write(*fresh, defaultWriter);
+                    if (value != defaultValue) fields[field.name] = value;
                 }
             if (!fields.empty()) entry["fields"] = fields;
             components.push_back(entry);
         }
         if (!components.empty()) out["components"] = components;
-        json children = json::array();
+        ojson children = ojson::array();
         for (Transform* child : t.Children()) children.push_back(write(child->sceneObject()));
         if (!children.empty()) out["children"] = children;
         return out;
     };
 
-    json objects = json::array();
+    ojson objects = ojson::array();
     for (SceneObject* root : roots) objects.push_back(write(*root));
-    return json({{"objects", objects}}).dump(2);
+    return CompactNumberArrays(ojson({{"objects", objects}}).dump(2));
 }
 
 }  // namespace engine
