@@ -11,41 +11,13 @@
 #include <cstdlib>
 #include <new>
 
+#include "bench/support/AllocationCounter.h"
 #include "engine/core/World.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/RigidBody.h"
 #include "engine/physics/SphereCollider.h"
 
-namespace {
-std::atomic<long> g_allocations{0};
-}  // namespace
-
-// Counts every heap allocation of the process, so a benchmark can report those of its loop.
-// GCC sees malloc paired with free through the replaced operators and warns without cause.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t size) {
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) {
-    return operator new(size);
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-    std::free(p);
-}
-#pragma GCC diagnostic pop
 
 namespace {
 
@@ -128,7 +100,7 @@ void RunSteps(benchmark::State& state, bool stirred) {
     const PhysicsWorld& physics = *world.FindService<PhysicsWorld>();
 
     double pairs = 0, reports = 0, sync = 0, simulate = 0, contacts = 0, dispatch = 0;
-    long allocationsBefore = g_allocations.load();
+    long allocationsBefore = bench::AllocationCount();
     for (auto _ : state) {
         world.Frame(0.02);
         const PhysicsWorld::StepStats& s = physics.LastStep();
@@ -146,7 +118,7 @@ void RunSteps(benchmark::State& state, bool stirred) {
     state.counters["simulate_us"] = simulate / steps * 1e6;
     state.counters["diff_us"] = contacts / steps * 1e6;
     state.counters["dispatch_us"] = dispatch / steps * 1e6;
-    state.counters["allocs_per_step"] = double(g_allocations.load() - allocationsBefore) / steps;
+    state.counters["allocs_per_step"] = double(bench::AllocationCount() - allocationsBefore) / steps;
     state.counters["us_per_100_bodies"] = benchmark::Counter(
         steps * double(bodies) / 100.0, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }

@@ -6,38 +6,10 @@
 #include <cstdlib>
 #include <new>
 
+#include "bench/support/AllocationCounter.h"
 #include "engine/core/World.h"
 #include "engine/tween/Tweens.h"
 
-namespace {
-std::atomic<long> g_allocations{0};
-}  // namespace
-
-// Counts every heap allocation of the process, so a benchmark can report those of its loop.
-// GCC sees malloc paired with free through the replaced operators and warns without cause.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t size) {
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) {
-    return operator new(size);
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-    std::free(p);
-}
-#pragma GCC diagnostic pop
 
 namespace {
 
@@ -66,10 +38,10 @@ void RunPositionTweens(benchmark::State& state, Kind kind) {
     for (int i = 0; i < 3; ++i)
         world.Frame(0.02);  // every tween begun, storage settled
 
-    long allocationsBefore = g_allocations.load();
+    long allocationsBefore = bench::AllocationCount();
     for (auto _ : state)
         world.Frame(0.02);
-    long allocations = g_allocations.load() - allocationsBefore;
+    long allocations = bench::AllocationCount() - allocationsBefore;
 
     if (tweens.PlayingCount() != size_t(count)) state.SkipWithError("tweens ended early");
     state.counters["ns_per_tween"] =

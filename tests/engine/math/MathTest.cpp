@@ -1,16 +1,14 @@
 #include <gtest/gtest.h>
 
+#include "support/MathExpect.h"
+
 #include "engine/math/Math.h"
 
 using namespace engine;
 
 namespace {
 
-void ExpectNear(const Vector3& actual, const Vector3& expected, float epsilon = 1e-4f) {
-    EXPECT_TRUE(Approximately(actual, expected, epsilon))
-        << "(" << actual.x << ", " << actual.y << ", " << actual.z << ") vs (" << expected.x << ", " << expected.y
-        << ", " << expected.z << ")";
-}
+using testing_support::ExpectNear;
 
 TEST(Math, EulerAnglesTurnAxesTheRuntimeWay) {
     struct Case {

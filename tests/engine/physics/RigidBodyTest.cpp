@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include "support/MathExpect.h"
+
 #include "PhysicsFixture.h"
 
 using namespace engine;
 using physics_test::ContactProbe;
 
 namespace {
+
+using testing_support::ExpectNear;
 
 class RigidBodies : public physics_test::PhysicsFixture {};
 
@@ -29,12 +33,6 @@ public:
         transform().Rotate({0, yawStep, 0});
     }
 };
-
-void ExpectNear(const Vector3& actual, const Vector3& expected, float epsilon) {
-    EXPECT_TRUE(Approximately(actual, expected, epsilon))
-        << "(" << actual.x << ", " << actual.y << ", " << actual.z << ") vs (" << expected.x << ", "
-        << expected.y << ", " << expected.z << ")";
-}
 
 TEST_F(RigidBodies, VelocityMovesDynamicBodiesAndNotKinematicOnes) {
     struct Case {
