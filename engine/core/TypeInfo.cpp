@@ -2,6 +2,7 @@
 
 #include <cxxabi.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 
@@ -52,6 +53,13 @@ std::string FullTypeName(const std::type_info& type) {
         }
     }
     return result;
+}
+
+std::string detail::RangeText(bool whole, double min, double max) {
+    char text[96];
+    std::snprintf(text, sizeof text, "%s from %.9g to %.9g", whole ? "a whole number" : "a number",
+                  min, max);
+    return text;
 }
 
 namespace {

@@ -211,6 +211,9 @@ constexpr size_t ArgumentIndexOf() {
     else return 5;  // an object reference, passed as T*
 }
 
+/// "a whole number from 0 to 144" or "a number from 0.5 to 2", for range errors.
+std::string RangeText(bool whole, double min, double max);
+
 template <class A>
 A ArgumentAs(const Argument& argument) {
     constexpr size_t index = ArgumentIndexOf<A>();
@@ -254,21 +257,27 @@ public:
 
     template <auto Member>
     TypeBuilder& Field(std::string name) {
-        using Traits = detail::MemberTraits<decltype(Member)>;
-        using Value = typename Traits::Type;
-        static_assert(std::is_base_of_v<typename Traits::Class, T>);
-        _info.fields.push_back(FieldInfo{
-            std::move(name), &typeid(Value),
-            [](const Object& from, Object& to, const RefRemap& remap) {
-                FieldOps<Value>::Copy(static_cast<const T&>(from).*Member, static_cast<T&>(to).*Member,
-                                      remap);
-            },
-            [](Object& object, FieldReader& in) { FieldOps<Value>::Read(static_cast<T&>(object).*Member, in); },
-            [](const Object& object, FieldWriter& out) {
-                FieldOps<Value>::Write(static_cast<const T&>(object).*Member, out);
-            },
-            [](Object& object) -> void* { return &(static_cast<T&>(object).*Member); }});
-        return *this;
+        using Value = typename detail::MemberTraits<decltype(Member)>::Type;
+        return AddField<Member>(std::move(name), [](Object& object, FieldReader& in) {
+            FieldOps<Value>::Read(static_cast<T&>(object).*Member, in);
+        });
+    }
+
+    /// A number field that data files must keep within Min..Max, both included (the range an
+    /// editor slider would offer). A value outside refuses the file, naming the place; code
+    /// may still set any value.
+    template <auto Member, auto Min, auto Max>
+    TypeBuilder& Field(std::string name) {
+        using Value = typename detail::MemberTraits<decltype(Member)>::Type;
+        static_assert(std::is_arithmetic_v<Value> && !std::is_same_v<Value, bool>);
+        static_assert(Min <= Max);
+        return AddField<Member>(std::move(name), [](Object& object, FieldReader& in) {
+            Value value{};
+            FieldOps<Value>::Read(value, in);
+            if (value < Value(Min) || value > Value(Max))
+                in.Fail(detail::RangeText(std::is_integral_v<Value>, double(Min), double(Max)));
+            static_cast<T&>(object).*Member = value;
+        });
     }
 
     /// A member function with no argument or one int, float, bool, string, enum (bound as
@@ -293,6 +302,25 @@ public:
     }
 
 private:
+    template <auto Member>
+    TypeBuilder& AddField(std::string name, void (*read)(Object&, FieldReader&)) {
+        using Traits = detail::MemberTraits<decltype(Member)>;
+        using Value = typename Traits::Type;
+        static_assert(std::is_base_of_v<typename Traits::Class, T>);
+        _info.fields.push_back(FieldInfo{
+            std::move(name), &typeid(Value),
+            [](const Object& from, Object& to, const RefRemap& remap) {
+                FieldOps<Value>::Copy(static_cast<const T&>(from).*Member, static_cast<T&>(to).*Member,
+                                      remap);
+            },
+            read,
+            [](const Object& object, FieldWriter& out) {
+                FieldOps<Value>::Write(static_cast<const T&>(object).*Member, out);
+            },
+            [](Object& object) -> void* { return &(static_cast<T&>(object).*Member); }});
+        return *this;
+    }
+
     TypeInfo& _info;
 };
 

@@ -111,6 +111,17 @@ public:
 };
 REGISTER_TYPE(Everything);
 
+// Fields an editor would offer on sliders.
+class Dial : public Behaviour {
+public:
+    int notch = 5;
+    float gain = 1.0f;
+    static void Describe(TypeBuilder<Dial>& type) {
+        type.Base<Behaviour>().Field<&Dial::notch, 0, 10>("notch").Field<&Dial::gain, 0.5f, 2.0f>("gain");
+    }
+};
+REGISTER_TYPE(Dial);
+
 const char* SETTINGS = R"({ "type": "Settings", "fields": { "difficulty": 4, "fallback": { "asset": "Settings" } } })";
 
 const char* PHONE_TEMPLATE = R"({
@@ -352,6 +363,43 @@ TEST_F(DataFiles, AnAssetThatRefusesItsValuesIsNotKept) {
     }
     Write("data/Slow.json", R"({ "type": "Checked", "fields": { "speed": 3 } })");
     EXPECT_EQ(static_cast<Checked&>(library().Asset("Slow")).speed, 3);
+}
+
+TEST_F(DataFiles, RangedFieldsTakeTheirEndsAndRefuseTheWholeFileBeyondThem) {
+    struct Case {
+        const char* fields;
+        int notch;
+        float gain;
+        const char* error;  // nullptr: loads
+    };
+    const Case cases[] = {
+        {R"({ "notch": 0, "gain": 0.5 })", 0, 0.5f, nullptr},
+        {R"({ "notch": 10, "gain": 2 })", 10, 2.0f, nullptr},
+        {R"({ "notch": 11 })", 0, 0, "fields.notch: expected a whole number from 0 to 10, got 11"},
+        {R"({ "gain": 1, "notch": -1 })", 0, 0, "fields.notch: expected a whole number from 0 to 10, got -1"},
+        {R"({ "gain": 2.25 })", 0, 0, "fields.gain: expected a number from 0.5 to 2, got 2.25"},
+        {R"({ "notch": "max" })", 0, 0, "fields.notch: expected a whole number, got \"max\""},
+    };
+    for (const Case& c : cases) {
+        RestartWorld();
+        library().SetRoot(tempDir());
+        Load(std::string(R"({ "objects": [ { "id": 1, "name": "Knob", "components": [ { "type": "Dial", "id": 2, "fields": )") +
+             c.fields + " } ] } ] }");
+        Dial* dial = world().FindFirstOfType<Dial>();
+        if (!c.error) {
+            ASSERT_NE(dial, nullptr) << c.fields;
+            EXPECT_EQ(dial->notch, c.notch) << c.fields;
+            EXPECT_EQ(dial->gain, c.gain) << c.fields;
+            EXPECT_EQ(log().Count(LogLevel::Error), 0u) << c.fields;
+            continue;
+        }
+        EXPECT_EQ(dial, nullptr) << c.fields;  // nothing of the file is kept
+        ASSERT_EQ(log().Count(LogLevel::Error), 1u) << c.fields;
+        const std::string& message = log().Lines().back().message;
+        EXPECT_NE(message.find(std::string("scenes/Test.json: (file).objects[0].components[0].") + c.error),
+                  std::string::npos)
+            << message;
+    }
 }
 
 TEST_F(DataFiles, BuildListNamesTheScenesInOrder) {

@@ -1,0 +1,47 @@
+#include "game/flow/BriskAnalytics.h"
+
+#include "engine/platform/Analytics.h"
+
+void BriskAnalytics::OnEnabled() {
+    _listenedTo = gameStateEvents;
+    if (!_listenedTo) return;
+    _listenedTo->OnPlay.AddListener<&BriskAnalytics::OnPlay>(this);
+    _listenedTo->OnWin.AddListener<&BriskAnalytics::OnWin>(this);
+    _listenedTo->OnGameOver.AddListener<&BriskAnalytics::OnGameOver>(this);
+}
+
+void BriskAnalytics::OnDisabled() {
+    if (_listenedTo) {
+        _listenedTo->OnPlay.RemoveListener<&BriskAnalytics::OnPlay>(this);
+        _listenedTo->OnWin.RemoveListener<&BriskAnalytics::OnWin>(this);
+        _listenedTo->OnGameOver.RemoveListener<&BriskAnalytics::OnGameOver>(this);
+    }
+    _listenedTo.Reset();
+}
+
+// A raise walks the listeners as they were when it began, so an earlier listener of the same
+// event (a scene reaction switching the level's objects off) can disable this relay and it
+// would still be called; not listening any more means not reporting.
+void BriskAnalytics::OnPlay() {
+    if (!_listenedTo || !levelSystem) return;
+    world().Service<engine::Analytics>().GameStarted(CurrentLevelNumber());
+}
+
+void BriskAnalytics::OnWin() {
+    ReportFinished(true);
+}
+
+void BriskAnalytics::OnGameOver() {
+    ReportFinished(false);
+}
+
+void BriskAnalytics::ReportFinished(bool completed) {
+    if (!_listenedTo || !levelSystem) return;
+    world().Service<engine::Analytics>().GameFinished(completed, 0.0f, CurrentLevelNumber());
+}
+
+std::string BriskAnalytics::CurrentLevelNumber() const {
+    return std::to_string(levelSystem->CurrentLevelNumber());
+}
+
+REGISTER_TYPE(BriskAnalytics);

@@ -1,0 +1,40 @@
+// Reports the progress of play to the publisher's analytics (world.Service<Analytics>()): a
+// game-started report for every play event and a game-finished report, won or lost, for every
+// end of a level, each with the level number as text ("12"). It listens to the shared
+// GameStateEvents only while enabled, reads the number from the level system at the moment
+// of each report and keeps nothing between reports: every raise it hears is one report.
+#pragma once
+
+#include <string>
+
+#include "framework/managers/GameStateEvents.h"
+#include "framework/managers/LevelSystem.h"
+
+class BriskAnalytics : public engine::Behaviour {
+public:
+    /// Source of the reported level number: the saved number, counted from 1.
+    engine::Ref<BriskCore::Core::LevelSystem> levelSystem;
+    /// The shared game-state events.
+    engine::Ref<BriskCore::Core::GameStateEvents> gameStateEvents;
+
+    void OnEnabled() override;
+    void OnDisabled() override;
+
+    static void Describe(engine::TypeBuilder<BriskAnalytics>& t) {
+        t.Base<engine::Behaviour>()
+            .Field<&BriskAnalytics::levelSystem>("levelSystem")
+            .Field<&BriskAnalytics::gameStateEvents>("gameStateEvents");
+    }
+
+private:
+    void OnPlay();
+    void OnWin();
+    void OnGameOver();
+    void ReportFinished(bool completed);
+    /// The level number in decimal digits, read anew.
+    std::string CurrentLevelNumber() const;
+
+    // The asset the listeners were added to: removal goes there even if the field has been
+    // changed meanwhile. Empty while not listening.
+    engine::Ref<BriskCore::Core::GameStateEvents> _listenedTo;
+};

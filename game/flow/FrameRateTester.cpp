@@ -1,0 +1,3 @@
+#include "game/flow/FrameRateTester.h"
+
+REGISTER_TYPE(FrameRateTester);

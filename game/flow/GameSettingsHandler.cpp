@@ -1,0 +1,9 @@
+#include "game/flow/GameSettingsHandler.h"
+
+#include "engine/core/World.h"
+
+void GameSettingsHandler::OnCreation() {
+    world().time().SetTargetFrameRate(targetFrameRate);
+}
+
+REGISTER_TYPE(GameSettingsHandler);

@@ -1,0 +1,215 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "engine/data/AssetLibrary.h"
+#include "framework/managers/LevelSaveManager.h"
+#include "game/flow/BriskAnalytics.h"
+#include "game/flow/GameStateManager.h"
+#include "support/TestAssets.h"
+#include "support/WorldFixture.h"
+
+using BriskCore::Core::GameStateEvents;
+using BriskCore::Core::LevelSystem;
+using BriskCore::Managers::LevelSaveManager;
+using Strings = std::vector<std::string>;
+
+namespace {
+
+class BriskAnalyticsTest : public testing_support::WorldFixture {
+protected:
+    void SetUp() override {
+        WorldFixture::SetUp();
+        events = std::make_unique<GameStateEvents>();
+        levelSystem = std::make_unique<LevelSystem>();
+    }
+
+    // Set up inactive, so the references are in place when the component is enabled.
+    BriskAnalytics& MakeRelay(bool withLevelSystem = true, bool withEvents = true) {
+        engine::SceneObject& object = Create("Analytics");
+        object.SetActive(false);
+        auto& relay = object.AddComponent<BriskAnalytics>();
+        if (withLevelSystem) relay.levelSystem = levelSystem.get();
+        if (withEvents) relay.gameStateEvents = events.get();
+        object.SetActive(true);
+        return relay;
+    }
+    GameStateManager& MakeManager() {
+        auto& manager = Create("GameState").AddComponent<GameStateManager>();
+        manager.gameStateEvents = events.get();
+        manager.levelSystem = levelSystem.get();
+        return manager;
+    }
+
+    // "started 12", "finished won 0 12"; "+N" when extra properties were sent.
+    Strings Reports() {
+        Strings reports;
+        for (const engine::AnalyticsEvent& event : analytics().Events()) {
+            std::string text;
+            if (event.kind == engine::AnalyticsEventKind::GameStarted) {
+                text = "started " + event.level;
+            } else {
+                char score[32];
+                std::snprintf(score, sizeof score, "%g", double(event.score.value_or(-1.0f)));
+                text = std::string("finished ") +
+                       (event.completed.value_or(false) ? "won " : "lost ") + score + " " +
+                       event.level;
+            }
+            if (!event.properties.empty()) text += " +" + std::to_string(event.properties.size());
+            reports.push_back(text);
+        }
+        return reports;
+    }
+
+    std::unique_ptr<GameStateEvents> events;
+    std::unique_ptr<LevelSystem> levelSystem;
+};
+
+TEST_F(BriskAnalyticsTest, EachPlayEventAndEachEndOfTheLevelIsOneReportWithTheLevelNumber) {
+    struct Case {
+        int number, index;  // saved progress: the level being played
+        Strings calls;      // on the manager, after its first frame
+        Strings reports;
+    };
+    const Case cases[] = {
+        {1, 0, {"Win"}, {"started 1", "finished won 0 1"}},
+        // The number keeps rising after the list has wrapped: the 12th level at index 1.
+        {12, 1, {"GameOver", "Win"}, {"started 12", "finished lost 0 12"}},
+        // Play raised again, and the end reported twice (cable and level-end phone).
+        {5, 4, {"Play", "Win", "Win"}, {"started 5", "started 5", "finished won 0 5"}},
+    };
+    for (const Case& c : cases) {
+        RestartWorld();
+        LevelSaveManager::SaveLevel(c.number, c.index);
+        MakeRelay();
+        GameStateManager& manager = MakeManager();
+        Step(2);
+        for (const std::string& call : c.calls) {
+            if (call == "Play") manager.Play();
+            if (call == "Win") manager.Win();
+            if (call == "GameOver") manager.GameOver();
+            Step();
+        }
+        EXPECT_EQ(Reports(), c.reports) << c.number;
+    }
+}
+
+TEST_F(BriskAnalyticsTest, TheNumberIsReadAtEachReport) {
+    MakeRelay();
+    LevelSaveManager::SaveLevel(3, 2);
+    events->TriggerPlayEvent();
+    LevelSaveManager::SaveLevel(4, 0);
+    events->TriggerWinEvent();
+    EXPECT_EQ(Reports(), (Strings{"started 3", "finished won 0 4"}));
+}
+
+TEST_F(BriskAnalyticsTest, ARelayThatIsNotRunningWhenTheLevelEndsReportsNothing) {
+    struct Case {
+        const char* how;
+        bool comesBack;
+    };
+    const Case cases[] = {{"disabled", true}, {"deactivated", true}, {"destroyed", false}};
+    for (const Case& c : cases) {
+        RestartWorld();
+        BriskAnalytics& relay = MakeRelay();
+        engine::SceneObject& object = relay.sceneObject();
+        GameStateManager& manager = MakeManager();
+        Step(2);
+        if (std::string(c.how) == "disabled") relay.SetEnabled(false);
+        if (std::string(c.how) == "deactivated") object.SetActive(false);
+        if (std::string(c.how) == "destroyed") world().Destroy(&object);
+        Step();
+        manager.Win();
+        Step();
+        EXPECT_EQ(Reports(), (Strings{"started 1"})) << c.how;
+        if (!c.comesBack) continue;
+
+        // Back on: nothing missed is replayed, and a second on/off cycle still listens once.
+        relay.SetEnabled(true);
+        object.SetActive(true);
+        relay.SetEnabled(false);
+        relay.SetEnabled(true);
+        Step();
+        events->TriggerGameOverEvent();
+        EXPECT_EQ(Reports(), (Strings{"started 1", "finished lost 0 1"})) << c.how;
+    }
+}
+
+TEST_F(BriskAnalyticsTest, ARelaySwitchedOffByAnEarlierListenerOfTheSameEndReportsNothing) {
+    BriskAnalytics* relay = nullptr;
+    // Added first, so it runs before the relay's own listener in the same raise.
+    events->OnWin.AddListener(
+        engine::Delegate<>::From([&] { relay->sceneObject().SetActive(false); }));
+    relay = &MakeRelay();
+    GameStateManager& manager = MakeManager();
+    Step(2);
+    manager.Win();
+    EXPECT_EQ(Reports(), (Strings{"started 1"}));
+}
+
+TEST_F(BriskAnalyticsTest, ListenersAreTakenFromTheAssetTheyWereAddedTo) {
+    BriskAnalytics& relay = MakeRelay();
+    GameStateEvents other;
+    relay.gameStateEvents = &other;  // changed while listening to `events`
+    relay.SetEnabled(false);
+    events->TriggerPlayEvent();
+    other.TriggerPlayEvent();
+    EXPECT_TRUE(Reports().empty());
+    EXPECT_TRUE(events->OnPlay.Empty());
+    EXPECT_TRUE(events->OnWin.Empty());
+    EXPECT_TRUE(events->OnGameOver.Empty());
+
+    relay.SetEnabled(true);
+    events->TriggerWinEvent();
+    other.TriggerWinEvent();
+    EXPECT_EQ(Reports(), (Strings{"finished won 0 1"}));
+}
+
+TEST_F(BriskAnalyticsTest, MissingReferencesReportNothing) {
+    struct Case {
+        bool levelSystem, events;
+    };
+    for (const Case& c : {Case{false, true}, Case{true, false}, Case{false, false}}) {
+        RestartWorld();
+        BriskAnalytics& relay = MakeRelay(c.levelSystem, c.events);
+        events->TriggerPlayEvent();
+        events->TriggerWinEvent();
+        events->TriggerGameOverEvent();
+        relay.SetEnabled(false);
+        EXPECT_TRUE(Reports().empty()) << c.levelSystem << c.events;
+        EXPECT_EQ(log().Lines().size(), 0u) << c.levelSystem << c.events;
+    }
+}
+
+// The relays come with the level scenes, as in the game: each level's reports carry its own
+// number, and a relay gone with its scene reports no more.
+TEST_F(BriskAnalyticsTest, LevelsLoadedFromFilesReportTheirRunningNumbers) {
+    engine::AssetLibrary& library = world().Service<engine::AssetLibrary>();
+    library.SetRoot(testing_support::TestAssets("game/flow/analytics_assets"));
+    SetBuildList(library.LoadBuildList());
+    auto& system = static_cast<LevelSystem&>(library.Asset("LevelSystem"));
+    auto loaded = [&](const char* scene) {
+        return StepUntil([&] { return world().scenes().SceneByName(scene).IsLoaded(); }, 20);
+    };
+    world().scenes().LoadSceneNow(0);
+    ASSERT_TRUE(loaded("Level01"));
+    Step(3);
+    ASSERT_NE(GameStateManager::Instance(), nullptr);
+    GameStateManager::Instance()->Win();
+    Step();
+
+    system.LoadNextLevel(false);
+    ASSERT_TRUE(loaded("Level02"));
+    Step(3);
+    GameStateManager::Instance()->GameOver();
+    Step();
+
+    system.LoadNextLevel(false);  // past the end of the list: Level01 again, as level 3
+    ASSERT_TRUE(StepUntil([&] { return analytics().Events().size() == 5; }, 20));
+    Step(5);
+    EXPECT_EQ(Reports(), (Strings{"started 1", "finished won 0 1", "started 2", "finished lost 0 2",
+                                  "started 3"}));
+    EXPECT_EQ(LevelSaveManager::GetLastSavedLevelIndex(), 0);
+}
+
+}  // namespace
