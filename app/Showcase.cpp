@@ -8,6 +8,7 @@
 #include "engine/mesh/MeshRenderer.h"
 #include "engine/mesh/Primitives.h"
 #include "engine/mesh/ResourceStore.h"
+#include "engine/platform/Analytics.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Light.h"
 #include "engine/ui/Button.h"
@@ -102,6 +103,12 @@ public:
         ++taps;
         if (Text* text = label.Get()) text->text = "Taps: " + std::to_string(taps);
     }
+};
+
+// Reports the showcase's start to analytics, as a level reports its own.
+class StartReport final : public Behaviour {
+public:
+    void OnFirstFrame() override { world().Service<Analytics>().GameStarted("Showcase"); }
 };
 
 // Runs a dial round once every few seconds.
@@ -212,6 +219,7 @@ void BuildShowcase(World& world, Scene& scene) {
     // The screen: a title, a dial, a button that counts taps.
     SceneObject& hud = world.CreateObject("HUD", scene);
     hud.AddComponent<Canvas>();
+    hud.AddComponent<StartReport>();
     auto& title =
         Element(world, scene, "Title", hud, {0.5f, 1.0f}, {500, 70}, {0, -40}).AddComponent<Text>();
     title.text = "Chargeline";
