@@ -36,6 +36,7 @@ void DeformableMesh::LateTick() {
         working =
             &world().Service<ResourceStore>().Create<Mesh>(base->Name() + " (Deformed)", this);
         _working = working;
+        _baseCopied = {};  // a fresh working mesh holds nothing yet
     }
     if (_baseCopied != base->Handle() || _baseVersion != base->Version() ||
         working->VertexCount() != base->VertexCount() ||

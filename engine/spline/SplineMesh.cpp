@@ -73,7 +73,7 @@ Matrix4 SplineMesh::RelativePlacement(const Spline* curve) const {
 }
 
 bool SplineMesh::NeedsBuild(const Spline* curve, const Matrix4& relative) const {
-    if (!_built || LiveHandle(curve) != _splineBuilt) return true;
+    if (!_built || !_result || LiveHandle(curve) != _splineBuilt) return true;
     if (curve && (curve->ChangeCount() != _splineChanges || curve->Length() != _splineLength))
         return true;
     if (relative != _relativeBuilt || channels.size() != _channelsBuilt.size()) return true;

@@ -3,6 +3,7 @@
 #include <functional>
 #include <string>
 
+#include "engine/data/AssetLibrary.h"
 #include "engine/deform/DeformableMesh.h"
 #include "engine/deform/InflateDeformer.h"
 #include "engine/deform/MagnetDeformer.h"
@@ -338,6 +339,42 @@ TEST_F(Deformables, CopiesShareTheBaseAndDeformOnTheirOwn) {
     world().DestroyImmediate(&deformable);
     EXPECT_FALSE(working);
     EXPECT_EQ(filter.SharedMesh(), &base);
+}
+
+// Deformers in scene files: the phone's template sets them up and its effects refer to them.
+class DeformerFiles : public testing_support::WorldFixture {};
+
+TEST_F(DeformerFiles, DeformersLoadWithTheirFieldsAndCanBeReferredTo) {
+    const std::string text = R"({ "objects": [ { "id": 1, "name": "Phone", "components": [
+        { "type": "MeshFilter", "id": 2 },
+        { "type": "DeformableMesh", "id": 3 },
+        { "type": "InflateDeformer", "id": 4, "enabled": false,
+          "fields": { "amount": 0.05, "smooth": false } },
+        { "type": "MagnetDeformer", "id": 5, "fields": { "factor": 0.5, "radius": 2 } } ] } ] })";
+    AssetLibrary& library = world().Service<AssetLibrary>();
+    library.SetRoot(tempDir());
+    SetBuildList({{"Phone", [&](World&, Scene& s) {
+                       library.BuildSceneFromText(s, text, "scenes/Phone.json");
+                   }}});
+    world().scenes().LoadSceneNow(0);
+    ASSERT_EQ(log().Count(LogLevel::Error), 0u) << log().Lines().back().message;
+    SceneObject& phone = *world().scenes().SceneByName("Phone").Get()->RootObjects().at(0);
+    auto* inflate = phone.GetComponent<InflateDeformer>();
+    auto* magnet = phone.GetComponent<MagnetDeformer>();
+    ASSERT_NE(inflate, nullptr);
+    ASSERT_NE(magnet, nullptr);
+    EXPECT_EQ(inflate->amount, 0.05f);
+    EXPECT_FALSE(inflate->smooth);
+    EXPECT_FALSE(inflate->IsEnabled());
+    EXPECT_EQ(magnet->factor, 0.5f);
+    EXPECT_EQ(magnet->radius, 2.0f);
+    EXPECT_NE(phone.GetComponent<DeformableMesh>(), nullptr);
+
+    // By their data-file names, with the base type's fields and table.
+    for (const char* name : {"DeformableMesh", "Deformer", "MagnetDeformer", "InflateDeformer"})
+        EXPECT_NE(TypeRegistry::Find(name), nullptr) << name;
+    EXPECT_TRUE(TypeOf<MagnetDeformer>().IsA(TypeOf<Deformer>()));
+    EXPECT_NE(TypeOf<MagnetDeformer>().FindOperation("SetFactor"), nullptr);
 }
 
 }  // namespace
