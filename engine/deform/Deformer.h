@@ -29,6 +29,8 @@ struct MeshDeformation {
 
 class Deformer : public Behaviour {
 public:
+    /// Changes the vertices and nothing else: the stack is walked as it stands, so a
+    /// deformer must not add, remove or move components or objects from here.
     virtual void Deform(MeshDeformation& mesh) const = 0;
 
     static void Describe(TypeBuilder<Deformer>& type) { type.Base<Behaviour>(); }
