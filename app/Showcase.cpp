@@ -7,6 +7,7 @@
 
 #include "engine/core/World.h"
 #include "engine/mesh/MeshFilter.h"
+#include "engine/platform/Analytics.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/TextLabel3D.h"
@@ -122,6 +123,14 @@ public:
     }
 };
 REGISTER_TYPE(TapCounter);
+
+// Reports the showcase's start to analytics, as a level reports its own.
+class StartReport final : public Behaviour {
+public:
+    void OnFirstFrame() override { world().Service<Analytics>().GameStarted("Showcase"); }
+    static void Describe(TypeBuilder<StartReport>& type) { type.Base<Behaviour>(); }
+};
+REGISTER_TYPE(StartReport);
 
 // Runs a dial round once every few seconds.
 class Dial final : public Behaviour {

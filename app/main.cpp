@@ -16,7 +16,10 @@
 #include "engine/data/AssetLibrary.h"
 #include "engine/input/InputScript.h"
 #include "engine/platform/AssetDirectory.h"
+#include "engine/platform/Analytics.h"
 #include "engine/platform/FramePacer.h"
+#include "engine/platform/Haptics.h"
+#include "engine/platform/RumbleHapticsBackend.h"
 #include "engine/platform/Window.h"
 #include "engine/render/Renderer.h"
 
@@ -37,6 +40,7 @@ struct Options {
     std::string prefs;
     std::string inputScript;
     std::string assets;
+    std::string analytics;
 };
 
 std::string PositiveWholeNumber(const std::string& text) {
@@ -88,6 +92,16 @@ int Run(const Options& options) {
                                              : std::filesystem::path(options.prefs));
     std::optional<InputScript> script = ReadInputScript(options.inputScript);
     if (!script) return EXIT_BAD_USAGE;
+    if (!options.analytics.empty()) {
+        // Opened now: a path that cannot be written is refused before the game starts, not
+        // found out at the first report.
+        std::string problem = world.Service<Analytics>().WriteTo(options.analytics).OpenNow();
+        if (!problem.empty()) {
+            std::fprintf(stderr, "chargeline: --analytics: cannot write %s: %s\n",
+                         options.analytics.c_str(), problem.c_str());
+            return EXIT_BAD_USAGE;
+        }
+    }
 
     if (!options.assets.empty()) {
         std::error_code error;
@@ -149,6 +163,12 @@ int Run(const Options& options) {
         std::printf("Cannot render (%s): running without pictures.\n", e.what());
         renderer.reset();
         window.reset();
+    }
+
+    // Only windowed runs rumble: a headless run (a test, the bot) keeps the log backend.
+    if (!headless && RumbleHapticsBackend::ControllerPresent()) {
+        world.Service<Haptics>().UseBackend<RumbleHapticsBackend>(world.log());
+        world.log().Info("Haptics: rumble on the game controller");
     }
 
     // A start scene that fails to load has logged why; there is nothing to play.
@@ -215,6 +235,9 @@ int main(int argc, char** argv) {
     app.add_option("--prefs", options.prefs, "Preferences file to use");
     app.add_option("--input", options.inputScript, "Pointer script to play");
     app.add_option("--assets", options.assets, "Folder of the game's data files (build.json, scenes, ...)");
+    app.add_option("--analytics", options.analytics,
+                   "Append analytics events to this file (JSON lines) instead of the user's "
+                   "data folder");
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp&) {

@@ -1,6 +1,7 @@
 // Splines: one evaluation by travelled distance (what a track follower does each frame), by
-// parameter for comparison, and rebuilding the arc-length table of a 100-point spline after
-// its points are replaced (what a cable spline does each frame).
+// parameter for comparison, rebuilding the arc-length table of a 100-point spline after
+// its points are replaced (what a cable spline does each frame), and a spline mesh rebuilt
+// from replaced points (the cable drawn by a spline mesh).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -8,7 +9,11 @@
 #include <vector>
 
 #include "engine/core/World.h"
+#include "engine/mesh/MeshFilter.h"
+#include "engine/mesh/Primitives.h"
+#include "engine/mesh/ResourceStore.h"
 #include "engine/spline/Spline.h"
+#include "engine/spline/SplineMesh.h"
 
 namespace {
 
@@ -72,6 +77,29 @@ void BM_ReplacePointsAndRebuildLengths(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ReplacePointsAndRebuildLengths)->Arg(100)->Unit(benchmark::kMicrosecond);
+
+// A cable of 24 fragments: its points replaced each frame and its tube (a 12-sided cylinder
+// along Z, 12 copies, half a copy per fragment) laid again along them.
+void BM_SplineMeshRebuiltEveryFrame(benchmark::State& state) {
+    Fixture f(24);
+    Mesh& tube = f.world.Service<ResourceStore>().Create<Mesh>("Tube");
+    Primitives::Cylinder(tube, 0.2f, 1.0f, 12);
+    for (Vector3& p : tube.EditPositions())
+        p = {p.x, p.z, p.y};  // along Z
+    tube.RecalculateNormals();
+    f.spline->sceneObject().AddComponent<MeshFilter>();
+    auto& laid = f.spline->sceneObject().AddComponent<SplineMesh>();
+    laid.spline = f.spline;
+    laid.channels.push_back({&tube, int(state.range(0))});
+    const std::vector<SplinePoint> points = Road(24);
+    f.world.Frame(0.02);
+    for (auto _ : state) {
+        f.spline->SetPoints(points, Spline::Space::Local);
+        f.world.Frame(0.02);
+    }
+    state.counters["vertices"] = double(laid.Result()->VertexCount());
+}
+BENCHMARK(BM_SplineMeshRebuiltEveryFrame)->Arg(12)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -42,8 +42,8 @@ void Analytics::GameFinished(bool completed, float score, std::string_view level
     Send(std::move(event));
 }
 
-void Analytics::WriteTo(std::filesystem::path path) {
-    UseSink<JsonLinesAnalyticsSink>(std::move(path), _world.log());
+JsonLinesAnalyticsSink& Analytics::WriteTo(std::filesystem::path path) {
+    return UseSink<JsonLinesAnalyticsSink>(std::move(path), _world.log());
 }
 
 void Analytics::Send(AnalyticsEvent event) {

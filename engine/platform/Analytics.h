@@ -15,6 +15,7 @@
 
 #include "engine/core/World.h"
 #include "engine/platform/AnalyticsSink.h"
+#include "engine/platform/JsonLinesAnalyticsSink.h"
 
 namespace engine {
 
@@ -28,8 +29,9 @@ public:
 
     const std::string& SessionId() const { return _sessionId; }
 
-    /// Writes events as JSON lines to `path` from now on (the app's --analytics PATH).
-    void WriteTo(std::filesystem::path path);
+    /// Writes events as JSON lines to `path` from now on (the app's --analytics PATH);
+    /// returns the new sink.
+    JsonLinesAnalyticsSink& WriteTo(std::filesystem::path path);
     /// Replaces the sink; returns the new one.
     template <class S, class... Args>
     S& UseSink(Args&&... args) {

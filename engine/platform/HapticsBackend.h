@@ -2,10 +2,8 @@
 // themselves. Backends:
 //   LogHapticsBackend        a log line per pattern (the default: no device needed)
 //   RecordingHapticsBackend  keeps what was played, for tests
-//   (SDL game-controller rumble comes with the window and events work: a backend in
-//   engine/platform that maps each pattern to a rumble strength and duration on the first
-//   open controller and hands over to a LogHapticsBackend while none is attached; the app
-//   installs it with Haptics::UseBackend. Nothing here needs to change for it.)
+//   RumbleHapticsBackend     game-controller rumble through SDL, a strength and duration per
+//                            pattern; the log while no controller is attached
 #pragma once
 
 #include <string_view>

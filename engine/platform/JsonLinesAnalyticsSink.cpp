@@ -111,6 +111,12 @@ void JsonLinesAnalyticsSink::Write(const AnalyticsEvent& event) {
     _failureLogged = false;
 }
 
+std::string JsonLinesAnalyticsSink::OpenNow() {
+    std::string error;
+    if (_fd < 0) Open(error);
+    return error;
+}
+
 bool JsonLinesAnalyticsSink::Open(std::string& error) {
     if (_path.empty()) {
         error = "no data folder (HOME is not set)";

@@ -28,6 +28,10 @@ public:
     JsonLinesAnalyticsSink& operator=(const JsonLinesAnalyticsSink&) = delete;
 
     void Write(const AnalyticsEvent& event) override;
+    /// Opens the file (making its folder) now instead of at the first event, for a caller
+    /// that wants to refuse a path it cannot write at start; logs nothing. Returns why it
+    /// cannot be written, or an empty text when it can.
+    std::string OpenNow();
     const std::filesystem::path& Path() const { return _path; }
 
     /// $XDG_DATA_HOME/chargeline/analytics.jsonl, else ~/.local/share/chargeline/analytics.jsonl;

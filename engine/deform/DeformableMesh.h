@@ -1,0 +1,61 @@
+// Runs a stack of deformers over a mesh every frame and shows the result: the coil's magnet
+// pull, the phone's swelling and drawing-in. It sits beside a MeshFilter; the stack is the
+// Deformer components on its object and its children, depth first in the order they stand
+// (a child with a DeformableMesh of its own keeps its deformers to itself).
+//
+// The base mesh is `baseMesh`, or, when that is unset, the mesh the filter shows at the first
+// late tick that finds one. The base is never written. Each late tick (after the tweens that
+// drive deformers, before rendering):
+//   - with at least one deformer running, the base's positions and normals are copied into a
+//     working mesh of this component's own (made in the ResourceStore, destroyed with it),
+//     every running deformer changes them in turn, and the filter shows the working mesh;
+//   - with none running, the filter shows the base mesh itself, so it is exactly restored.
+// Disabling the component shows the base again. While it runs, the filter's mesh is this
+// component's to set: another mesh is used by setting `baseMesh`. A base that changes
+// (another Version()) is copied again whole; otherwise a frame copies only positions and
+// normals into storage kept from the last frame, and allocates nothing.
+//
+// Copies made by Instantiate share `baseMesh` with the original and make their own working
+// mesh.
+#pragma once
+
+#include <vector>
+
+#include "engine/core/Component.h"
+#include "engine/mesh/Mesh.h"
+
+namespace engine {
+
+class Deformer;
+class MeshFilter;
+
+class DeformableMesh final : public Behaviour {
+public:
+    /// The undeformed mesh; taken from the MeshFilter when unset.
+    Ref<Mesh> baseMesh;
+
+    /// The deformed copy the filter shows while deformers run; nullptr before the first run.
+    Mesh* WorkingMesh() const { return _working.Get(); }
+
+    void LateTick() override;
+    void OnDisabled() override;
+
+    static void Describe(TypeBuilder<DeformableMesh>& type) {
+        type.Base<Behaviour>().Field<&DeformableMesh::baseMesh>("baseMesh");
+    }
+
+private:
+    void GatherDeformers();
+    void Rebase(const Mesh& base);
+
+    Ref<Mesh> _working;
+    ObjectHandle _baseCopied;  // the base the working mesh was copied from
+    uint64_t _baseVersion = 0;
+    std::vector<Vector3> _restNormals;
+    std::vector<Vector3> _smoothNormals;
+    // Reused every frame: the running deformers in order, and the walk that finds them.
+    std::vector<const Deformer*> _stack;
+    std::vector<const Transform*> _walk;
+};
+
+}  // namespace engine

@@ -1,0 +1,7 @@
+#include "engine/deform/Deformer.h"
+
+namespace engine {
+
+REGISTER_TYPE(Deformer);
+
+}  // namespace engine

@@ -1,0 +1,39 @@
+// The base of the deformers a DeformableMesh runs over its mesh each frame, in the order they
+// stand on its object and children. A deformer is a behaviour: its enabled flag is the
+// deformer's flag, and a deformer that is not running (disabled, or on an inactive object)
+// has no effect. Deformers keep no per-vertex state; everything they need comes in the
+// MeshDeformation they are handed.
+#pragma once
+
+#include <span>
+
+#include "engine/core/Component.h"
+#include "engine/math/Math.h"
+
+namespace engine {
+
+/// The working vertices of one deformable mesh for one frame, in the mesh's own space (its
+/// object's local space: distances are in mesh units).
+struct MeshDeformation {
+    /// Positions, starting as the base mesh's and changed by each deformer in turn.
+    std::span<Vector3> positions;
+    /// Unit normals, one per position, starting as the base mesh's (recalculated from its
+    /// triangles when it has none).
+    std::span<Vector3> normals;
+    /// The base normals averaged over every vertex at the same position: moving along them
+    /// keeps faces that meet at a hard edge joined.
+    std::span<const Vector3> smoothNormals;
+    /// World space into the mesh's space.
+    Matrix4 worldToMesh{1.0f};
+};
+
+class Deformer : public Behaviour {
+public:
+    /// Changes the vertices and nothing else: the stack is walked as it stands, so a
+    /// deformer must not add, remove or move components or objects from here.
+    virtual void Deform(MeshDeformation& mesh) const = 0;
+
+    static void Describe(TypeBuilder<Deformer>& type) { type.Base<Behaviour>(); }
+};
+
+}  // namespace engine

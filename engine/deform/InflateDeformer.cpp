@@ -1,0 +1,16 @@
+#include "engine/deform/InflateDeformer.h"
+
+#include <cmath>
+
+namespace engine {
+
+REGISTER_TYPE(InflateDeformer);
+
+void InflateDeformer::Deform(MeshDeformation& mesh) const {
+    if (amount == 0.0f || !std::isfinite(amount)) return;
+    const Vector3* along = smooth ? mesh.smoothNormals.data() : mesh.normals.data();
+    for (size_t i = 0; i < mesh.positions.size(); ++i)
+        mesh.positions[i] += along[i] * amount;
+}
+
+}  // namespace engine

@@ -1,0 +1,27 @@
+#include "engine/deform/MagnetDeformer.h"
+
+#include <cmath>
+
+#include "engine/core/Transform.h"
+
+namespace engine {
+
+REGISTER_TYPE(MagnetDeformer);
+
+void MagnetDeformer::Deform(MeshDeformation& mesh) const {
+    if (factor == 0.0f || !std::isfinite(factor) || !(radius > 0.0f)) return;
+    const Vector3 point = Vector3(mesh.worldToMesh * Vector4(transform().Position(), 1.0f));
+    const float radiusSquared = radius * radius;
+    const float strength = std::abs(factor);
+    const float direction = factor > 0.0f ? 1.0f : -1.0f;
+    for (Vector3& p : mesh.positions) {
+        const Vector3 toPoint = point - p;
+        const float squared = glm::dot(toPoint, toPoint);
+        if (!(squared < radiusSquared)) continue;
+        const float closeness = 1.0f - squared / radiusSquared;
+        const float weight = closeness * closeness;
+        p += toPoint * (direction * -std::expm1(-strength * weight));
+    }
+}
+
+}  // namespace engine

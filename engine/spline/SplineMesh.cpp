@@ -1,0 +1,243 @@
+#include "engine/spline/SplineMesh.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+#include <string>
+
+#include "engine/core/Transform.h"
+#include "engine/core/World.h"
+#include "engine/mesh/MeshFilter.h"
+#include "engine/mesh/ResourceStore.h"
+
+namespace engine {
+
+namespace {
+
+template <class T>
+void ReadMember(FieldReader& in, std::string_view key, T& value) {
+    if (in.Has(key)) FieldOps<T>::Read(value, in.Member(key));
+}
+
+ObjectHandle LiveHandle(const Object* object) {
+    return object ? object->Handle() : ObjectHandle{};
+}
+
+}  // namespace
+
+void FieldOps<SplineMeshChannel>::Copy(const SplineMeshChannel& from, SplineMeshChannel& to,
+                                       const RefRemap& remap) {
+    SplineMeshChannel copy = from;
+    FieldOps<Ref<Mesh>>::Copy(from.mesh, copy.mesh, remap);
+    to = copy;
+}
+
+void FieldOps<SplineMeshChannel>::Read(SplineMeshChannel& value, FieldReader& in) {
+    in.ExpectMembers({"mesh", "count", "scale", "offset"});
+    SplineMeshChannel read;
+    ReadMember(in, "mesh", read.mesh);
+    if (in.Has("count")) {
+        FieldReader& count = in.Member("count");
+        read.count = count.ReadInt();
+        if (read.count < 0) count.Fail("a repeat count of 0 or more");
+    }
+    ReadMember(in, "scale", read.scale);
+    ReadMember(in, "offset", read.offset);
+    value = read;
+}
+
+void FieldOps<SplineMeshChannel>::Write(const SplineMeshChannel& value, FieldWriter& out) {
+    out.BeginObject();
+    FieldOps<Ref<Mesh>>::Write(value.mesh, out.Member("mesh"));
+    FieldOps<int>::Write(value.count, out.Member("count"));
+    FieldOps<Vector2>::Write(value.scale, out.Member("scale"));
+    FieldOps<Vector2>::Write(value.offset, out.Member("offset"));
+}
+
+REGISTER_TYPE(SplineMesh);
+
+void SplineMesh::LateTick() {
+    const Spline* curve = spline.Get();
+    Matrix4 relative = RelativePlacement(curve);
+    if (NeedsBuild(curve, relative)) {
+        Build(curve, relative);
+        // Remembered even when refused, so a refused build is reported once, not every frame.
+        Remember(curve, relative);
+    }
+    Show();
+}
+
+Matrix4 SplineMesh::RelativePlacement(const Spline* curve) const {
+    if (!curve || &curve->sceneObject() == &sceneObject()) return Matrix4(1.0f);
+    return transform().WorldToLocalMatrix() * curve->transform().LocalToWorldMatrix();
+}
+
+bool SplineMesh::NeedsBuild(const Spline* curve, const Matrix4& relative) const {
+    if (!_built || !_result || LiveHandle(curve) != _splineBuilt) return true;
+    if (curve && (curve->ChangeCount() != _splineChanges || curve->Length() != _splineLength))
+        return true;
+    if (relative != _relativeBuilt || channels.size() != _channelsBuilt.size()) return true;
+    for (size_t i = 0; i < channels.size(); ++i) {
+        const SplineMeshChannel& now = channels[i];
+        const ChannelKey& then = _channelsBuilt[i];
+        const Mesh* mesh = now.mesh.Get();
+        if (LiveHandle(mesh) != then.mesh || (mesh && mesh->Version() != then.meshVersion) ||
+            now.count != then.count || now.scale != then.scale || now.offset != then.offset)
+            return true;
+    }
+    return false;
+}
+
+void SplineMesh::Remember(const Spline* curve, const Matrix4& relative) {
+    _built = true;
+    _splineBuilt = LiveHandle(curve);
+    _splineChanges = curve ? curve->ChangeCount() : 0;
+    _splineLength = curve ? curve->Length() : 0.0f;
+    _relativeBuilt = relative;
+    _channelsBuilt.resize(channels.size());
+    for (size_t i = 0; i < channels.size(); ++i) {
+        const SplineMeshChannel& now = channels[i];
+        const Mesh* mesh = now.mesh.Get();
+        _channelsBuilt[i] = {LiveHandle(mesh), mesh ? mesh->Version() : 0, now.count, now.scale,
+                             now.offset};
+    }
+}
+
+void SplineMesh::Slice(const Mesh& source, Slices& slices) {
+    if (slices.mesh == source.Handle() && slices.version == source.Version()) return;
+    const std::vector<Vector3>& positions = source.Positions();
+    std::vector<int> order(positions.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::sort(order.begin(), order.end(),
+              [&](int a, int b) { return positions[a].z < positions[b].z; });
+    const Bounds& bounds = source.GetBounds();
+    const float length = bounds.max.z - bounds.min.z;
+    slices.shares.clear();
+    slices.sliceOf.resize(positions.size());
+    for (size_t k = 0; k < order.size(); ++k) {
+        float z = positions[order[k]].z;
+        if (k == 0 || z != positions[order[k - 1]].z)
+            slices.shares.push_back(length > 0.0f ? (z - bounds.min.z) / length : 0.5f);
+        slices.sliceOf[order[k]] = int(slices.shares.size()) - 1;
+    }
+    slices.mesh = source.Handle();
+    slices.version = source.Version();
+}
+
+bool SplineMesh::Build(const Spline* curve, const Matrix4& relative) {
+    if (!_result) {
+        _result = &world().Service<ResourceStore>().Create<Mesh>(
+            sceneObject().Name() + " (Spline Mesh)", this);
+    }
+    Mesh& out = *_result;
+    const float length = curve && curve->SegmentCount() > 0 ? curve->Length() : 0.0f;
+
+    // Which channels lay copies, and how many vertices they make together.
+    auto source = [&](const SplineMeshChannel& channel) -> const Mesh* {
+        const Mesh* mesh = channel.mesh.Get();
+        // Its own result as a source would be read while it is rewritten.
+        if (!mesh || mesh == &out || channel.count <= 0 || !(length > 0.0f)) return nullptr;
+        return mesh;
+    };
+    size_t vertexTotal = 0, indexTotal = 0;
+    bool anyWithoutNormals = false, anyUvs = false;
+    for (size_t c = 0; c < channels.size(); ++c) {
+        const Mesh* mesh = source(channels[c]);
+        if (!mesh) continue;
+        auto refuse = [&](const std::string& why) {
+            world().log().Error("SplineMesh on '" + sceneObject().Name() + "': channel " +
+                                std::to_string(c) + ": " + why + "; the last mesh is kept");
+            return false;
+        };
+        if (std::string problem = mesh->Problem(); !problem.empty())
+            return refuse("mesh '" + mesh->Name() + "' cannot be laid: " + problem);
+        size_t vertices = size_t(channels[c].count) * mesh->VertexCount();
+        if (vertexTotal + vertices > MAX_VERTICES)
+            return refuse(std::to_string(channels[c].count) + " copies of '" + mesh->Name() +
+                          "' would make " + std::to_string(vertexTotal + vertices) +
+                          " vertices, more than the " + std::to_string(MAX_VERTICES) +
+                          " a spline mesh holds");
+        vertexTotal += vertices;
+        indexTotal += size_t(channels[c].count) * mesh->Triangles().size();
+        anyWithoutNormals |= mesh->Normals().size() != mesh->VertexCount();
+        anyUvs |= !mesh->Uvs().empty();
+    }
+
+    std::vector<Vector3>& positions = out.EditPositions();
+    std::vector<Vector3>& normals = out.EditNormals();
+    std::vector<Vector2>& uvs = out.EditUvs();
+    std::vector<int>& triangles = out.EditTriangles();
+    positions.resize(vertexTotal);
+    normals.resize(anyWithoutNormals ? 0 : vertexTotal);
+    uvs.resize(anyUvs ? vertexTotal : 0);
+    triangles.resize(indexTotal);
+
+    const bool moved = relative != Matrix4(1.0f);
+    const glm::mat3 normalMatrix = glm::transpose(glm::inverse(glm::mat3(relative)));
+    _slices.resize(channels.size());
+    size_t vertex = 0, index = 0;
+    for (size_t c = 0; c < channels.size(); ++c) {
+        const SplineMeshChannel& channel = channels[c];
+        const Mesh* mesh = source(channel);
+        if (!mesh) continue;
+        Slices& slices = _slices[c];
+        Slice(*mesh, slices);
+        const std::vector<Vector3>& from = mesh->Positions();
+        const std::vector<Vector3>& fromNormals = mesh->Normals();
+        const std::vector<Vector2>& fromUvs = mesh->Uvs();
+        const std::vector<int>& fromTriangles = mesh->Triangles();
+        const Bounds& bounds = mesh->GetBounds();
+        const float meshLength = bounds.max.z - bounds.min.z;
+        const float copyLength = length / float(channel.count);
+        const float stretch = meshLength > 0.0f ? copyLength / meshLength : 1.0f;
+        // A mirrored cross-section turns the faces inside out: wind them the other way (and
+        // turn the normals, which the scaling's cofactors below would point inward).
+        const bool flip = channel.scale.x * channel.scale.y < 0.0f;
+        const float outward = flip ? -1.0f : 1.0f;
+        _samples.resize(slices.shares.size());
+        for (int copy = 0; copy < channel.count; ++copy) {
+            const size_t first = vertex;
+            for (size_t s = 0; s < slices.shares.size(); ++s)
+                _samples[s] = curve->SampleAtDistance((float(copy) + slices.shares[s]) * copyLength,
+                                                      Spline::Space::Local);
+            for (size_t v = 0; v < from.size(); ++v, ++vertex) {
+                const SplineSample& at = _samples[size_t(slices.sliceOf[v])];
+                const Vector3 right = glm::cross(at.up, at.tangent);
+                const float sx = channel.scale.x * at.size, sy = channel.scale.y * at.size;
+                const Vector3& p = from[v];
+                Vector3 position = at.position + right * (p.x * sx + channel.offset.x) +
+                                   at.up * (p.y * sy + channel.offset.y);
+                positions[vertex] = moved ? Vector3(relative * Vector4(position, 1.0f)) : position;
+                if (!normals.empty()) {
+                    // The inverse transpose of the scaling (x sx, y sy, z stretch) is its
+                    // cofactors over its determinant: cofactors keep a zero scale finite, the
+                    // determinant's sign is `outward`.
+                    const Vector3& n = fromNormals[v];
+                    Vector3 normal = (right * (n.x * sy * stretch) + at.up * (n.y * sx * stretch) +
+                                      at.tangent * (n.z * sx * sy)) *
+                                     outward;
+                    if (glm::dot(normal, normal) < 1e-20f)
+                        normal = right * n.x + at.up * n.y + at.tangent * n.z;
+                    if (moved) normal = normalMatrix * normal;
+                    float squared = glm::dot(normal, normal);
+                    normals[vertex] = squared > 1e-20f ? normal / std::sqrt(squared) : axis::UP;
+                }
+                if (!uvs.empty()) uvs[vertex] = fromUvs.empty() ? Vector2(0.0f) : fromUvs[v];
+            }
+            for (size_t t = 0; t + 2 < fromTriangles.size(); t += 3, index += 3) {
+                triangles[index] = int(first) + fromTriangles[t];
+                triangles[index + 1] = int(first) + fromTriangles[t + (flip ? 2 : 1)];
+                triangles[index + 2] = int(first) + fromTriangles[t + (flip ? 1 : 2)];
+            }
+        }
+    }
+    if (anyWithoutNormals && vertexTotal > 0) out.RecalculateNormals();
+    return true;
+}
+
+void SplineMesh::Show() {
+    MeshFilter* filter = GetComponent<MeshFilter>();
+    if (filter && _result && filter->mesh != _result) filter->mesh = _result;
+}
+
+}  // namespace engine
