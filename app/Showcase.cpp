@@ -119,7 +119,8 @@ public:
         if (Text* text = label.Get()) text->text = "Taps: " + std::to_string(taps);
     }
     static void Describe(TypeBuilder<TapCounter>& type) {
-        type.Base<Behaviour>().Field<&TapCounter::label>("label").Operation<&TapCounter::Count>("Count");
+        type.Base<Behaviour>().Field<&TapCounter::label>("label").Operation<&TapCounter::Count>(
+            "Count");
     }
 };
 REGISTER_TYPE(TapCounter);

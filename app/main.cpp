@@ -15,8 +15,8 @@
 #include "engine/core/World.h"
 #include "engine/data/AssetLibrary.h"
 #include "engine/input/InputScript.h"
-#include "engine/platform/AssetDirectory.h"
 #include "engine/platform/Analytics.h"
+#include "engine/platform/AssetDirectory.h"
 #include "engine/platform/FramePacer.h"
 #include "engine/platform/Haptics.h"
 #include "engine/platform/RumbleHapticsBackend.h"
@@ -106,7 +106,8 @@ int Run(const Options& options) {
     if (!options.assets.empty()) {
         std::error_code error;
         if (!std::filesystem::is_directory(options.assets, error)) {
-            std::fprintf(stderr, "chargeline: --assets: \"%s\" is not a folder\n", options.assets.c_str());
+            std::fprintf(stderr, "chargeline: --assets: \"%s\" is not a folder\n",
+                         options.assets.c_str());
             return EXIT_BAD_USAGE;
         }
         AssetDirectory::SetOverride(options.assets);
@@ -123,14 +124,16 @@ int Run(const Options& options) {
         return EXIT_BAD_USAGE;
     }
     std::vector<std::string> sceneNames;
-    for (const BuildListEntry& entry : buildList) sceneNames.push_back(entry.name);
+    for (const BuildListEntry& entry : buildList)
+        sceneNames.push_back(entry.name);
     world.scenes().SetBuildList(std::move(buildList));
     int startScene = 0;
     if (!options.scene.empty()) {
         startScene = world.scenes().BuildIndexOf(options.scene);
         if (startScene < 0) {
             std::string names;
-            for (const std::string& name : sceneNames) names += (names.empty() ? "" : ", ") + name;
+            for (const std::string& name : sceneNames)
+                names += (names.empty() ? "" : ", ") + name;
             std::fprintf(stderr,
                          "chargeline: --scene: no scene \"%s\" in the build list (it has: %s)\n",
                          options.scene.c_str(), names.c_str());
@@ -234,7 +237,8 @@ int main(int argc, char** argv) {
     app.add_option("--seed", options.seed, "Seed of the random source");
     app.add_option("--prefs", options.prefs, "Preferences file to use");
     app.add_option("--input", options.inputScript, "Pointer script to play");
-    app.add_option("--assets", options.assets, "Folder of the game's data files (build.json, scenes, ...)");
+    app.add_option("--assets", options.assets,
+                   "Folder of the game's data files (build.json, scenes, ...)");
     app.add_option("--analytics", options.analytics,
                    "Append analytics events to this file (JSON lines) instead of the user's "
                    "data folder");

@@ -10,42 +10,13 @@
 #include <new>
 #include <numbers>
 
+#include "bench/support/AllocationCounter.h"
 #include "engine/core/World.h"
 #include "engine/deform/DeformableMesh.h"
 #include "engine/deform/InflateDeformer.h"
 #include "engine/deform/MagnetDeformer.h"
 #include "engine/mesh/MeshFilter.h"
 #include "engine/mesh/ResourceStore.h"
-
-namespace {
-std::atomic<long> g_allocations{0};
-}  // namespace
-
-// Counts every heap allocation of the process, so a benchmark can report those of its loop.
-// GCC sees malloc paired with free through the replaced operators and warns without cause.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t size) {
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) {
-    return operator new(size);
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-    std::free(p);
-}
-#pragma GCC diagnostic pop
 
 namespace {
 
@@ -108,10 +79,10 @@ void RunDeformation(benchmark::State& state, bool deformersOn) {
     for (int i = 0; i < 3; ++i)
         world.Frame(0.02);  // buffers made, working mesh copied
 
-    long allocationsBefore = g_allocations.load();
+    long allocationsBefore = bench::AllocationCount();
     for (auto _ : state)
         world.Frame(0.02);
-    long allocations = g_allocations.load() - allocationsBefore;
+    long allocations = bench::AllocationCount() - allocationsBefore;
 
     const Mesh* shown = phone.GetComponent<MeshFilter>()->SharedMesh();
     if (deformersOn != (shown == deformable.WorkingMesh()) || shown->VertexCount() != 2000)

@@ -9,7 +9,6 @@
 #include "bench/support/AllocationCounter.h"
 #include "engine/core/World.h"
 
-
 namespace {
 
 class EmptyTick final : public engine::Behaviour {
@@ -21,11 +20,14 @@ void BM_FrameWithEmptyTicks(benchmark::State& state) {
     const int count = int(state.range(0));
     engine::World world;
     world.scenes().CreateScene("Bench");
-    for (int i = 0; i < count; ++i) world.CreateObject("Ticker").AddComponent<EmptyTick>();
-    for (int i = 0; i < 3; ++i) world.Frame(0.02);  // first-frame handlers, settle storage
+    for (int i = 0; i < count; ++i)
+        world.CreateObject("Ticker").AddComponent<EmptyTick>();
+    for (int i = 0; i < 3; ++i)
+        world.Frame(0.02);  // first-frame handlers, settle storage
 
     long allocationsBefore = bench::AllocationCount();
-    for (auto _ : state) world.Frame(0.02);
+    for (auto _ : state)
+        world.Frame(0.02);
     long allocations = bench::AllocationCount() - allocationsBefore;
 
     state.counters["ns_per_component"] =

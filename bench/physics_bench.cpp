@@ -18,7 +18,6 @@
 #include "engine/physics/RigidBody.h"
 #include "engine/physics/SphereCollider.h"
 
-
 namespace {
 
 using namespace engine;
@@ -118,7 +117,8 @@ void RunSteps(benchmark::State& state, bool stirred) {
     state.counters["simulate_us"] = simulate / steps * 1e6;
     state.counters["diff_us"] = contacts / steps * 1e6;
     state.counters["dispatch_us"] = dispatch / steps * 1e6;
-    state.counters["allocs_per_step"] = double(bench::AllocationCount() - allocationsBefore) / steps;
+    state.counters["allocs_per_step"] =
+        double(bench::AllocationCount() - allocationsBefore) / steps;
     state.counters["us_per_100_bodies"] = benchmark::Counter(
         steps * double(bodies) / 100.0, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }

@@ -2,9 +2,8 @@
 // component, resolving references, setting fields and running the handlers.
 #include <benchmark/benchmark.h>
 
-#include <nlohmann/json.hpp>
-
 #include <chrono>
+#include <nlohmann/json.hpp>
 
 #include "engine/core/EventHook.h"
 #include "engine/data/AssetLibrary.h"
@@ -41,19 +40,21 @@ std::string GenerateScene(int count) {
     for (int i = 0; i < count; ++i) {
         int id = i * 2 + 1;
         int neighbour = ((i + 1) % count) * 2 + 1;
-        objects.push_back({{"id", id},
-                           {"name", "Prop " + std::to_string(i)},
-                           {"transform", {{"position", {i, 0, i * 0.5}}, {"euler", {0, i % 360, 0}}}},
-                           {"components",
-                            {{{"type", "Prop"},
-                              {"id", id + 1},
-                              {"fields",
-                               {{"charge", i},
-                                {"speed", 2.5},
-                                {"offset", {1, 2, 3}},
-                                {"label", "prop"},
-                                {"neighbour", {{"ref", neighbour}}},
-                                {"OnFull", {{{"target", {{"ref", neighbour + 1}}}, {"operation", "Flash"}}}}}}}}}});
+        objects.push_back(
+            {{"id", id},
+             {"name", "Prop " + std::to_string(i)},
+             {"transform", {{"position", {i, 0, i * 0.5}}, {"euler", {0, i % 360, 0}}}},
+             {"components",
+              {{{"type", "Prop"},
+                {"id", id + 1},
+                {"fields",
+                 {{"charge", i},
+                  {"speed", 2.5},
+                  {"offset", {1, 2, 3}},
+                  {"label", "prop"},
+                  {"neighbour", {{"ref", neighbour}}},
+                  {"OnFull",
+                   {{{"target", {{"ref", neighbour + 1}}}, {"operation", "Flash"}}}}}}}}}});
     }
     return nlohmann::json({{"objects", objects}}).dump();
 }
@@ -64,13 +65,15 @@ void BM_LoadSceneFile(benchmark::State& state) {
         World world;
         AssetLibrary& library = world.Service<AssetLibrary>();
         world.scenes().SetBuildList({{"Generated", [&](World&, Scene& scene) {
-                                          library.BuildSceneFromText(scene, text, "scenes/Generated.json");
+                                          library.BuildSceneFromText(scene, text,
+                                                                     "scenes/Generated.json");
                                       }}});
         auto start = std::chrono::steady_clock::now();
         world.scenes().LoadSceneNow(0);
         auto elapsed = std::chrono::steady_clock::now() - start;
         state.SetIterationTime(std::chrono::duration<double>(elapsed).count());
-        if (world.scenes().SceneAt(0).Get()->ObjectCount() != size_t(state.range(0))) state.SkipWithError("load failed");
+        if (world.scenes().SceneAt(0).Get()->ObjectCount() != size_t(state.range(0)))
+            state.SkipWithError("load failed");
     }
 }
 BENCHMARK(BM_LoadSceneFile)->Arg(1000)->UseManualTime()->Unit(benchmark::kMillisecond);

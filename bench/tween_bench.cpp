@@ -10,7 +10,6 @@
 #include "engine/core/World.h"
 #include "engine/tween/Tweens.h"
 
-
 namespace {
 
 enum class Kind { WorldRoot, Local, WorldUnderParent };

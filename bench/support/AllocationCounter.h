@@ -10,7 +10,9 @@
 namespace bench {
 inline std::atomic<long> allocations{0};
 /// Allocations made so far by the whole process.
-inline long AllocationCount() { return allocations.load(std::memory_order_relaxed); }
+inline long AllocationCount() {
+    return allocations.load(std::memory_order_relaxed);
+}
 }  // namespace bench
 
 // GCC sees malloc paired with free through the replaced operators and warns without cause.
@@ -21,9 +23,19 @@ void* operator new(std::size_t size) {
     if (void* p = std::malloc(size ? size : 1)) return p;
     throw std::bad_alloc();
 }
-void* operator new[](std::size_t size) { return operator new(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void* operator new[](std::size_t size) {
+    return operator new(size);
+}
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+    std::free(p);
+}
 #pragma GCC diagnostic pop

@@ -11,10 +11,13 @@ std::vector<std::function<void()>>& Resets() {
 }
 }  // namespace
 
-void ClassState::OnReset(std::function<void()> reset) { Resets().push_back(std::move(reset)); }
+void ClassState::OnReset(std::function<void()> reset) {
+    Resets().push_back(std::move(reset));
+}
 
 void ClassState::ResetAll() {
-    for (auto& reset : Resets()) reset();
+    for (auto& reset : Resets())
+        reset();
 }
 
 }  // namespace engine

@@ -5,11 +5,17 @@
 
 namespace engine {
 
-Transform& Component::transform() const { return _owner->transform(); }
+Transform& Component::transform() const {
+    return _owner->transform();
+}
 
-World& Component::world() const { return _owner->world(); }
+World& Component::world() const {
+    return _owner->world();
+}
 
-bool Behaviour::IsRunning() const { return _enabled && sceneObject().ActiveInHierarchy(); }
+bool Behaviour::IsRunning() const {
+    return _enabled && sceneObject().ActiveInHierarchy();
+}
 
 void Behaviour::SetEnabled(bool enabled) {
     if (_enabled == enabled) return;
@@ -17,16 +23,22 @@ void Behaviour::SetEnabled(bool enabled) {
     // Before on-creation has run (an inactive object, a scene still being built) the flag
     // is all there is; the handlers come with the first activation.
     if (!Created() || sceneObject().IsBeingDestroyed()) return;
-    if (enabled && sceneObject().ActiveInHierarchy()) world().StartRunning(*this);
-    else if (!enabled) world().StopRunning(*this);
+    if (enabled && sceneObject().ActiveInHierarchy())
+        world().StartRunning(*this);
+    else if (!enabled)
+        world().StopRunning(*this);
 }
 
 RoutineHandle Behaviour::StartRoutine(Routine routine) {
     return world().StartRoutine(*this, std::move(routine));
 }
 
-void Behaviour::StopRoutine(RoutineHandle handle) { world().StopRoutine(handle); }
+void Behaviour::StopRoutine(RoutineHandle handle) {
+    world().StopRoutine(handle);
+}
 
-void Behaviour::StopAllRoutines() { world().StopAllRoutines(*this); }
+void Behaviour::StopAllRoutines() {
+    world().StopAllRoutines(*this);
+}
 
 }  // namespace engine

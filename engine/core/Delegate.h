@@ -64,8 +64,10 @@ public:
     /// Calls the bound operation unless it is unbound or its target was destroyed.
     void operator()(Args... args) const {
         if (!TargetAlive()) return;
-        if (_thunk) _thunk(_target, args...);
-        else if (_function) (*_function)(args...);
+        if (_thunk)
+            _thunk(_target, args...);
+        else if (_function)
+            (*_function)(args...);
     }
 
     friend bool operator==(const Delegate& a, const Delegate& b) {
@@ -127,14 +129,17 @@ public:
     void Invoke(Args... args) const {
         if (!_list) return;
         std::shared_ptr<const std::vector<DelegateType>> snapshot = _list;
-        for (const DelegateType& delegate : *snapshot) delegate(args...);
+        for (const DelegateType& delegate : *snapshot)
+            delegate(args...);
     }
 
 private:
     std::vector<DelegateType>& Mutable() {
         // Copy when an invocation still walks the current list.
-        if (!_list) _list = std::make_shared<std::vector<DelegateType>>();
-        else if (_list.use_count() > 1) _list = std::make_shared<std::vector<DelegateType>>(*_list);
+        if (!_list)
+            _list = std::make_shared<std::vector<DelegateType>>();
+        else if (_list.use_count() > 1)
+            _list = std::make_shared<std::vector<DelegateType>>(*_list);
         return *_list;
     }
 

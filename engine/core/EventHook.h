@@ -68,7 +68,9 @@ public:
     void AddListener(T* target) {
         _listeners.template Subscribe<Method>(target);
     }
-    bool RemoveListener(const Delegate<Args...>& listener) { return _listeners.Unsubscribe(listener); }
+    bool RemoveListener(const Delegate<Args...>& listener) {
+        return _listeners.Unsubscribe(listener);
+    }
     template <auto Method, class T>
     bool RemoveListener(T* target) {
         return _listeners.template Unsubscribe<Method>(target);
@@ -82,7 +84,8 @@ public:
             Argument hookArgument = MakeArgument(args...);
             // Walk a copy: a listener may rebind the hook (a scene load binding a new level).
             std::vector<HookBinding> bindings = _bindings;
-            for (const HookBinding& binding : bindings) binding.Invoke(hookArgument);
+            for (const HookBinding& binding : bindings)
+                binding.Invoke(hookArgument);
         }
         _listeners.Invoke(args...);
     }
@@ -102,14 +105,16 @@ private:
 /// targets; listeners added by code belong to the original and are not copied.
 template <class... Args>
 struct FieldOps<EventHook<Args...>> {
-    static void Copy(const EventHook<Args...>& from, EventHook<Args...>& to, const RefRemap& remap) {
+    static void Copy(const EventHook<Args...>& from, EventHook<Args...>& to,
+                     const RefRemap& remap) {
         to = EventHook<Args...>();
         for (const HookBinding& binding : from.Bindings()) {
             HookBinding copy = binding;
             if (Object* target = detail::ResolveHandle(binding.target))
                 copy.target = remap.Map(target)->Handle();
             if (std::holds_alternative<ObjectHandle>(copy.argument)) {
-                if (Object* argumentObject = detail::ResolveHandle(std::get<ObjectHandle>(copy.argument)))
+                if (Object* argumentObject =
+                        detail::ResolveHandle(std::get<ObjectHandle>(copy.argument)))
                     copy.argument = remap.Map(argumentObject)->Handle();
             }
             to.Bindings().push_back(copy);
@@ -120,7 +125,9 @@ struct FieldOps<EventHook<Args...>> {
         in.ReadBindings(bindings);
         hook.Bindings() = std::move(bindings);
     }
-    static void Write(const EventHook<Args...>& hook, FieldWriter& out) { out.WriteBindings(hook.Bindings()); }
+    static void Write(const EventHook<Args...>& hook, FieldWriter& out) {
+        out.WriteBindings(hook.Bindings());
+    }
 };
 
 }  // namespace engine

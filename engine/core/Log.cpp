@@ -7,9 +7,12 @@ namespace engine {
 
 std::string_view ToString(LogLevel level) {
     switch (level) {
-        case LogLevel::Info: return "info";
-        case LogLevel::Warning: return "warning";
-        case LogLevel::Error: return "error";
+        case LogLevel::Info:
+            return "info";
+        case LogLevel::Warning:
+            return "warning";
+        case LogLevel::Error:
+            return "error";
     }
     return "?";
 }
@@ -37,10 +40,13 @@ size_t CaptureLogSink::Count(LogLevel level) const {
                          [&](const LogLine& line) { return line.level == level; });
 }
 
-void Log::AddSink(std::shared_ptr<LogSink> sink) { _sinks.push_back(std::move(sink)); }
+void Log::AddSink(std::shared_ptr<LogSink> sink) {
+    _sinks.push_back(std::move(sink));
+}
 
 void Log::Write(LogLevel level, std::string_view message) {
-    for (auto& sink : _sinks) sink->Write(level, message);
+    for (auto& sink : _sinks)
+        sink->Write(level, message);
 }
 
 }  // namespace engine

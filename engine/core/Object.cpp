@@ -60,8 +60,12 @@ Object* detail::ResolveHandle(ObjectHandle handle) {
 
 Object::Object(std::string name) : _name(std::move(name)), _handle(Table().Add(this)) {}
 
-Object::~Object() { Table().Remove(_handle); }
+Object::~Object() {
+    Table().Remove(_handle);
+}
 
-size_t Object::LiveCount() { return Table().live; }
+size_t Object::LiveCount() {
+    return Table().live;
+}
 
 }  // namespace engine

@@ -54,10 +54,10 @@ class Ref {
 public:
     Ref() = default;
     Ref(std::nullptr_t) {}
-    Ref(T* target) : _handle(target ? static_cast<const Object*>(target)->Handle() : ObjectHandle{}) {}
+    Ref(T* target)
+        : _handle(target ? static_cast<const Object*>(target)->Handle() : ObjectHandle{}) {}
     template <class U>
-        requires std::is_convertible_v<U*, T*>
-    Ref(const Ref<U>& other) : Ref(other.Get()) {}
+    requires std::is_convertible_v<U*, T*> Ref(const Ref<U>& other) : Ref(other.Get()) {}
 
     /// The target, or nullptr once it has been destroyed.
     T* Get() const { return static_cast<T*>(detail::ResolveHandle(_handle)); }

@@ -78,7 +78,9 @@ struct RoutineAwaiter {
 }  // namespace detail
 
 /// Resumes on the next frame.
-inline detail::RoutineAwaiter NextFrame() { return {{RoutineWaitKind::Frame, 0.0, {}}}; }
+inline detail::RoutineAwaiter NextFrame() {
+    return {{RoutineWaitKind::Frame, 0.0, {}}};
+}
 /// Resumes once `seconds` of scaled game time have passed; 0 means the next frame.
 inline detail::RoutineAwaiter WaitSeconds(double seconds) {
     return {{RoutineWaitKind::ScaledSeconds, seconds, {}}};

@@ -6,8 +6,8 @@
 
 namespace engine {
 
-SceneObject::SceneObject(World& world, Scene& scene, std::string name) :
-    Object(std::move(name)), _world(&world), _scene(&scene) {
+SceneObject::SceneObject(World& world, Scene& scene, std::string name)
+    : Object(std::move(name)), _world(&world), _scene(&scene) {
     auto transform = std::unique_ptr<Transform>(new Transform());
     transform->_owner = this;
     transform->_type = &TypeOf<Transform>();

@@ -66,7 +66,9 @@ public:
 
     const std::vector<std::unique_ptr<Component>>& Components() const { return _components; }
 
-    static void Describe(TypeBuilder<SceneObject>& type) { type.Operation<&SceneObject::SetActive>("SetActive"); }
+    static void Describe(TypeBuilder<SceneObject>& type) {
+        type.Operation<&SceneObject::SetActive>("SetActive");
+    }
     /// Set once destruction has begun; such an object is no longer found by lookups.
     bool IsBeingDestroyed() const { return _destroying; }
 

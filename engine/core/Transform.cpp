@@ -16,7 +16,8 @@ void Transform::Describe(TypeBuilder<Transform>& type) {
 
 Transform& Transform::Root() {
     Transform* t = this;
-    while (t->_parent) t = t->_parent;
+    while (t->_parent)
+        t = t->_parent;
     return *t;
 }
 
@@ -53,7 +54,8 @@ bool Transform::SetParent(Transform* parent, bool keepWorld) {
             _localPosition = parent->InverseTransformPoint(worldPosition);
             _localRotation = glm::normalize(glm::inverse(parentRotation) * worldRotation);
             auto safeDivide = [](float a, float b) { return b == 0.0f ? a : a / b; };
-            _localScale = {safeDivide(worldScale.x, parentScale.x), safeDivide(worldScale.y, parentScale.y),
+            _localScale = {safeDivide(worldScale.x, parentScale.x),
+                           safeDivide(worldScale.y, parentScale.y),
                            safeDivide(worldScale.z, parentScale.z)};
         } else {
             _localPosition = worldPosition;
@@ -87,11 +89,14 @@ void Transform::SetLocalScale(const Vector3& scale) {
 
 Matrix4 Transform::LocalToWorldMatrix() const {
     Matrix4 m = LocalMatrix();
-    for (const Transform* t = _parent; t; t = t->_parent) m = t->LocalMatrix() * m;
+    for (const Transform* t = _parent; t; t = t->_parent)
+        m = t->LocalMatrix() * m;
     return m;
 }
 
-Matrix4 Transform::WorldToLocalMatrix() const { return glm::inverse(LocalToWorldMatrix()); }
+Matrix4 Transform::WorldToLocalMatrix() const {
+    return glm::inverse(LocalToWorldMatrix());
+}
 
 Vector3 Transform::Position() const {
     if (!_parent) return _localPosition;
@@ -100,12 +105,14 @@ Vector3 Transform::Position() const {
 
 Quaternion Transform::Rotation() const {
     Quaternion q = _localRotation;
-    for (const Transform* t = _parent; t; t = t->_parent) q = t->_localRotation * q;
+    for (const Transform* t = _parent; t; t = t->_parent)
+        q = t->_localRotation * q;
     return q;
 }
 
 void Transform::SetPosition(const Vector3& position) {
-    _localPosition = _parent ? _parent->InverseTransformPoint(position) : position;  // into the parent's space
+    _localPosition =
+        _parent ? _parent->InverseTransformPoint(position) : position;  // into the parent's space
     Touch();
 }
 
@@ -129,7 +136,8 @@ Vector3 Transform::LossyScale() const {
 // matrices, without building and inverting a 4x4 per call.
 Vector3 Transform::TransformPoint(const Vector3& point) const {
     Vector3 p = point;
-    for (const Transform* t = this; t; t = t->_parent) p = t->_localRotation * (t->_localScale * p) + t->_localPosition;
+    for (const Transform* t = this; t; t = t->_parent)
+        p = t->_localRotation * (t->_localScale * p) + t->_localPosition;
     return p;
 }
 

@@ -30,7 +30,8 @@ const OperationInfo* TypeInfo::FindOperation(std::string_view operationName) con
 
 void TypeInfo::CopyFields(const Object& from, Object& to, const RefRemap& remap) const {
     for (const TypeInfo* type = this; type; type = type->base)
-        for (const FieldInfo& field : type->fields) field.copy(from, to, remap);
+        for (const FieldInfo& field : type->fields)
+            field.copy(from, to, remap);
 }
 
 std::string FullTypeName(const std::type_info& type) {

@@ -56,11 +56,16 @@ struct FieldOps {
     static void Copy(const T& from, T& to, const RefRemap&) { to = from; }
 
     static void Read(T& value, FieldReader& in) {
-        if constexpr (std::is_same_v<T, bool>) value = in.ReadBool();
-        else if constexpr (std::is_same_v<T, int>) value = in.ReadInt();
-        else if constexpr (std::is_same_v<T, float>) value = in.ReadFloat();
-        else if constexpr (std::is_same_v<T, std::string>) value = in.ReadString();
-        else if constexpr (std::is_same_v<T, Vector2> || std::is_same_v<T, Vector3> || std::is_same_v<T, Vector4>)
+        if constexpr (std::is_same_v<T, bool>)
+            value = in.ReadBool();
+        else if constexpr (std::is_same_v<T, int>)
+            value = in.ReadInt();
+        else if constexpr (std::is_same_v<T, float>)
+            value = in.ReadFloat();
+        else if constexpr (std::is_same_v<T, std::string>)
+            value = in.ReadString();
+        else if constexpr (std::is_same_v<T, Vector2> || std::is_same_v<T, Vector3> ||
+                           std::is_same_v<T, Vector4>)
             in.ReadNumbers(&value[0], T::length());
         else if constexpr (std::is_same_v<T, Quaternion>) {
             float xyzw[4];
@@ -74,11 +79,16 @@ struct FieldOps {
     }
 
     static void Write(const T& value, FieldWriter& out) {
-        if constexpr (std::is_same_v<T, bool>) out.WriteBool(value);
-        else if constexpr (std::is_same_v<T, int>) out.WriteInt(value);
-        else if constexpr (std::is_same_v<T, float>) out.WriteFloat(value);
-        else if constexpr (std::is_same_v<T, std::string>) out.WriteString(value);
-        else if constexpr (std::is_same_v<T, Vector2> || std::is_same_v<T, Vector3> || std::is_same_v<T, Vector4>)
+        if constexpr (std::is_same_v<T, bool>)
+            out.WriteBool(value);
+        else if constexpr (std::is_same_v<T, int>)
+            out.WriteInt(value);
+        else if constexpr (std::is_same_v<T, float>)
+            out.WriteFloat(value);
+        else if constexpr (std::is_same_v<T, std::string>)
+            out.WriteString(value);
+        else if constexpr (std::is_same_v<T, Vector2> || std::is_same_v<T, Vector3> ||
+                           std::is_same_v<T, Vector4>)
             out.WriteNumbers(&value[0], T::length());
         else if constexpr (std::is_same_v<T, Quaternion>) {
             const float xyzw[4] = {value.x, value.y, value.z, value.w};
@@ -95,7 +105,8 @@ struct FieldOps {
 private:
     static std::vector<std::string_view> NamesOf() {
         std::vector<std::string_view> names;
-        for (auto& [enumValue, name] : EnumNames<T>::names) names.push_back(name);
+        for (auto& [enumValue, name] : EnumNames<T>::names)
+            names.push_back(name);
         return names;
     }
 };
@@ -115,7 +126,9 @@ struct FieldOps<Ref<T>> {
     static void Write(const Ref<T>& value, FieldWriter& out) { out.WriteReference(value.Get()); }
 
 private:
-    static bool IsTarget(const Object& object) { return dynamic_cast<const T*>(&object) != nullptr; }
+    static bool IsTarget(const Object& object) {
+        return dynamic_cast<const T*>(&object) != nullptr;
+    }
     static std::string Describe() { return TypeOf<T>().name; }
 };
 
@@ -123,17 +136,20 @@ template <class T>
 struct FieldOps<std::vector<T>> {
     static void Copy(const std::vector<T>& from, std::vector<T>& to, const RefRemap& remap) {
         to.resize(from.size());
-        for (size_t i = 0; i < from.size(); ++i) FieldOps<T>::Copy(from[i], to[i], remap);
+        for (size_t i = 0; i < from.size(); ++i)
+            FieldOps<T>::Copy(from[i], to[i], remap);
     }
     static void Read(std::vector<T>& value, FieldReader& in) {
         size_t count = in.ArraySize();
         std::vector<T> read(count);
-        for (size_t i = 0; i < count; ++i) FieldOps<T>::Read(read[i], in.Element(i));
+        for (size_t i = 0; i < count; ++i)
+            FieldOps<T>::Read(read[i], in.Element(i));
         value = std::move(read);
     }
     static void Write(const std::vector<T>& value, FieldWriter& out) {
         out.BeginArray();
-        for (const T& element : value) FieldOps<T>::Write(element, out.Element());
+        for (const T& element : value)
+            FieldOps<T>::Write(element, out.Element());
     }
 };
 
@@ -177,7 +193,6 @@ public:
     void CopyFields(const Object& from, Object& to, const RefRemap& remap) const;
 };
 
-
 namespace detail {
 template <class>
 struct MemberTraits;
@@ -202,13 +217,20 @@ struct MethodTraits<void (C::*)(A)> {
 
 template <class A>
 constexpr size_t ArgumentIndexOf() {
-    if constexpr (std::is_void_v<A>) return 0;
-    else if constexpr (std::is_same_v<A, int>) return 1;
-    else if constexpr (std::is_same_v<A, float>) return 2;
-    else if constexpr (std::is_same_v<A, bool>) return 3;
-    else if constexpr (std::is_same_v<A, std::string>) return 4;
-    else if constexpr (std::is_enum_v<A>) return 1;  // bound in data as its whole number
-    else return 5;  // an object reference, passed as T*
+    if constexpr (std::is_void_v<A>)
+        return 0;
+    else if constexpr (std::is_same_v<A, int>)
+        return 1;
+    else if constexpr (std::is_same_v<A, float>)
+        return 2;
+    else if constexpr (std::is_same_v<A, bool>)
+        return 3;
+    else if constexpr (std::is_same_v<A, std::string>)
+        return 4;
+    else if constexpr (std::is_enum_v<A>)
+        return 1;  // bound in data as its whole number
+    else
+        return 5;  // an object reference, passed as T*
 }
 
 /// "a whole number from 0 to 144" or "a number from 0.5 to 2", for range errors.
@@ -287,17 +309,17 @@ public:
         using Traits = detail::MethodTraits<decltype(Method)>;
         using Arg = typename Traits::Arg;
         static_assert(std::is_base_of_v<typename Traits::Class, T>);
-        _info.operations.push_back(OperationInfo{
-            std::move(name), detail::ArgumentIndexOf<Arg>(),
-            [](Object& target, const Argument& argument) {
-                T& self = static_cast<T&>(target);
-                if constexpr (std::is_void_v<Arg>) {
-                    (void)argument;
-                    (self.*Method)();
-                } else {
-                    (self.*Method)(detail::ArgumentAs<Arg>(argument));
-                }
-            }});
+        _info.operations.push_back(OperationInfo{std::move(name), detail::ArgumentIndexOf<Arg>(),
+                                                 [](Object& target, const Argument& argument) {
+                                                     T& self = static_cast<T&>(target);
+                                                     if constexpr (std::is_void_v<Arg>) {
+                                                         (void)argument;
+                                                         (self.*Method)();
+                                                     } else {
+                                                         (self.*Method)(
+                                                             detail::ArgumentAs<Arg>(argument));
+                                                     }
+                                                 }});
         return *this;
     }
 
@@ -307,17 +329,17 @@ private:
         using Traits = detail::MemberTraits<decltype(Member)>;
         using Value = typename Traits::Type;
         static_assert(std::is_base_of_v<typename Traits::Class, T>);
-        _info.fields.push_back(FieldInfo{
-            std::move(name), &typeid(Value),
-            [](const Object& from, Object& to, const RefRemap& remap) {
-                FieldOps<Value>::Copy(static_cast<const T&>(from).*Member, static_cast<T&>(to).*Member,
-                                      remap);
-            },
-            read,
-            [](const Object& object, FieldWriter& out) {
-                FieldOps<Value>::Write(static_cast<const T&>(object).*Member, out);
-            },
-            [](Object& object) -> void* { return &(static_cast<T&>(object).*Member); }});
+        _info.fields.push_back(
+            FieldInfo{std::move(name), &typeid(Value),
+                      [](const Object& from, Object& to, const RefRemap& remap) {
+                          FieldOps<Value>::Copy(static_cast<const T&>(from).*Member,
+                                                static_cast<T&>(to).*Member, remap);
+                      },
+                      read,
+                      [](const Object& object, FieldWriter& out) {
+                          FieldOps<Value>::Write(static_cast<const T&>(object).*Member, out);
+                      },
+                      [](Object& object) -> void* { return &(static_cast<T&>(object).*Member); }});
         return *this;
     }
 
@@ -329,7 +351,9 @@ template <class T>
 constexpr uint8_t TicksOf();  // defined with Behaviour
 
 template <class T>
-concept Describable = requires(TypeBuilder<T>& builder) { T::Describe(builder); };
+concept Describable = requires(TypeBuilder<T>& builder) {
+    T::Describe(builder);
+};
 
 template <class T>
 TypeInfo BuildTypeInfo() {

@@ -18,7 +18,8 @@ std::string Describe(const Component& component) {
 // Collects `root` and its descendants, parents before children.
 void CollectSubtree(SceneObject& root, std::vector<SceneObject*>& out) {
     out.push_back(&root);
-    for (Transform* child : root.transform().Children()) CollectSubtree(child->sceneObject(), out);
+    for (Transform* child : root.transform().Children())
+        CollectSubtree(child->sceneObject(), out);
 }
 }  // namespace
 
@@ -28,7 +29,8 @@ static void Guarded(World& world, const Component& component, const char* handle
     try {
         call();
     } catch (const std::exception& e) {
-        world.log().Error(std::string(handler) + " of " + Describe(component) + " failed: " + e.what());
+        world.log().Error(std::string(handler) + " of " + Describe(component) +
+                          " failed: " + e.what());
     }
 }
 
@@ -44,11 +46,14 @@ World::~World() {
     _routines.clear();
     _systems.clear();
     // Newest first: a later service may rely on an earlier one while it shuts down.
-    while (!_services.empty()) _services.pop_back();
+    while (!_services.empty())
+        _services.pop_back();
     g_current = nullptr;
 }
 
-World* World::Current() { return g_current; }
+World* World::Current() {
+    return g_current;
+}
 
 // Objects -------------------------------------------------------------------------------
 
@@ -108,14 +113,17 @@ void World::Activate(const std::vector<Ref<Component>>& batch) {
         Component* component = ref.Get();
         if (!component) continue;
         SceneObject& object = component->sceneObject();
-        if (object._destroying || !object.ActiveInHierarchy() || object.scene().IsDormant()) continue;
+        if (object._destroying || !object.ActiveInHierarchy() || object.scene().IsDormant())
+            continue;
         auto* behaviour = dynamic_cast<Behaviour*>(component);
         if (!component->_created) {
             component->_created = true;
-            if (behaviour) Guarded(*this, *behaviour, "OnCreation", [&] { behaviour->OnCreation(); });
+            if (behaviour)
+                Guarded(*this, *behaviour, "OnCreation", [&] { behaviour->OnCreation(); });
         }
         if (!behaviour || !ref) continue;
-        if (behaviour->_enabled && !behaviour->_running && object.ActiveInHierarchy() && !object._destroying)
+        if (behaviour->_enabled && !behaviour->_running && object.ActiveInHierarchy() &&
+            !object._destroying)
             StartRunning(*behaviour);
     }
 }
@@ -147,8 +155,10 @@ void World::SetTickLists(Behaviour& behaviour, bool on) {
     uint8_t ticks = behaviour.Type().ticks;
     auto apply = [&](TickList& list, uint8_t bit) {
         if (!(ticks & bit)) return;
-        if (on) list.Add(behaviour);
-        else list.Remove(behaviour);
+        if (on)
+            list.Add(behaviour);
+        else
+            list.Remove(behaviour);
     };
     apply(_frameTicks, detail::TICK_FRAME);
     apply(_fixedTicks, detail::TICK_FIXED);
@@ -169,7 +179,8 @@ void World::ApplyActivityChange(const std::vector<SceneObject*>& changed) {
     if (changed.empty()) return;
     std::vector<Ref<Component>> components;
     for (SceneObject* object : changed)
-        for (auto& component : object->_components) components.emplace_back(component.get());
+        for (auto& component : object->_components)
+            components.emplace_back(component.get());
     if (changed.front()->ActiveInHierarchy()) {
         Activate(components);
         return;
@@ -182,7 +193,9 @@ void World::ApplyActivityChange(const std::vector<SceneObject*>& changed) {
     }
 }
 
-World::ConstructionScope::ConstructionScope(World& world) : _world(world) { ++_world._constructionDepth; }
+World::ConstructionScope::ConstructionScope(World& world) : _world(world) {
+    ++_world._constructionDepth;
+}
 
 World::ConstructionScope::~ConstructionScope() noexcept(false) {
     if (--_world._constructionDepth > 0) return;
@@ -191,7 +204,9 @@ World::ConstructionScope::~ConstructionScope() noexcept(false) {
     if (std::uncaught_exceptions() == 0) _world.Activate(batch);
 }
 
-void World::ConstructionScope::Abandon() { _world._constructed.clear(); }
+void World::ConstructionScope::Abandon() {
+    _world._constructed.clear();
+}
 
 SceneObject& World::CopyHierarchy(const SceneObject& original, Scene& scene, RefRemap& remap,
                                   std::vector<std::pair<const Component*, Component*>>& copies) {
@@ -204,7 +219,8 @@ SceneObject& World::CopyHierarchy(const SceneObject& original, Scene& scene, Ref
     for (size_t i = 1; i < original._components.size(); ++i) {
         const Component& from = *original._components[i];
         if (!from.Type().createComponent) {
-            _log.Warning("Instantiate: " + Describe(from) + " cannot be copied (no default constructor)");
+            _log.Warning("Instantiate: " + Describe(from) +
+                         " cannot be copied (no default constructor)");
             continue;
         }
         Component& to = AddComponentTo(copy, from.Type());
@@ -221,14 +237,16 @@ SceneObject& World::CopyHierarchy(const SceneObject& original, Scene& scene, Ref
     return copy;
 }
 
-SceneObject& World::Instantiate(const SceneObject& original, Transform* parent, RefRemap* remapOut) {
+SceneObject& World::Instantiate(const SceneObject& original, Transform* parent,
+                                RefRemap* remapOut) {
     Scene& scene = parent ? parent->sceneObject().scene() : _scenes.SceneForNewObjects();
     ConstructionScope scope(*this);
     RefRemap localRemap;
     RefRemap& remap = remapOut ? *remapOut : localRemap;
     std::vector<std::pair<const Component*, Component*>> copies;
     SceneObject& root = CopyHierarchy(original, scene, remap, copies);
-    for (auto& [from, to] : copies) from->Type().CopyFields(*from, *to, remap);
+    for (auto& [from, to] : copies)
+        from->Type().CopyFields(*from, *to, remap);
 
     Transform& transform = *root._transform;
     if (parent) {
@@ -243,7 +261,8 @@ SceneObject& World::Instantiate(const SceneObject& original, Transform* parent, 
     CollectSubtree(root, subtree);
     for (SceneObject* object : subtree) {
         Transform* p = object->_transform->Parent();
-        object->_activeInHierarchy = object->_activeSelf && (!p || p->sceneObject().ActiveInHierarchy());
+        object->_activeInHierarchy =
+            object->_activeSelf && (!p || p->sceneObject().ActiveInHierarchy());
     }
     return root;
 }
@@ -262,8 +281,10 @@ void World::Destroy(Object* object, float delaySeconds) {
         _log.Error("A transform cannot be destroyed on its own; destroy its scene object");
         return;
     }
-    if (delaySeconds > 0.0f) _delayedDestroy.push_back({object->Handle(), _time.GameTime() + delaySeconds});
-    else _pendingDestroy.push_back(object->Handle());
+    if (delaySeconds > 0.0f)
+        _delayedDestroy.push_back({object->Handle(), _time.GameTime() + delaySeconds});
+    else
+        _pendingDestroy.push_back(object->Handle());
 }
 
 void World::DestroyImmediate(Object* object) {
@@ -277,7 +298,8 @@ void World::DestroyImmediate(Object* object) {
     } else {
         for (size_t i = 0; i < _systems.size(); ++i)
             if (_systems[i]->DestroyOwned(*this, *object)) return;
-        _log.Error("\"" + object->Name() + "\" is not owned by a scene and cannot be destroyed here");
+        _log.Error("\"" + object->Name() +
+                   "\" is not owned by a scene and cannot be destroyed here");
     }
 }
 
@@ -289,12 +311,15 @@ void World::DestroyComponent(Component& component) {
         StopRunning(*behaviour);
         if (!ref) return;
         StopAllRoutines(*behaviour);
-        if (behaviour->_created) Guarded(*this, *behaviour, "OnDestruction", [&] { behaviour->OnDestruction(); });
+        if (behaviour->_created)
+            Guarded(*this, *behaviour, "OnDestruction", [&] { behaviour->OnDestruction(); });
         if (!ref || object._destroying) return;
     }
-    for (FrameSystem* system : _systems) system->ObjectDestroyed(*this, component);
+    for (FrameSystem* system : _systems)
+        system->ObjectDestroyed(*this, component);
     auto& list = object._components;
-    auto it = std::find_if(list.begin(), list.end(), [&](auto& c) { return c.get() == &component; });
+    auto it =
+        std::find_if(list.begin(), list.end(), [&](auto& c) { return c.get() == &component; });
     if (it != list.end()) list.erase(it);
 }
 
@@ -302,7 +327,8 @@ void World::DestroyObject(SceneObject& root) {
     if (root._destroying) return;
     std::vector<SceneObject*> subtree;
     CollectSubtree(root, subtree);
-    for (SceneObject* object : subtree) object->_destroying = true;
+    for (SceneObject* object : subtree)
+        object->_destroying = true;
 
     // Children before parents; each object's disabled handlers before its destruction handlers.
     for (auto it = subtree.rbegin(); it != subtree.rend(); ++it) {
@@ -327,7 +353,8 @@ void World::FreeObject(SceneObject& root) {
     CollectSubtree(root, subtree);
     for (SceneObject* object : subtree) {
         for (FrameSystem* system : _systems) {
-            for (auto& component : object->_components) system->ObjectDestroyed(*this, *component);
+            for (auto& component : object->_components)
+                system->ObjectDestroyed(*this, *component);
             system->ObjectDestroyed(*this, *object);
         }
     }
@@ -339,7 +366,8 @@ void World::FreeObject(SceneObject& root) {
     // Taken out first, freed together: no destructor sees a half-freed hierarchy.
     std::vector<std::unique_ptr<SceneObject>> freed;
     freed.reserve(subtree.size());
-    for (SceneObject* object : subtree) freed.push_back(object->_scene->Release(*object));
+    for (SceneObject* object : subtree)
+        freed.push_back(object->_scene->Release(*object));
 }
 
 void World::MoveToScene(SceneObject& root, Scene& scene) {
@@ -347,7 +375,8 @@ void World::MoveToScene(SceneObject& root, Scene& scene) {
     if (&from == &scene) return;
     std::vector<SceneObject*> subtree;
     CollectSubtree(root, subtree);
-    for (SceneObject* object : subtree) scene.Adopt(from.Release(*object));
+    for (SceneObject* object : subtree)
+        scene.Adopt(from.Release(*object));
 }
 
 void World::KeepAcrossLoads(SceneObject& object) {
@@ -370,7 +399,9 @@ void World::VisitLiveComponents(const std::function<bool(Component&)>& visit) co
 SceneObject* World::FindWithTag(std::string_view tag) const {
     for (Scene* scene : _scenes.ScenesForLookup())
         for (auto& object : scene->_objects)
-            if (object && !object->_destroying && object->ActiveInHierarchy() && object->CompareTag(tag)) return object.get();
+            if (object && !object->_destroying && object->ActiveInHierarchy() &&
+                object->CompareTag(tag))
+                return object.get();
     return nullptr;
 }
 
@@ -438,21 +469,26 @@ void World::TickList::Run(F&& call) {
 void World::Frame(double realDelta) {
     if (_quit) return;
     _time.BeginFrameCount();
-    _scenes.DoSceneWork();      // 1 finish due loads and unloads
-    _pointer.Sample();          // 2 input
-    _time.BeginFrame(realDelta);  // 3 time
-    RunFirstFrameHandlers();    // 4
+    _scenes.DoSceneWork();            // 1 finish due loads and unloads
+    _pointer.Sample();                // 2 input
+    _time.BeginFrame(realDelta);      // 3 time
+    RunFirstFrameHandlers();          // 4
     while (_time.BeginFixedStep()) {  // 5
-        _fixedTicks.Run([&](Behaviour& b) { Guarded(*this, b, "FixedTick", [&] { b.FixedTick(); }); });
-        for (size_t i = 0; i < _systems.size(); ++i) _systems[i]->PhysicsStep(*this);
+        _fixedTicks.Run(
+            [&](Behaviour& b) { Guarded(*this, b, "FixedTick", [&] { b.FixedTick(); }); });
+        for (size_t i = 0; i < _systems.size(); ++i)
+            _systems[i]->PhysicsStep(*this);
     }
     _time.EndFixedSteps();
     _frameTicks.Run([&](Behaviour& b) { Guarded(*this, b, "Tick", [&] { b.Tick(); }); });  // 6
-    ResumeRoutines();           // 7
-    for (size_t i = 0; i < _systems.size(); ++i) _systems[i]->AdvanceTweens(*this);  // 8
-    _lateTicks.Run([&](Behaviour& b) { Guarded(*this, b, "LateTick", [&] { b.LateTick(); }); });  // 9
-    for (size_t i = 0; i < _systems.size(); ++i) _systems[i]->Render(*this);  // 10
-    EndOfFrame();               // 11
+    ResumeRoutines();                                                                      // 7
+    for (size_t i = 0; i < _systems.size(); ++i)
+        _systems[i]->AdvanceTweens(*this);  // 8
+    _lateTicks.Run(
+        [&](Behaviour& b) { Guarded(*this, b, "LateTick", [&] { b.LateTick(); }); });  // 9
+    for (size_t i = 0; i < _systems.size(); ++i)
+        _systems[i]->Render(*this);  // 10
+    EndOfFrame();                    // 11
 }
 
 void World::RunFirstFrameHandlers() {
@@ -460,8 +496,9 @@ void World::RunFirstFrameHandlers() {
     // Behaviours that start running during this phase wait for the next frame's.
     _firstFrameBatch.swap(_waitingFirstFrame);
     std::erase_if(_firstFrameBatch, [](const Ref<Behaviour>& ref) { return !ref; });
-    std::sort(_firstFrameBatch.begin(), _firstFrameBatch.end(),
-              [](const Ref<Behaviour>& a, const Ref<Behaviour>& b) { return EntryOf(*a) < EntryOf(*b); });
+    std::sort(
+        _firstFrameBatch.begin(), _firstFrameBatch.end(),
+        [](const Ref<Behaviour>& a, const Ref<Behaviour>& b) { return EntryOf(*a) < EntryOf(*b); });
     for (const Ref<Behaviour>& ref : _firstFrameBatch) {
         Behaviour* behaviour = ref.Get();
         if (!behaviour) continue;
@@ -479,12 +516,14 @@ void World::EndOfFrame() {
         double now = _time.GameTime();
         for (const DelayedDestroy& delayed : _delayedDestroy)
             if (delayed.due <= now + TIME_EPSILON) _pendingDestroy.push_back(delayed.object);
-        std::erase_if(_delayedDestroy, [&](const DelayedDestroy& d) { return d.due <= now + TIME_EPSILON; });
+        std::erase_if(_delayedDestroy,
+                      [&](const DelayedDestroy& d) { return d.due <= now + TIME_EPSILON; });
     }
     // Destruction handlers may ask for more destructions; they are carried out too.
     while (!_pendingDestroy.empty()) {
         _destroyBatch.swap(_pendingDestroy);
-        for (ObjectHandle handle : _destroyBatch) DestroyImmediate(detail::ResolveHandle(handle));
+        for (ObjectHandle handle : _destroyBatch)
+            DestroyImmediate(detail::ResolveHandle(handle));
         _destroyBatch.clear();
     }
     _prefs.SaveIfChanged();
@@ -496,13 +535,16 @@ void World::Quit() {
     for (Scene* scene : _scenes.ScenesForLookup())
         for (SceneObject* object : scene->Objects())
             for (auto& component : object->_components)
-                if (auto* behaviour = dynamic_cast<Behaviour*>(component.get()); behaviour && behaviour->_created)
+                if (auto* behaviour = dynamic_cast<Behaviour*>(component.get());
+                    behaviour && behaviour->_created)
                     behaviours.emplace_back(behaviour);
-    std::sort(behaviours.begin(), behaviours.end(),
-              [](const Ref<Behaviour>& a, const Ref<Behaviour>& b) { return EntryOf(*a) < EntryOf(*b); });
+    std::sort(
+        behaviours.begin(), behaviours.end(),
+        [](const Ref<Behaviour>& a, const Ref<Behaviour>& b) { return EntryOf(*a) < EntryOf(*b); });
     for (const Ref<Behaviour>& ref : behaviours)
         if (Behaviour* behaviour = ref.Get())
-            Guarded(*this, *behaviour, "OnApplicationQuit", [&] { behaviour->OnApplicationQuit(); });
+            Guarded(*this, *behaviour, "OnApplicationQuit",
+                    [&] { behaviour->OnApplicationQuit(); });
     _scenes.UnloadAllForQuit();
     _pendingDestroy.clear();
     _delayedDestroy.clear();
@@ -532,7 +574,8 @@ bool World::Resume(RoutineState& stateAtStart) {
     stateAtStart.resuming = true;
     frame.resume();
 
-    auto it = std::find_if(_routines.begin(), _routines.end(), [&](const RoutineState& s) { return s.id == id; });
+    auto it = std::find_if(_routines.begin(), _routines.end(),
+                           [&](const RoutineState& s) { return s.id == id; });
     RoutineState& state = *it;
     state.resuming = false;
     if (frame.done() || state.stopRequested) {
@@ -541,7 +584,8 @@ bool World::Resume(RoutineState& stateAtStart) {
                 std::rethrow_exception(frame.promise().failure);
             } catch (const std::exception& e) {
                 if (Object* owner = detail::ResolveHandle(state.ownerHandle))
-                    _log.Error("Routine of " + Describe(static_cast<Behaviour&>(*owner)) + " failed: " + e.what());
+                    _log.Error("Routine of " + Describe(static_cast<Behaviour&>(*owner)) +
+                               " failed: " + e.what());
                 else
                     _log.Error(std::string("Routine failed: ") + e.what());
             } catch (...) {
@@ -554,7 +598,8 @@ bool World::Resume(RoutineState& stateAtStart) {
     }
     state.wait = frame.promise().wait;
     state.waitFrame = _time.FrameCount();
-    state.waitStart = state.wait.kind == RoutineWaitKind::RealSeconds ? _time.RealTime() : _time.GameTime();
+    state.waitStart =
+        state.wait.kind == RoutineWaitKind::RealSeconds ? _time.RealTime() : _time.GameTime();
     return true;
 }
 
@@ -569,14 +614,18 @@ void World::ResumeRoutines() {
         bool due = false;
         switch (state.wait.kind) {
             case RoutineWaitKind::None:
-            case RoutineWaitKind::Frame: due = true; break;
+            case RoutineWaitKind::Frame:
+                due = true;
+                break;
             case RoutineWaitKind::ScaledSeconds:
                 due = _time.GameTime() - state.waitStart >= state.wait.seconds - TIME_EPSILON;
                 break;
             case RoutineWaitKind::RealSeconds:
                 due = _time.RealTime() - state.waitStart >= state.wait.seconds - TIME_EPSILON;
                 break;
-            case RoutineWaitKind::Routine: due = !IsRoutineRunning(state.wait.routine); break;
+            case RoutineWaitKind::Routine:
+                due = !IsRoutineRunning(state.wait.routine);
+                break;
         }
         if (due) Resume(state);
     }

@@ -200,8 +200,8 @@ private:
         ObjectHandle ownerHandle;
         Routine::Handle frame;
         RoutineWait wait;
-        int64_t waitFrame;     // frame in which the wait began
-        double waitStart;      // game or real time when the wait began
+        int64_t waitFrame;  // frame in which the wait began
+        double waitStart;   // game or real time when the wait began
         bool stopRequested = false;
         bool resuming = false;  // its step is running (possibly with others nested inside)
     };

@@ -27,9 +27,12 @@ namespace {
 
 std::string Show(const json& value) {
     switch (value.type()) {
-        case json::value_t::object: return "an object";
-        case json::value_t::array: return "an array";
-        case json::value_t::null: return "null";
+        case json::value_t::object:
+            return "an object";
+        case json::value_t::array:
+            return "an array";
+        case json::value_t::null:
+            return "null";
         default: {
             std::string text = value.dump();
             return text.size() > 40 ? text.substr(0, 37) + "..." : text;
@@ -37,7 +40,9 @@ std::string Show(const json& value) {
     }
 }
 
-std::string IdKey(const json& id) { return id.is_string() ? id.get<std::string>() : id.dump(); }
+std::string IdKey(const json& id) {
+    return id.is_string() ? id.get<std::string>() : id.dump();
+}
 
 class JsonReader;
 
@@ -57,10 +62,10 @@ public:
     JsonReader(const json& value, FileContext& context) : _value(value), _context(context) {}
     // The place is kept as a link to the parent and a key or index; the text of the path is
     // only built for an error message, so reading costs no string work.
-    JsonReader(const json& value, const JsonReader& parent, std::string_view key) :
-        _value(value), _context(parent._context), _parent(&parent), _key(key) {}
-    JsonReader(const json& value, const JsonReader& parent, size_t index) :
-        _value(value), _context(parent._context), _parent(&parent), _index(index) {}
+    JsonReader(const json& value, const JsonReader& parent, std::string_view key)
+        : _value(value), _context(parent._context), _parent(&parent), _key(key) {}
+    JsonReader(const json& value, const JsonReader& parent, size_t index)
+        : _value(value), _context(parent._context), _parent(&parent), _index(index) {}
 
     std::string Path() const {
         if (!_parent) return "(file)";
@@ -69,7 +74,8 @@ public:
     }
 
     [[noreturn]] void Fail(const std::string& expected) override {
-        throw DataError(_context.fileName + ": " + Path() + ": expected " + expected + ", got " + Show(_value));
+        throw DataError(_context.fileName + ": " + Path() + ": expected " + expected + ", got " +
+                        Show(_value));
     }
     [[noreturn]] void FailWith(const std::string& message) {
         throw DataError(_context.fileName + ": " + Path() + ": " + message);
@@ -104,7 +110,8 @@ public:
     }
     size_t ReadEnum(const std::vector<std::string_view>& names) override {
         std::string expected = "one of";
-        for (size_t i = 0; i < names.size(); ++i) expected += (i ? ", " : " ") + std::string(names[i]);
+        for (size_t i = 0; i < names.size(); ++i)
+            expected += (i ? ", " : " ") + std::string(names[i]);
         if (!_value.is_string()) Fail(expected);
         for (size_t i = 0; i < names.size(); ++i)
             if (names[i] == _value.get<std::string>()) return i;
@@ -115,7 +122,9 @@ public:
         if (_value.is_null()) return nullptr;
         Object* object = ResolveAny();
         Object* adapted = detail::AdaptReference(*object, target.IsInstance);
-        if (!adapted) FailWith("expected a reference to " + target.Describe() + ", got \"" + object->Name() + "\"");
+        if (!adapted)
+            FailWith("expected a reference to " + target.Describe() + ", got \"" + object->Name() +
+                     "\"");
         return adapted;
     }
 
@@ -133,7 +142,9 @@ public:
         return _context.readers.emplace_back(*it, *this, std::string_view(it.key()));
     }
 
-    void ExpectMembers(std::initializer_list<std::string_view> allowed) override { ExpectKeys(allowed); }
+    void ExpectMembers(std::initializer_list<std::string_view> allowed) override {
+        ExpectKeys(allowed);
+    }
 
     void ReadBindings(std::vector<HookBinding>& out) override {
         size_t count = ArraySize();
@@ -146,7 +157,8 @@ public:
             std::string name = operationReader.ReadString();
             const OperationInfo* operation = type ? type->FindOperation(name) : nullptr;
             if (!operation)
-                operationReader.FailWith("\"" + name + "\" is not an operation of " + (type ? type->name : "that object"));
+                operationReader.FailWith("\"" + name + "\" is not an operation of " +
+                                         (type ? type->name : "that object"));
             HookBinding binding{target->Handle(), operation, {}};
             if (listener.Has("argument")) binding.argument = listener.ReadArgument(*operation);
             out.push_back(binding);
@@ -163,8 +175,11 @@ public:
         ExpectObject();
         for (auto& [key, value] : _value.items()) {
             bool known = false;
-            for (std::string_view k : allowed) known |= key == k;
-            if (!known) throw DataError(_context.fileName + ": " + Path() + "." + key + ": unknown key \"" + key + "\"");
+            for (std::string_view k : allowed)
+                known |= key == k;
+            if (!known)
+                throw DataError(_context.fileName + ": " + Path() + "." + key + ": unknown key \"" +
+                                key + "\"");
         }
     }
 
@@ -174,14 +189,17 @@ public:
         if (key == "ref") {
             if (!inner.is_number_integer() && !inner.is_string()) Fail("{\"ref\": id}");
             auto it = _context.ids.find(IdKey(inner));
-            if (it == _context.ids.end()) FailWith("{\"ref\": " + inner.dump() + "} names no object or component of this file");
+            if (it == _context.ids.end())
+                FailWith("{\"ref\": " + inner.dump() +
+                         "} names no object or component of this file");
             return it->second;
         }
         if (key == "primitive") {
             if (inner.is_string())
                 for (auto& [shape, shapeName] : EnumNames<PrimitiveShape>::names)
                     if (inner.get<std::string>() == shapeName)
-                        return &_context.library.world().Service<ResourceStore>().SharedPrimitive(shape);
+                        return &_context.library.world().Service<ResourceStore>().SharedPrimitive(
+                            shape);
             Fail("{\"primitive\": one of Box, Sphere, Cylinder, Capsule, Disc, Torus, Quad}");
         }
         if (key == "asset" || key == "template") {
@@ -201,12 +219,18 @@ private:
     Argument ReadArgument(const OperationInfo& operation) {
         auto& in = static_cast<JsonReader&>(Member("argument"));
         switch (operation.argumentIndex) {
-            case 1: return in.ReadInt();
-            case 2: return in.ReadFloat();
-            case 3: return in.ReadBool();
-            case 4: return in.ReadString();
-            case 5: return in.ResolveAny()->Handle();
-            default: in.FailWith("\"" + operation.name + "\" takes no argument");
+            case 1:
+                return in.ReadInt();
+            case 2:
+                return in.ReadFloat();
+            case 3:
+                return in.ReadBool();
+            case 4:
+                return in.ReadString();
+            case 5:
+                return in.ResolveAny()->Handle();
+            default:
+                in.FailWith("\"" + operation.name + "\" takes no argument");
         }
     }
 
@@ -229,7 +253,8 @@ public:
     void WriteString(const std::string& value) override { _out = value; }
     void WriteNumbers(const float* values, size_t count) override {
         _out = ojson::array();
-        for (size_t i = 0; i < count; ++i) _out.push_back(ForText(values[i]));
+        for (size_t i = 0; i < count; ++i)
+            _out.push_back(ForText(values[i]));
     }
     void WriteReference(const Object* target) override { _out = _reference(target); }
     void WriteEnum(std::string_view name) override { _out = std::string(name); }
@@ -247,12 +272,15 @@ public:
         for (const HookBinding& binding : bindings) {
             Object* target = detail::ResolveHandle(binding.target);
             if (!target || !binding.operation) continue;
-            ojson listener = {{"target", _reference(target)}, {"operation", binding.operation->name}};
+            ojson listener = {{"target", _reference(target)},
+                              {"operation", binding.operation->name}};
             std::visit(
                 [&](const auto& value) {
                     using V = std::decay_t<decltype(value)>;
-                    if constexpr (std::is_same_v<V, ObjectHandle>) listener["argument"] = _reference(detail::ResolveHandle(value));
-                    else if constexpr (!std::is_same_v<V, std::monostate>) listener["argument"] = value;
+                    if constexpr (std::is_same_v<V, ObjectHandle>)
+                        listener["argument"] = _reference(detail::ResolveHandle(value));
+                    else if constexpr (!std::is_same_v<V, std::monostate>)
+                        listener["argument"] = value;
                 },
                 binding.argument);
             _out.push_back(listener);
@@ -280,13 +308,15 @@ private:
 // passes: Create makes every object and component and records ids; Fill sets the fields.
 class ObjectBuilder {
 public:
-    ObjectBuilder(World& world, Scene& scene, FileContext& context) : _world(world), _scene(scene), _context(context) {}
+    ObjectBuilder(World& world, Scene& scene, FileContext& context)
+        : _world(world), _scene(scene), _context(context) {}
 
     SceneObject& Create(JsonReader& in, Transform* parent) {
         in.ExpectObject();
         if (in.Has("template")) return CreatePlaced(in, parent);
         in.ExpectKeys({"id", "name", "tag", "active", "transform", "components", "children"});
-        std::string name = in.Has("name") ? static_cast<JsonReader&>(in.Member("name")).ReadString() : "Object";
+        std::string name =
+            in.Has("name") ? static_cast<JsonReader&>(in.Member("name")).ReadString() : "Object";
         SceneObject& object = _world.CreateObject(name, _scene);
         if (parent) object.transform().SetParent(parent, false);
         RecordId(in, object);
@@ -299,14 +329,18 @@ public:
                 auto& typeReader = static_cast<JsonReader&>(entry.Member("type"));
                 std::string typeName = typeReader.ReadString();
                 const TypeInfo* type = TypeRegistry::Find(typeName);
-                if (!type || !type->createComponent) typeReader.FailWith("unknown component type \"" + typeName + "\"");
+                if (!type || !type->createComponent)
+                    typeReader.FailWith("unknown component type \"" + typeName + "\"");
                 Component& component = object.AddComponent(*type);
                 RecordId(entry, component);
                 if (entry.Has("enabled")) {
                     bool enabled = static_cast<JsonReader&>(entry.Member("enabled")).ReadBool();
-                    if (auto* behaviour = dynamic_cast<Behaviour*>(&component)) behaviour->SetEnabled(enabled);
+                    if (auto* behaviour = dynamic_cast<Behaviour*>(&component))
+                        behaviour->SetEnabled(enabled);
                 }
-                if (entry.Has("fields")) _pending.push_back({&component, &static_cast<JsonReader&>(entry.Member("fields"))});
+                if (entry.Has("fields"))
+                    _pending.push_back(
+                        {&component, &static_cast<JsonReader&>(entry.Member("fields"))});
             }
         }
         if (in.Has("children")) {
@@ -344,7 +378,8 @@ private:
         RefRemap remap;
         SceneObject& copy = _world.Instantiate(*original, parent, &remap);
         if (in.Has("name")) copy.SetName(static_cast<JsonReader&>(in.Member("name")).ReadString());
-        std::string placedKey = in.Has("id") ? IdKey(static_cast<JsonReader&>(in.Member("id")).Value()) : "";
+        std::string placedKey =
+            in.Has("id") ? IdKey(static_cast<JsonReader&>(in.Member("id")).Value()) : "";
         RecordId(in, copy);
         for (auto& [localId, templateObject] : _context.library.TemplateIds(name)) {
             Object* mapped = remap.Map(templateObject.Get());
@@ -371,12 +406,14 @@ private:
         auto& idReader = static_cast<JsonReader&>(in.Member("id"));
         if (!idReader.Value().is_number_integer()) idReader.Fail("a whole-number id");
         std::string key = IdKey(idReader.Value());
-        if (!_context.ids.emplace(key, &object).second) idReader.FailWith("id " + key + " is used twice");
+        if (!_context.ids.emplace(key, &object).second)
+            idReader.FailWith("id " + key + " is used twice");
     }
 
     void ApplyObjectFields(JsonReader& in, SceneObject& object) {
         if (in.Has("tag")) object.SetTag(static_cast<JsonReader&>(in.Member("tag")).ReadString());
-        if (in.Has("active")) object.SetActive(static_cast<JsonReader&>(in.Member("active")).ReadBool());
+        if (in.Has("active"))
+            object.SetActive(static_cast<JsonReader&>(in.Member("active")).ReadBool());
         if (in.Has("transform")) {
             auto& t = static_cast<JsonReader&>(in.Member("transform"));
             t.ExpectKeys({"position", "euler", "scale"});
@@ -444,18 +481,22 @@ json ParseText(const std::string& text, const std::string& fileName) {
 
 }  // namespace
 
-AssetLibrary::AssetLibrary(World& world) :
-    _world(world), _root(AssetDirectory::Root()), _templateScene(std::make_unique<Scene>(0, "Templates", -1)) {
+AssetLibrary::AssetLibrary(World& world)
+    : _world(world),
+      _root(AssetDirectory::Root()),
+      _templateScene(std::make_unique<Scene>(0, "Templates", -1)) {
     _templateScene->MakeDormant();
 }
 
 AssetLibrary::~AssetLibrary() {
-    for (SceneObject* root : _templateScene->RootObjects()) _world.DestroyImmediate(root);
+    for (SceneObject* root : _templateScene->RootObjects())
+        _world.DestroyImmediate(root);
 }
 
 std::string AssetLibrary::ReadFile(const std::string& relativePath) const {
     std::ifstream file(_root / relativePath, std::ios::binary);
-    if (!file) throw DataError(relativePath + ": cannot be read (looked in " + _root.string() + ")");
+    if (!file)
+        throw DataError(relativePath + ": cannot be read (looked in " + _root.string() + ")");
     std::ostringstream text;
     text << file.rdbuf();
     return text.str();
@@ -463,7 +504,8 @@ std::string AssetLibrary::ReadFile(const std::string& relativePath) const {
 
 void AssetLibrary::AddAsset(const std::string& name, std::unique_ptr<DataAsset> asset) {
     asset->SetName(name);
-    if (const TypeInfo* type = TypeInfoOf(*asset); type && type != &TypeOf<DataAsset>()) asset->_type = type;
+    if (const TypeInfo* type = TypeInfoOf(*asset); type && type != &TypeOf<DataAsset>())
+        asset->_type = type;
     _assets[name] = std::move(asset);
 }
 
@@ -477,7 +519,8 @@ DataAsset& AssetLibrary::Asset(const std::string& name) {
     auto& typeReader = static_cast<JsonReader&>(in.Member("type"));
     std::string typeName = typeReader.ReadString();
     const TypeInfo* type = TypeRegistry::Find(typeName);
-    if (!type || !type->createAsset) typeReader.FailWith("unknown data-asset type \"" + typeName + "\"");
+    if (!type || !type->createAsset)
+        typeReader.FailWith("unknown data-asset type \"" + typeName + "\"");
     std::unique_ptr<Object> made = type->createAsset();
     auto* asset = dynamic_cast<DataAsset*>(made.get());
     if (!asset) typeReader.FailWith("\"" + typeName + "\" is not a data-asset type");
@@ -511,9 +554,11 @@ DataAsset& AssetLibrary::Asset(const std::string& name) {
 }
 
 SceneObject& AssetLibrary::Template(const std::string& name) {
-    if (auto it = _templates.find(name); it != _templates.end() && it->second.root) return *it->second.root;
+    if (auto it = _templates.find(name); it != _templates.end() && it->second.root)
+        return *it->second.root;
     std::string fileName = "templates/" + name + ".json";
-    if (_templatesLoading.count(name)) throw DataError(fileName + ": placed inside itself (a cycle of templates)");
+    if (_templatesLoading.count(name))
+        throw DataError(fileName + ": placed inside itself (a cycle of templates)");
     json document = ParseText(ReadFile(fileName), fileName);
     _templatesLoading.insert(name);
     FileContext context{fileName, *this, {}, {}};
@@ -525,7 +570,8 @@ SceneObject& AssetLibrary::Template(const std::string& name) {
         root = &builder.Create(in, nullptr);
         LoadedTemplate& loaded = _templates[name];
         loaded.root = root;
-        for (auto& [id, object] : context.ids) loaded.ids[id] = object;
+        for (auto& [id, object] : context.ids)
+            loaded.ids[id] = object;
         builder.Fill();
     } catch (...) {
         _templatesLoading.erase(name);
@@ -551,9 +597,12 @@ std::string AssetLibrary::NameOf(const Object& object) const {
     return {};
 }
 
-bool AssetLibrary::IsTemplateObject(const SceneObject& object) const { return &object.scene() == _templateScene.get(); }
+bool AssetLibrary::IsTemplateObject(const SceneObject& object) const {
+    return &object.scene() == _templateScene.get();
+}
 
-void AssetLibrary::BuildSceneFromText(Scene& scene, const std::string& text, const std::string& fileName) {
+void AssetLibrary::BuildSceneFromText(Scene& scene, const std::string& text,
+                                      const std::string& fileName) {
     json document = ParseText(text, fileName);
     FileContext context{fileName, *this, {}, {}};
     JsonReader in(document, context);
@@ -582,7 +631,8 @@ std::vector<BuildListEntry> AssetLibrary::LoadBuildList() {
     std::vector<BuildListEntry> entries;
     for (size_t i = 0, n = scenes.ArraySize(); i < n; ++i) {
         std::string name = scenes.Element(i).ReadString();
-        entries.push_back({name, [this, name](World&, Scene& scene) { BuildSceneFromFile(scene, name); }});
+        entries.push_back(
+            {name, [this, name](World&, Scene& scene) { BuildSceneFromFile(scene, name); }});
     }
     return entries;
 }
@@ -594,11 +644,14 @@ std::string AssetLibrary::SaveScene(const Scene& scene) const {
     std::function<void(const SceneObject&)> number = [&](const SceneObject& object) {
         ids[&object] = next;
         ids[&object.transform()] = next++;
-        for (size_t i = 1; i < object.Components().size(); ++i) ids[object.Components()[i].get()] = next++;
-        for (Transform* child : object.transform().Children()) number(child->sceneObject());
+        for (size_t i = 1; i < object.Components().size(); ++i)
+            ids[object.Components()[i].get()] = next++;
+        for (Transform* child : object.transform().Children())
+            number(child->sceneObject());
     };
     std::vector<SceneObject*> roots = scene.RootObjects();
-    for (SceneObject* root : roots) number(*root);
+    for (SceneObject* root : roots)
+        number(*root);
 
     JsonWriter::NameOfFn reference = [&](const Object* target) -> ojson {
         if (!target) return nullptr;
@@ -633,11 +686,13 @@ std::string AssetLibrary::SaveScene(const Scene& scene) const {
         for (size_t i = 1; i < object.Components().size(); ++i) {
             const Component& component = *object.Components()[i];
             ojson entry = {{"type", component.Type().name}, {"id", ids[&component]}};
-            if (auto* behaviour = dynamic_cast<const Behaviour*>(&component); behaviour && !behaviour->IsEnabled())
+            if (auto* behaviour = dynamic_cast<const Behaviour*>(&component);
+                behaviour && !behaviour->IsEnabled())
                 entry["enabled"] = false;
             ojson fields = ojson::object();
             std::vector<const TypeInfo*> chain;
-            for (const TypeInfo* type = &component.Type(); type; type = type->base) chain.insert(chain.begin(), type);
+            for (const TypeInfo* type = &component.Type(); type; type = type->base)
+                chain.insert(chain.begin(), type);
             // Only what differs from a new component is written: files stay short and
             // later changes of a default reach scenes that never set that field.
             std::unique_ptr<Component> fresh = component.Type().createComponent();
@@ -654,13 +709,15 @@ std::string AssetLibrary::SaveScene(const Scene& scene) const {
         }
         if (!components.empty()) out["components"] = components;
         ojson children = ojson::array();
-        for (Transform* child : t.Children()) children.push_back(write(child->sceneObject()));
+        for (Transform* child : t.Children())
+            children.push_back(write(child->sceneObject()));
         if (!children.empty()) out["children"] = children;
         return out;
     };
 
     ojson objects = ojson::array();
-    for (SceneObject* root : roots) objects.push_back(write(*root));
+    for (SceneObject* root : roots)
+        objects.push_back(write(*root));
     return CompactNumberArrays(ojson({{"objects", objects}}).dump(2));
 }
 

@@ -76,7 +76,7 @@ private:
     };
     std::map<std::string, LoadedTemplate, std::less<>> _templates;
     std::set<std::string> _templatesLoading;  // for cycles of templates placed in templates
-    std::unique_ptr<Scene> _templateScene;     // dormant: its objects never run handlers
+    std::unique_ptr<Scene> _templateScene;    // dormant: its objects never run handlers
 };
 
 /// The type description of any engine object that has one (components, scene objects, data

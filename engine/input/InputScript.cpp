@@ -51,13 +51,16 @@ void SortRuns(std::vector<ScriptedPointerEvent>& events) {
 void Insert(std::vector<ScriptedPointerEvent>& events, size_t next,
             const ScriptedPointerEvent& event) {
     size_t runStart = events.size();
-    while (runStart > next && events[runStart - 1].when == event.when) --runStart;
+    while (runStart > next && events[runStart - 1].when == event.when)
+        --runStart;
     auto at = std::upper_bound(events.begin() + std::ptrdiff_t(runStart), events.end(), event,
                                DueEarlier);
     events.insert(at, event);
 }
 
-bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+bool IsSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\r';
+}
 
 // Splits one line into whitespace-separated tokens and reports errors against it.
 class LineReader {
@@ -67,9 +70,11 @@ public:
 
     /// The next token, or an empty view at the end of the line.
     std::string_view Next() {
-        while (_at < _line.size() && IsSpace(_line[_at])) ++_at;
+        while (_at < _line.size() && IsSpace(_line[_at]))
+            ++_at;
         size_t start = _at;
-        while (_at < _line.size() && !IsSpace(_line[_at])) ++_at;
+        while (_at < _line.size() && !IsSpace(_line[_at]))
+            ++_at;
         return _line.substr(start, _at - start);
     }
 

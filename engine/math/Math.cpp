@@ -81,7 +81,9 @@ Vector3 LossyScale(const Matrix4& matrix, const Quaternion& rotation) {
     return {unrotated[0][0], unrotated[1][1], unrotated[2][2]};
 }
 
-bool Approximately(float a, float b, float epsilon) { return std::abs(a - b) <= epsilon; }
+bool Approximately(float a, float b, float epsilon) {
+    return std::abs(a - b) <= epsilon;
+}
 
 bool Approximately(const Vector3& a, const Vector3& b, float epsilon) {
     return Approximately(a.x, b.x, epsilon) && Approximately(a.y, b.y, epsilon) &&

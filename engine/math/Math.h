@@ -21,7 +21,9 @@ inline constexpr Vector3 UP{0.0f, 1.0f, 0.0f};
 inline constexpr Vector3 FORWARD{0.0f, 0.0f, 1.0f};
 }  // namespace axis
 
-inline Quaternion IdentityRotation() { return Quaternion(1.0f, 0.0f, 0.0f, 0.0f); }
+inline Quaternion IdentityRotation() {
+    return Quaternion(1.0f, 0.0f, 0.0f, 0.0f);
+}
 
 /// Rotation from Euler angles in degrees: about Z, then X, then Y.
 Quaternion EulerToRotation(const Vector3& degrees);

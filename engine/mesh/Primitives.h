@@ -7,7 +7,6 @@
 #include <utility>
 
 #include "engine/core/FieldIO.h"
-
 #include "engine/mesh/Mesh.h"
 
 namespace engine {
@@ -17,8 +16,9 @@ enum class PrimitiveShape { Box, Sphere, Cylinder, Capsule, Disc, Torus, Quad };
 template <>
 struct EnumNames<PrimitiveShape> {
     static constexpr std::pair<PrimitiveShape, const char*> names[] = {
-        {PrimitiveShape::Box, "Box"},         {PrimitiveShape::Sphere, "Sphere"}, {PrimitiveShape::Cylinder, "Cylinder"},
-        {PrimitiveShape::Capsule, "Capsule"}, {PrimitiveShape::Disc, "Disc"},     {PrimitiveShape::Torus, "Torus"},
+        {PrimitiveShape::Box, "Box"},           {PrimitiveShape::Sphere, "Sphere"},
+        {PrimitiveShape::Cylinder, "Cylinder"}, {PrimitiveShape::Capsule, "Capsule"},
+        {PrimitiveShape::Disc, "Disc"},         {PrimitiveShape::Torus, "Torus"},
         {PrimitiveShape::Quad, "Quad"}};
 };
 

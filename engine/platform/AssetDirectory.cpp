@@ -18,7 +18,9 @@ std::filesystem::path ExecutableDirectory() {
 }
 }  // namespace
 
-void AssetDirectory::SetOverride(std::filesystem::path root) { Override() = std::move(root); }
+void AssetDirectory::SetOverride(std::filesystem::path root) {
+    Override() = std::move(root);
+}
 
 std::filesystem::path AssetDirectory::Root() {
     if (!Override().empty()) return Override();

@@ -15,7 +15,8 @@ std::vector<SceneObject*> Scene::Objects() const {
 std::vector<SceneObject*> Scene::RootObjects() const {
     std::vector<SceneObject*> roots;
     for (auto& object : _objects)
-        if (object && !object->transform().Parent() && !object->IsBeingDestroyed()) roots.push_back(object.get());
+        if (object && !object->transform().Parent() && !object->IsBeingDestroyed())
+            roots.push_back(object.get());
     return roots;
 }
 
@@ -30,13 +31,16 @@ std::unique_ptr<SceneObject> Scene::Release(SceneObject& object) {
     ++_holes;
     if (_holes >= 16 && _holes * 2 >= _objects.size()) {
         std::erase_if(_objects, [](const std::unique_ptr<SceneObject>& o) { return !o; });
-        for (size_t i = 0; i < _objects.size(); ++i) _objects[i]->_slot = i;
+        for (size_t i = 0; i < _objects.size(); ++i)
+            _objects[i]->_slot = i;
         _holes = 0;
     }
     return taken;
 }
 
-Scene* SceneHandle::Get() const { return _world && _id ? _world->scenes().FindScene(_id) : nullptr; }
+Scene* SceneHandle::Get() const {
+    return _world && _id ? _world->scenes().FindScene(_id) : nullptr;
+}
 
 bool SceneHandle::IsLoaded() const {
     Scene* scene = Get();

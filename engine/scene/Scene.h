@@ -16,8 +16,8 @@ enum class LoadSceneMode { Single = 0, Additive = 1 };
 
 class Scene {
 public:
-    Scene(uint64_t id, std::string name, int buildIndex) :
-        _id(id), _name(std::move(name)), _buildIndex(buildIndex) {}
+    Scene(uint64_t id, std::string name, int buildIndex)
+        : _id(id), _name(std::move(name)), _buildIndex(buildIndex) {}
 
     uint64_t Id() const { return _id; }
     const std::string& Name() const { return _name; }
@@ -57,8 +57,8 @@ private:
 class SceneHandle {
 public:
     SceneHandle() = default;
-    SceneHandle(World* world, const Scene& scene) :
-        _world(world), _id(scene.Id()), _name(scene.Name()), _buildIndex(scene.BuildIndex()) {}
+    SceneHandle(World* world, const Scene& scene)
+        : _world(world), _id(scene.Id()), _name(scene.Name()), _buildIndex(scene.BuildIndex()) {}
 
     bool IsValid() const { return Get() != nullptr; }
     /// The scene while it is open (or the persistent scene), else nullptr.

@@ -20,12 +20,16 @@ namespace {
 // Destroying one root can destroy others through its handlers: hold references, not pointers.
 void DestroyRoots(World& world, const Scene& scene) {
     std::vector<Ref<SceneObject>> roots;
-    for (SceneObject* root : scene.RootObjects()) roots.emplace_back(root);
-    for (const Ref<SceneObject>& root : roots) world.DestroyImmediate(root.Get());
+    for (SceneObject* root : scene.RootObjects())
+        roots.emplace_back(root);
+    for (const Ref<SceneObject>& root : roots)
+        world.DestroyImmediate(root.Get());
 }
 }  // namespace
 
-void SceneManager::SetBuildList(std::vector<BuildListEntry> entries) { _buildList = std::move(entries); }
+void SceneManager::SetBuildList(std::vector<BuildListEntry> entries) {
+    _buildList = std::move(entries);
+}
 
 int SceneManager::BuildIndexOf(std::string_view name) const {
     for (size_t i = 0; i < _buildList.size(); ++i)
@@ -46,19 +50,22 @@ Scene& SceneManager::ListScene(std::string name, int buildIndex) {
 std::shared_ptr<AsyncOperation> SceneManager::RequestLoad(int buildIndex, LoadSceneMode mode) {
     Scene& scene = ListScene(_buildList[buildIndex].name, buildIndex);
     auto operation = std::make_shared<AsyncOperation>();
-    _requests.push_back({true, scene.Id(), mode, _world.time().FrameCount() + _loadDelayFrames, operation});
+    _requests.push_back(
+        {true, scene.Id(), mode, _world.time().FrameCount() + _loadDelayFrames, operation});
     return operation;
 }
 
 std::shared_ptr<AsyncOperation> SceneManager::LoadSceneAsync(int buildIndex, LoadSceneMode mode) {
     if (!BuildSceneName(buildIndex)) {
-        _world.log().Error("Scene with build index " + std::to_string(buildIndex) + " is not in the build list");
+        _world.log().Error("Scene with build index " + std::to_string(buildIndex) +
+                           " is not in the build list");
         return nullptr;
     }
     return RequestLoad(buildIndex, mode);
 }
 
-std::shared_ptr<AsyncOperation> SceneManager::LoadSceneAsync(std::string_view name, LoadSceneMode mode) {
+std::shared_ptr<AsyncOperation> SceneManager::LoadSceneAsync(std::string_view name,
+                                                             LoadSceneMode mode) {
     int index = BuildIndexOf(name);
     if (index < 0) {
         _world.log().Error("Scene \"" + std::string(name) + "\" is not in the build list");
@@ -73,13 +80,14 @@ std::shared_ptr<AsyncOperation> SceneManager::RequestUnload(Scene* scene, std::s
         return nullptr;
     }
     auto operation = std::make_shared<AsyncOperation>();
-    _requests.push_back({false, scene->Id(), LoadSceneMode::Single, _world.time().FrameCount() + _loadDelayFrames,
-                         operation});
+    _requests.push_back({false, scene->Id(), LoadSceneMode::Single,
+                         _world.time().FrameCount() + _loadDelayFrames, operation});
     return operation;
 }
 
 std::shared_ptr<AsyncOperation> SceneManager::UnloadSceneAsync(int buildIndex) {
-    return RequestUnload(OpenScene(buildIndex), "scene with build index " + std::to_string(buildIndex));
+    return RequestUnload(OpenScene(buildIndex),
+                         "scene with build index " + std::to_string(buildIndex));
 }
 
 std::shared_ptr<AsyncOperation> SceneManager::UnloadSceneAsync(std::string_view name) {
@@ -88,12 +96,14 @@ std::shared_ptr<AsyncOperation> SceneManager::UnloadSceneAsync(std::string_view 
 
 std::shared_ptr<AsyncOperation> SceneManager::UnloadSceneAsync(const SceneHandle& scene) {
     Scene* open = scene.Get();
-    return RequestUnload(open == _persistent.get() ? nullptr : open, "scene \"" + scene.Name() + "\"");
+    return RequestUnload(open == _persistent.get() ? nullptr : open,
+                         "scene \"" + scene.Name() + "\"");
 }
 
 SceneHandle SceneManager::LoadSceneNow(int buildIndex) {
     if (!BuildSceneName(buildIndex)) {
-        _world.log().Error("Scene with build index " + std::to_string(buildIndex) + " is not in the build list");
+        _world.log().Error("Scene with build index " + std::to_string(buildIndex) +
+                           " is not in the build list");
         return {};
     }
     Scene& scene = ListScene(_buildList[buildIndex].name, buildIndex);
@@ -109,7 +119,9 @@ SceneHandle SceneManager::CreateScene(std::string name) {
     return SceneHandle(&_world, scene);
 }
 
-SceneHandle SceneManager::ActiveScene() const { return _active ? SceneHandle(&_world, *_active) : SceneHandle(); }
+SceneHandle SceneManager::ActiveScene() const {
+    return _active ? SceneHandle(&_world, *_active) : SceneHandle();
+}
 
 bool SceneManager::SetActiveScene(const SceneHandle& handle) {
     Scene* scene = handle.Get();
@@ -179,7 +191,8 @@ Scene& SceneManager::SceneForNewObjects() {
 std::vector<Scene*> SceneManager::ScenesForLookup() const {
     std::vector<Scene*> scenes;
     scenes.reserve(_open.size() + 1);
-    for (auto& scene : _open) scenes.push_back(scene.get());
+    for (auto& scene : _open)
+        scenes.push_back(scene.get());
     scenes.push_back(_persistent.get());
     return scenes;
 }
@@ -191,8 +204,10 @@ void SceneManager::DoSceneWork() {
         Request request = std::move(_requests.front());
         _requests.erase(_requests.begin());
         if (Scene* scene = FindScene(request.sceneId)) {
-            if (request.load) CarryOutLoad(*scene, request.mode);
-            else CarryOutUnload(*scene);
+            if (request.load)
+                CarryOutLoad(*scene, request.mode);
+            else
+                CarryOutUnload(*scene);
         }
         request.operation->_done = true;
     }
@@ -212,7 +227,8 @@ void SceneManager::CarryOutLoad(Scene& scene, LoadSceneMode mode) {
             _building = nullptr;
             scope.Abandon();
             DestroyRoots(_world, scene);
-            _open.erase(std::find_if(_open.begin(), _open.end(), [&](auto& s) { return s.get() == &scene; }));
+            _open.erase(std::find_if(_open.begin(), _open.end(),
+                                     [&](auto& s) { return s.get() == &scene; }));
             _world.log().Error("Scene \"" + handle.Name() + "\" could not be loaded: " + e.what());
             return;
         }
@@ -220,14 +236,15 @@ void SceneManager::CarryOutLoad(Scene& scene, LoadSceneMode mode) {
             SetActive(&scene);
             std::vector<uint64_t> others;
             for (auto& open : _open) {
-                bool waiting = std::any_of(_requests.begin(), _requests.end(),
-                                           [&](const Request& r) { return r.load && r.sceneId == open->Id(); });
+                bool waiting = std::any_of(
+                    _requests.begin(), _requests.end(),
+                    [&](const Request& r) { return r.load && r.sceneId == open->Id(); });
                 if (open.get() != &scene && !waiting) others.push_back(open->Id());
             }
             for (uint64_t id : others)
                 if (Scene* other = FindScene(id)) CarryOutUnload(*other);
         }
-    }  // the new scene's handlers run here
+    }                               // the new scene's handlers run here
     if (!handle.IsValid()) return;  // a handler unloaded it at once
     scene._loaded = true;
     if (!_active) SetActive(&scene);
@@ -239,7 +256,8 @@ void SceneManager::CarryOutUnload(Scene& scene) {
     scene._unloading = true;
     SceneHandle handle(&_world, scene);
     DestroyRoots(_world, scene);
-    _open.erase(std::find_if(_open.begin(), _open.end(), [&](auto& s) { return s.get() == &scene; }));
+    _open.erase(
+        std::find_if(_open.begin(), _open.end(), [&](auto& s) { return s.get() == &scene; }));
     if (_active == &scene) {
         _active = nullptr;
         Scene* next = nullptr;
@@ -258,7 +276,8 @@ void SceneManager::CarryOutUnload(Scene& scene) {
 void SceneManager::UnloadAllForQuit() {
     for (Scene* scene : ScenesForLookup()) {
         // Handlers may create objects while others go; repeat until the scene is empty.
-        for (int pass = 0; pass < 8 && scene->ObjectCount() > 0; ++pass) DestroyRoots(_world, *scene);
+        for (int pass = 0; pass < 8 && scene->ObjectCount() > 0; ++pass)
+            DestroyRoots(_world, *scene);
         scene->_objects.clear();
         scene->_holes = 0;
     }

@@ -60,8 +60,10 @@ public:
     const std::string* BuildSceneName(int buildIndex) const;
 
     /// Load or unload requests; an unknown scene logs an error, lists nothing and gives null.
-    std::shared_ptr<AsyncOperation> LoadSceneAsync(int buildIndex, LoadSceneMode mode = LoadSceneMode::Single);
-    std::shared_ptr<AsyncOperation> LoadSceneAsync(std::string_view name, LoadSceneMode mode = LoadSceneMode::Single);
+    std::shared_ptr<AsyncOperation> LoadSceneAsync(int buildIndex,
+                                                   LoadSceneMode mode = LoadSceneMode::Single);
+    std::shared_ptr<AsyncOperation> LoadSceneAsync(std::string_view name,
+                                                   LoadSceneMode mode = LoadSceneMode::Single);
     std::shared_ptr<AsyncOperation> UnloadSceneAsync(int buildIndex);
     std::shared_ptr<AsyncOperation> UnloadSceneAsync(std::string_view name);
     std::shared_ptr<AsyncOperation> UnloadSceneAsync(const SceneHandle& scene);

@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <string_view>
+
 #include "engine/core/TypeInfo.h"
 
 namespace engine {
@@ -48,7 +49,9 @@ template <>
 struct FieldOps<Ease> {
     static void Copy(const Ease& from, Ease& to, const RefRemap&) { to = from; }
     static void Read(Ease& value, FieldReader& in);
-    static void Write(const Ease& value, FieldWriter& out) { out.WriteString(std::string(EaseName(value))); }
+    static void Write(const Ease& value, FieldWriter& out) {
+        out.WriteString(std::string(EaseName(value)));
+    }
 };
 
 }  // namespace engine

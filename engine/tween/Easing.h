@@ -50,8 +50,10 @@ struct FieldOps<Easing> {
         }
     }
     static void Write(const Easing& value, FieldWriter& out) {
-        if (const Ease* ease = value.Named()) FieldOps<Ease>::Write(*ease, out);
-        else FieldOps<KeyframeCurve>::Write(*value.Curve(), out);
+        if (const Ease* ease = value.Named())
+            FieldOps<Ease>::Write(*ease, out);
+        else
+            FieldOps<KeyframeCurve>::Write(*value.Curve(), out);
     }
 };
 

@@ -62,7 +62,8 @@ void FieldOps<KeyframeCurve>::Read(KeyframeCurve& value, FieldReader& in) {
         number("inTangent", keys[i].inTangent);
         number("outTangent", keys[i].outTangent);
     }
-    if (std::string problem = KeyframeCurve::Check(keys); !problem.empty()) in.Fail("a valid curve (" + problem + ")");
+    if (std::string problem = KeyframeCurve::Check(keys); !problem.empty())
+        in.Fail("a valid curve (" + problem + ")");
     value = KeyframeCurve(std::move(keys));
 }
 

@@ -24,8 +24,8 @@ enum class CanvasMode { ScreenSpace = 0, WorldSpace = 1 };
 
 template <>
 struct EnumNames<CanvasMode> {
-    static constexpr std::pair<CanvasMode, const char*> names[] = {{CanvasMode::ScreenSpace, "ScreenSpace"},
-                                                                   {CanvasMode::WorldSpace, "WorldSpace"}};
+    static constexpr std::pair<CanvasMode, const char*> names[] = {
+        {CanvasMode::ScreenSpace, "ScreenSpace"}, {CanvasMode::WorldSpace, "WorldSpace"}};
 };
 
 class Canvas final : public Behaviour {

@@ -1,7 +1,8 @@
 // A TrueType font baked once into a one-byte coverage atlas (stb_truetype's packer), for
 // UI texts and 3D labels at any size: glyphs are baked at BAKE_SIZE pixels and scaled, the
-// renderer smoothing them with mipmaps; they are packed oversampled for quality. Covers printable ASCII, Latin-1 and a few common
-// symbols (dashes, quotes, bullet, ellipsis, euro, arrows, check mark).
+// renderer smoothing them with mipmaps; they are packed oversampled for quality. Covers printable
+// ASCII, Latin-1 and a few common symbols (dashes, quotes, bullet, ellipsis, euro, arrows, check
+// mark).
 #pragma once
 
 #include <cstdint>

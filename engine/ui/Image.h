@@ -18,7 +18,9 @@ enum class FillMethod {
 template <>
 struct EnumNames<FillMethod> {
     static constexpr std::pair<FillMethod, const char*> names[] = {
-        {FillMethod::Horizontal, "Horizontal"}, {FillMethod::Vertical, "Vertical"}, {FillMethod::Radial, "Radial"}};
+        {FillMethod::Horizontal, "Horizontal"},
+        {FillMethod::Vertical, "Vertical"},
+        {FillMethod::Radial, "Radial"}};
 };
 
 class Image final : public Graphic {

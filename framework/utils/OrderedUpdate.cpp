@@ -26,13 +26,13 @@ REGISTER_TYPE(OrderedUpdatePostCallback);
 
 // Nodes -----------------------------------------------------------------------------------
 
-UpdateNode::UpdateNode(int order, const UpdateCallback& receiver,
-                       std::unique_ptr<UpdateNode> next) :
-    order(order), receivers{receiver}, next(std::move(next)) {}
+UpdateNode::UpdateNode(int order, const UpdateCallback& receiver, std::unique_ptr<UpdateNode> next)
+    : order(order), receivers{receiver}, next(std::move(next)) {}
 
 // Frees the rest of the list one node at a time, so a long list cannot exhaust the stack.
 UpdateNode::~UpdateNode() {
-    while (next) next = std::move(next->next);
+    while (next)
+        next = std::move(next->next);
 }
 
 void UpdateNode::Populate(int order, const UpdateCallback& receiver,
@@ -86,7 +86,8 @@ void OrderedUpdate::ResetClassState() {
         ListOf(tick, true).reset();
         ListOf(tick, false).reset();
     }
-    for (auto& slot : updateNodesPool) slot.reset();
+    for (auto& slot : updateNodesPool)
+        slot.reset();
     updateNodesPoolCount = 0;
     preCallbackBroadcaster.Reset();
     postCallbackBroadcaster.Reset();
@@ -108,7 +109,8 @@ void OrderedUpdate::EnsureInitialised() {
     postCallbackBroadcaster = &object.AddComponent<OrderedUpdatePostCallback>();
     world->KeepAcrossLoads(object);
     if (!_initialised) {
-        for (auto& slot : updateNodesPool) slot.reset();
+        for (auto& slot : updateNodesPool)
+            slot.reset();
         updateNodesPoolCount = 0;
         _initialised = true;
     }
@@ -119,9 +121,12 @@ void OrderedUpdate::EnsureInitialised() {
 
 std::unique_ptr<UpdateNode>& OrderedUpdate::ListOf(TickKind tick, bool pre) {
     switch (tick) {
-        case TickKind::Frame: return pre ? preUpdateNode : postUpdateNode;
-        case TickKind::Fixed: return pre ? preFixedUpdateNode : postFixedUpdateNode;
-        case TickKind::Late: break;
+        case TickKind::Frame:
+            return pre ? preUpdateNode : postUpdateNode;
+        case TickKind::Fixed:
+            return pre ? preFixedUpdateNode : postFixedUpdateNode;
+        case TickKind::Late:
+            break;
     }
     return pre ? preLateUpdateNode : postLateUpdateNode;
 }
@@ -132,16 +137,22 @@ void OrderedUpdate::SetBroadcasterField(TickKind tick, bool pre, bool set) {
         {UpdateCallback::From(&OnPreUpdateCall), UpdateCallback::From(&OnPostUpdateCall)},
         {UpdateCallback::From(&OnPreFixedUpdateCall), UpdateCallback::From(&OnPostFixedUpdateCall)},
         {UpdateCallback::From(&OnPreLateUpdateCall), UpdateCallback::From(&OnPostLateUpdateCall)}};
-    OrderedUpdateBroadcaster* broadcaster = pre
-        ? static_cast<OrderedUpdateBroadcaster*>(preCallbackBroadcaster.Get())
-        : static_cast<OrderedUpdateBroadcaster*>(postCallbackBroadcaster.Get());
+    OrderedUpdateBroadcaster* broadcaster =
+        pre ? static_cast<OrderedUpdateBroadcaster*>(preCallbackBroadcaster.Get())
+            : static_cast<OrderedUpdateBroadcaster*>(postCallbackBroadcaster.Get());
     if (!broadcaster) return;
     int row = int(tick);
     UpdateCallback value = set ? passes[row][pre ? 0 : 1] : UpdateCallback();
     switch (tick) {
-        case TickKind::Frame: broadcaster->OnUpdate = value; break;
-        case TickKind::Fixed: broadcaster->OnFixedUpdate = value; break;
-        case TickKind::Late: broadcaster->OnLateUpdate = value; break;
+        case TickKind::Frame:
+            broadcaster->OnUpdate = value;
+            break;
+        case TickKind::Fixed:
+            broadcaster->OnFixedUpdate = value;
+            break;
+        case TickKind::Late:
+            broadcaster->OnLateUpdate = value;
+            break;
     }
 }
 
@@ -206,9 +217,12 @@ std::unique_ptr<UpdateNode> OrderedUpdate::AddReceiverInternal(const UpdateCallb
                                                                std::unique_ptr<UpdateNode> head) {
     if (head->order < order) {
         UpdateNode* node = head.get();
-        while (node->next && node->next->order <= order) node = node->next.get();
-        if (node->order == order) node->receivers.push_back(receiver);
-        else node->next = FetchUpdateNode(receiver, order, std::move(node->next));
+        while (node->next && node->next->order <= order)
+            node = node->next.get();
+        if (node->order == order)
+            node->receivers.push_back(receiver);
+        else
+            node->next = FetchUpdateNode(receiver, order, std::move(node->next));
         return head;
     }
     if (head->order == order) {
@@ -239,7 +253,8 @@ std::unique_ptr<UpdateNode> OrderedUpdate::RemoveReceiverInternal(
         return next;
     }
     UpdateNode* previous = head.get();
-    while (previous->next && previous->next->order < order) previous = previous->next.get();
+    while (previous->next && previous->next->order < order)
+        previous = previous->next.get();
     UpdateNode* node = previous->next.get();
     if (node && node->order == order && RemoveFirstEqual(node->receivers, receiver) &&
         node->receivers.empty()) {
@@ -283,12 +298,24 @@ void OrderedUpdate::NoteUnlinked(const UpdateNode& node, UpdateNode* successor) 
 
 // Passes ----------------------------------------------------------------------------------
 
-void OrderedUpdate::OnPreUpdateCall() { ExecuteNodes(preUpdateNode.get()); }
-void OrderedUpdate::OnPostUpdateCall() { ExecuteNodes(postUpdateNode.get()); }
-void OrderedUpdate::OnPreFixedUpdateCall() { ExecuteNodes(preFixedUpdateNode.get()); }
-void OrderedUpdate::OnPostFixedUpdateCall() { ExecuteNodes(postFixedUpdateNode.get()); }
-void OrderedUpdate::OnPreLateUpdateCall() { ExecuteNodes(preLateUpdateNode.get()); }
-void OrderedUpdate::OnPostLateUpdateCall() { ExecuteNodes(postLateUpdateNode.get()); }
+void OrderedUpdate::OnPreUpdateCall() {
+    ExecuteNodes(preUpdateNode.get());
+}
+void OrderedUpdate::OnPostUpdateCall() {
+    ExecuteNodes(postUpdateNode.get());
+}
+void OrderedUpdate::OnPreFixedUpdateCall() {
+    ExecuteNodes(preFixedUpdateNode.get());
+}
+void OrderedUpdate::OnPostFixedUpdateCall() {
+    ExecuteNodes(postFixedUpdateNode.get());
+}
+void OrderedUpdate::OnPreLateUpdateCall() {
+    ExecuteNodes(preLateUpdateNode.get());
+}
+void OrderedUpdate::OnPostLateUpdateCall() {
+    ExecuteNodes(postLateUpdateNode.get());
+}
 
 void OrderedUpdate::ExecuteNodes(UpdateNode* head) {
     PassCursor pass;

@@ -86,8 +86,8 @@ public:
 class OrderedUpdateEvent {
 public:
     using Operation = void (*)(const UpdateCallback& receiver, int order);
-    constexpr OrderedUpdateEvent(Operation add, Operation remove, int order) :
-        _add(add), _remove(remove), _order(order) {}
+    constexpr OrderedUpdateEvent(Operation add, Operation remove, int order)
+        : _add(add), _remove(remove), _order(order) {}
 
     void Subscribe(const UpdateCallback& receiver) const { _add(receiver, _order); }
     void Unsubscribe(const UpdateCallback& receiver) const { _remove(receiver, _order); }

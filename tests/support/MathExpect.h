@@ -7,10 +7,11 @@
 
 namespace testing_support {
 
-inline void ExpectNear(const engine::Vector3& actual, const engine::Vector3& expected, float epsilon = 1e-4f) {
+inline void ExpectNear(const engine::Vector3& actual, const engine::Vector3& expected,
+                       float epsilon = 1e-4f) {
     EXPECT_TRUE(engine::Approximately(actual, expected, epsilon))
-        << "(" << actual.x << ", " << actual.y << ", " << actual.z << ") vs (" << expected.x << ", " << expected.y
-        << ", " << expected.z << ")";
+        << "(" << actual.x << ", " << actual.y << ", " << actual.z << ") vs (" << expected.x << ", "
+        << expected.y << ", " << expected.z << ")";
 }
 
 }  // namespace testing_support

@@ -42,7 +42,8 @@ void WorldFixture::RestartWorld() {
 }
 
 void WorldFixture::Step(int frames) {
-    for (int i = 0; i < frames; ++i) _world->Frame(delta);
+    for (int i = 0; i < frames; ++i)
+        _world->Frame(delta);
 }
 
 bool WorldFixture::StepUntil(const std::function<bool()>& done, int maxFrames) {
@@ -59,7 +60,8 @@ void WorldFixture::SetBuildList(std::vector<engine::BuildListEntry> entries) {
 
 void WorldFixture::SetBuildList(std::initializer_list<std::string> names) {
     std::vector<engine::BuildListEntry> entries;
-    for (const std::string& name : names) entries.push_back({name, {}});
+    for (const std::string& name : names)
+        entries.push_back({name, {}});
     SetBuildList(std::move(entries));
 }
 

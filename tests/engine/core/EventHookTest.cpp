@@ -17,9 +17,13 @@ public:
     void Ping() { g_calls.push_back(sceneObject().Name() + ".Ping"); }
     void Pong() { g_calls.push_back(sceneObject().Name() + ".Pong"); }
     void Count(int n) { g_calls.push_back(sceneObject().Name() + ".Count " + std::to_string(n)); }
-    void Scale(float f) { g_calls.push_back(sceneObject().Name() + ".Scale " + std::to_string(int(f * 10))); }
+    void Scale(float f) {
+        g_calls.push_back(sceneObject().Name() + ".Scale " + std::to_string(int(f * 10)));
+    }
     void Named(std::string text) { g_calls.push_back(sceneObject().Name() + ".Named " + text); }
-    void Show(Signal signal) { g_calls.push_back(sceneObject().Name() + ".Show " + std::to_string(int(signal))); }
+    void Show(Signal signal) {
+        g_calls.push_back(sceneObject().Name() + ".Show " + std::to_string(int(signal)));
+    }
     void Pick(SceneObject* object) {
         g_calls.push_back(sceneObject().Name() + ".Pick " + (object ? object->Name() : "none"));
     }
@@ -60,22 +64,23 @@ TEST_F(Hooks, FixedArgumentsAndTheHooksOwnArgument) {
     auto& a = Make("A");
     auto& target = Create("Target");
     EventHook<int> hook;
-    hook.AddBinding(a, a.Type(), "Count");                    // takes the hook's argument
-    hook.AddBinding(a, a.Type(), "Count", Argument(7));       // fixed
+    hook.AddBinding(a, a.Type(), "Count");               // takes the hook's argument
+    hook.AddBinding(a, a.Type(), "Count", Argument(7));  // fixed
     hook.AddBinding(a, a.Type(), "Scale", Argument(0.5f));
     hook.AddBinding(a, a.Type(), "Named", Argument(std::string("go")));
     hook.AddBinding(a, a.Type(), "Pick", Argument(target.Handle()));
-    hook.AddBinding(a, a.Type(), "Ping");                     // ignores it
+    hook.AddBinding(a, a.Type(), "Ping");  // ignores it
     hook.Invoke(3);
-    EXPECT_EQ(g_calls, (Strings{"A.Count 3", "A.Count 7", "A.Scale 5", "A.Named go", "A.Pick Target", "A.Ping"}));
+    EXPECT_EQ(g_calls, (Strings{"A.Count 3", "A.Count 7", "A.Scale 5", "A.Named go",
+                                "A.Pick Target", "A.Ping"}));
 }
 
 TEST_F(Hooks, EnumArgumentsTravelAsWholeNumbers) {
     auto& a = Make("A");
     EXPECT_EQ(a.Type().FindOperation("Show")->argumentIndex, 1u);  // data files give an int
     EventHook<Signal> hook;
-    hook.AddBinding(a, a.Type(), "Show");                  // the hook's own argument
-    hook.AddBinding(a, a.Type(), "Show", Argument(2));     // fixed, as a file would bind it
+    hook.AddBinding(a, a.Type(), "Show");               // the hook's own argument
+    hook.AddBinding(a, a.Type(), "Show", Argument(2));  // fixed, as a file would bind it
     hook.Invoke(Signal::Amber);
     EXPECT_EQ(g_calls, (Strings{"A.Show 1", "A.Show 2"}));
 }

@@ -44,7 +44,8 @@ TEST_F(Lifecycle, DisableAndEnableRunHandlersAndStopTicks) {
     Step();
     recorder.SetEnabled(true);
     Step();
-    EXPECT_EQ(Journal(), (Strings{"A.OnDisabled", "A.OnEnabled", "A.FixedTick", "A.Tick", "A.LateTick"}));
+    EXPECT_EQ(Journal(),
+              (Strings{"A.OnDisabled", "A.OnEnabled", "A.FixedTick", "A.Tick", "A.LateTick"}));
 }
 
 TEST_F(Lifecycle, InactiveObjectDefersHandlersToFirstActivation) {
@@ -95,9 +96,11 @@ TEST_F(Lifecycle, ExecutionOrderOrdersTypesWithinEveryPhase) {
     Create("Early").AddComponent<OrderedRecorder<-10>>();
     Journal().clear();
     Step();
-    EXPECT_EQ(JournalOf({"OnFirstFrame"}), (Strings{"Early.OnFirstFrame", "Default.OnFirstFrame", "Late.OnFirstFrame"}));
+    EXPECT_EQ(JournalOf({"OnFirstFrame"}),
+              (Strings{"Early.OnFirstFrame", "Default.OnFirstFrame", "Late.OnFirstFrame"}));
     EXPECT_EQ(JournalOf({"Tick"}), (Strings{"Early.Tick", "Default.Tick", "Late.Tick"}));
-    EXPECT_EQ(JournalOf({"LateTick"}), (Strings{"Early.LateTick", "Default.LateTick", "Late.LateTick"}));
+    EXPECT_EQ(JournalOf({"LateTick"}),
+              (Strings{"Early.LateTick", "Default.LateTick", "Late.LateTick"}));
 }
 
 TEST_F(Lifecycle, ConstructionRunsHandlersInPhaseOrderOnceEverythingExists) {
@@ -122,8 +125,9 @@ TEST_F(Lifecycle, DestroyTakesEffectAtEndOfFrame) {
     Ref<SceneObject> ref(&victim);
     Step();
     EXPECT_FALSE(ref);
-    EXPECT_EQ(JournalOf({"Tick", "LateTick", "OnDisabled", "OnDestruction"}),
-              (Strings{"Victim.Tick", "Victim.LateTick", "Victim.OnDisabled", "Victim.OnDestruction"}));
+    EXPECT_EQ(
+        JournalOf({"Tick", "LateTick", "OnDisabled", "OnDestruction"}),
+        (Strings{"Victim.Tick", "Victim.LateTick", "Victim.OnDisabled", "Victim.OnDestruction"}));
 }
 
 TEST_F(Lifecycle, DelayedDestroyWaitsForScaledTime) {
@@ -150,7 +154,8 @@ TEST_F(Lifecycle, DestroyImmediateRunsChildrenFirstAndInvalidatesReferences) {
     Ref<SceneObject> childRef(&child);
     Journal().clear();
     world().DestroyImmediate(&parent);
-    EXPECT_EQ(Journal(), (Strings{"C.OnDisabled", "C.OnDestruction", "P.OnDisabled", "P.OnDestruction"}));
+    EXPECT_EQ(Journal(),
+              (Strings{"C.OnDisabled", "C.OnDestruction", "P.OnDisabled", "P.OnDestruction"}));
     EXPECT_FALSE(componentRef);
     EXPECT_FALSE(childRef);
     EXPECT_EQ(componentRef.Get(), nullptr);
@@ -192,8 +197,8 @@ TEST_F(Lifecycle, QuitRunsQuitHandlersBeforeDestruction) {
     Step();
     Journal().clear();
     world().Quit();
-    EXPECT_EQ(Journal(), (Strings{"A.OnApplicationQuit", "B.OnApplicationQuit", "A.OnDisabled", "A.OnDestruction",
-                                  "B.OnDisabled", "B.OnDestruction"}));
+    EXPECT_EQ(Journal(), (Strings{"A.OnApplicationQuit", "B.OnApplicationQuit", "A.OnDisabled",
+                                  "A.OnDestruction", "B.OnDisabled", "B.OnDestruction"}));
 }
 
 TEST_F(Lifecycle, FailingHandlerIsLoggedAndTheFrameGoesOn) {

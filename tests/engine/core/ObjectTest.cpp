@@ -64,10 +64,11 @@ TEST_F(Objects, ComponentLookups) {
     auto& deepRecorder = grandchild.AddComponent<Recorder>();
     auto& linker = child.AddComponent<Linker>();
 
-    EXPECT_EQ(child.GetComponent<Behaviour>(), &linker);  // derived types match
+    EXPECT_EQ(child.GetComponent<Behaviour>(), &linker);                    // derived types match
     EXPECT_EQ(grandchild.GetComponentInParent<Recorder>(), &deepRecorder);  // self first
     EXPECT_EQ(child.GetComponentInParent<Recorder>(), &rootRecorder);
-    EXPECT_EQ(root.GetComponentsInChildren<Recorder>(), (std::vector<Recorder*>{&rootRecorder, &deepRecorder}));
+    EXPECT_EQ(root.GetComponentsInChildren<Recorder>(),
+              (std::vector<Recorder*>{&rootRecorder, &deepRecorder}));
     child.SetActive(false);
     EXPECT_EQ(root.GetComponentsInChildren<Recorder>().size(), 1u);
     EXPECT_EQ(root.GetComponentsInChildren<Recorder>(true).size(), 2u);
@@ -143,7 +144,8 @@ TEST_F(Objects, InstantiateRunsHandlersOnceTheCopyExists) {
     Journal().clear();
 
     SceneObject& copy = world().Instantiate(original, {5, 0, 0}, IdentityRotation());
-    EXPECT_EQ(Journal(), (Strings{"T.OnCreation", "T.OnEnabled", "TChild.OnCreation", "TChild.OnEnabled"}));
+    EXPECT_EQ(Journal(),
+              (Strings{"T.OnCreation", "T.OnEnabled", "TChild.OnCreation", "TChild.OnEnabled"}));
     EXPECT_TRUE(Approximately(copy.transform().Position(), {5, 0, 0}));
     EXPECT_FALSE(copy.transform().Child(1)->sceneObject().ActiveInHierarchy());
 }

@@ -16,8 +16,8 @@ TEST(Random, IntegerRangeExcludesItsUpperEnd) {
         seen.insert(value);
     }
     EXPECT_EQ(seen.size(), 5u);
-    EXPECT_EQ(random.Range(4, 4), 4);   // empty range
-    EXPECT_EQ(random.Range(9, 2), 9);   // reversed: the lower end
+    EXPECT_EQ(random.Range(4, 4), 4);           // empty range
+    EXPECT_EQ(random.Range(9, 2), 9);           // reversed: the lower end
     int wide = random.Range(INT_MIN, INT_MAX);  // no overflow across the whole int range
     EXPECT_LT(wide, INT_MAX);
 }

@@ -25,12 +25,12 @@ TEST_F(Clock, FixedStepsPerFrameFollowGameTime) {
         int expectedSteps;
     };
     const Case cases[] = {
-        {0.02, 1.0f, 50, 50},     // one step a frame
-        {1.0 / 60, 1.0f, 60, 50}, // 50 steps per second of game time
-        {0.02, 0.5f, 50, 25},     // half speed, half the steps
-        {0.02, 2.0f, 50, 100},    // double speed, two a frame
-        {0.02, 0.0f, 50, 0},      // frozen: none
-        {0.3, 1.0f, 2, 16},       // 15 due per frame, capped at 8
+        {0.02, 1.0f, 50, 50},      // one step a frame
+        {1.0 / 60, 1.0f, 60, 50},  // 50 steps per second of game time
+        {0.02, 0.5f, 50, 25},      // half speed, half the steps
+        {0.02, 2.0f, 50, 100},     // double speed, two a frame
+        {0.02, 0.0f, 50, 0},       // frozen: none
+        {0.3, 1.0f, 2, 16},        // 15 due per frame, capped at 8
     };
     for (const Case& c : cases) {
         RestartWorld();
@@ -38,7 +38,8 @@ TEST_F(Clock, FixedStepsPerFrameFollowGameTime) {
         world().time().SetTimeScale(c.timeScale);
         auto& counter = Create("C").AddComponent<FixedCounter>();
         Step(c.frames);
-        EXPECT_EQ(counter.fixedTicks, c.expectedSteps) << "delta " << c.frameDelta << " scale " << c.timeScale;
+        EXPECT_EQ(counter.fixedTicks, c.expectedSteps)
+            << "delta " << c.frameDelta << " scale " << c.timeScale;
     }
 }
 

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include "support/MathExpect.h"
-
 #include "support/WorldFixture.h"
 
 using namespace engine;

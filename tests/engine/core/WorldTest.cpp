@@ -19,7 +19,9 @@ protected:
 
 TEST_F(WorldPrefs, ChangesReachTheFileByTheEndOfTheFrame) {
     struct Saver : Behaviour {
-        void Tick() override { world().prefs().SetInt("LastSavedLevelNumber", int(world().time().FrameCount())); }
+        void Tick() override {
+            world().prefs().SetInt("LastSavedLevelNumber", int(world().time().FrameCount()));
+        }
     };
     Create("S").AddComponent<Saver>();
     Step(2);
@@ -94,8 +96,8 @@ TEST_F(Services, DestroyOfAnObjectOutsideTheScenesGoesToTheSystemThatOwnsIt) {
 
     Object stray("Stray");
     world().DestroyImmediate(&stray);
-    EXPECT_TRUE(
-        log().Contains(LogLevel::Error, "\"Stray\" is not owned by a scene and cannot be destroyed here"));
+    EXPECT_TRUE(log().Contains(LogLevel::Error,
+                               "\"Stray\" is not owned by a scene and cannot be destroyed here"));
 }
 
 }  // namespace

@@ -19,7 +19,8 @@ enum class Mood { Calm, Angry };
 
 template <>
 struct engine::EnumNames<Mood> {
-    static constexpr std::pair<Mood, const char*> names[] = {{Mood::Calm, "Calm"}, {Mood::Angry, "Angry"}};
+    static constexpr std::pair<Mood, const char*> names[] = {{Mood::Calm, "Calm"},
+                                                             {Mood::Angry, "Angry"}};
 };
 
 namespace {
@@ -117,12 +118,14 @@ public:
     int notch = 5;
     float gain = 1.0f;
     static void Describe(TypeBuilder<Dial>& type) {
-        type.Base<Behaviour>().Field<&Dial::notch, 0, 10>("notch").Field<&Dial::gain, 0.5f, 2.0f>("gain");
+        type.Base<Behaviour>().Field<&Dial::notch, 0, 10>("notch").Field<&Dial::gain, 0.5f, 2.0f>(
+            "gain");
     }
 };
 REGISTER_TYPE(Dial);
 
-const char* SETTINGS = R"({ "type": "Settings", "fields": { "difficulty": 4, "fallback": { "asset": "Settings" } } })";
+const char* SETTINGS =
+    R"({ "type": "Settings", "fields": { "difficulty": 4, "fallback": { "asset": "Settings" } } })";
 
 const char* PHONE_TEMPLATE = R"({
   "id": 1, "name": "Phone", "tag": "Obstacle",
@@ -221,7 +224,8 @@ TEST_F(DataFiles, EveryFieldKindLoadsAndReadsBack) {
     EXPECT_EQ(e.easing.Curve()->Keys()[0].outTangent, 2.0f);
     EXPECT_EQ(e.curve.Keys().size(), 2u);
     EXPECT_FLOAT_EQ(e.curve.Evaluate(5.0f), 3.0f);
-    EXPECT_FALSE(e.prefab->ActiveInHierarchy() && world().FindFirstOfType<Everything>() == e.prefab->GetComponent<Everything>());
+    EXPECT_FALSE(e.prefab->ActiveInHierarchy() &&
+                 world().FindFirstOfType<Everything>() == e.prefab->GetComponent<Everything>());
 }
 
 TEST_F(DataFiles, PlacedTemplatesAreIndependentCopiesWithOverrides) {
@@ -243,7 +247,8 @@ TEST_F(DataFiles, PlacedTemplatesAreIndependentCopiesWithOverrides) {
     eb.OnDone.Invoke();
     EXPECT_EQ(g_calls, (std::vector<std::string>{"Screen.Hit", "Screen.Hit"}));
     // The template itself never runs: lookups only find the copies.
-    EXPECT_NE(&world().FindFirstOfType<Everything>()->sceneObject().scene(), &library().Template("Phone").scene());
+    EXPECT_NE(&world().FindFirstOfType<Everything>()->sceneObject().scene(),
+              &library().Template("Phone").scene());
 }
 
 TEST_F(DataFiles, BoundListenersCallTheirOperations) {
@@ -274,36 +279,55 @@ TEST_F(DataFiles, MalformedFilesFailWholeWithTheirPlaceNamed) {
         std::string scene;
         std::string message;
     };
-    const std::string object = R"({ "objects": [ { "id": 1, "name": "A", "components": [ { "type": "Everything", "id": 2, "fields": )";
+    const std::string object =
+        R"({ "objects": [ { "id": 1, "name": "A", "components": [ { "type": "Everything", "id": 2, "fields": )";
     const Case cases[] = {
         {"not json", "{ objects: ", "scenes/Bad.json: not valid JSON"},
-        {"unknown top key", R"({ "objects": [], "extra": 1 })", "scenes/Bad.json: (file).extra: unknown key \"extra\""},
+        {"unknown top key", R"({ "objects": [], "extra": 1 })",
+         "scenes/Bad.json: (file).extra: unknown key \"extra\""},
         {"unknown type", R"({ "objects": [ { "components": [ { "type": "Nope" } ] } ] })",
          "scenes/Bad.json: (file).objects[0].components[0].type: unknown component type \"Nope\""},
         {"unknown field", object + R"({ "speedy": 1 } } ] } ] })",
-         "scenes/Bad.json: (file).objects[0].components[0].fields.speedy: unknown field \"speedy\" of Everything"},
+         "scenes/Bad.json: (file).objects[0].components[0].fields.speedy: unknown field \"speedy\" "
+         "of Everything"},
         {"wrong kind", object + R"({ "speed": "fast" } } ] } ] })",
-         "scenes/Bad.json: (file).objects[0].components[0].fields.speed: expected a number, got \"fast\""},
+         "scenes/Bad.json: (file).objects[0].components[0].fields.speed: expected a number, got "
+         "\"fast\""},
         {"bad enum", object + R"({ "mood": "Sleepy" } } ] } ] })",
-         "scenes/Bad.json: (file).objects[0].components[0].fields.mood: expected one of Calm, Angry, got \"Sleepy\""},
+         "scenes/Bad.json: (file).objects[0].components[0].fields.mood: expected one of Calm, "
+         "Angry, got \"Sleepy\""},
         {"bad easing", object + R"({ "ease": "Wobbly" } } ] } ] })",
-         "scenes/Bad.json: (file).objects[0].components[0].fields.ease: expected an easing name (Linear, "},
+         "scenes/Bad.json: (file).objects[0].components[0].fields.ease: expected an easing name "
+         "(Linear, "},
         {"dangling ref", object + R"({ "other": { "ref": 99 } } } ] } ] })",
-         "scenes/Bad.json: (file).objects[0].components[0].fields.other: {\"ref\": 99} names no object or component of this file"},
+         "scenes/Bad.json: (file).objects[0].components[0].fields.other: {\"ref\": 99} names no "
+         "object or component of this file"},
         {"wrong target", object + R"({ "settings": { "ref": 1 } } } ] } ] })",
-         "scenes/Bad.json: (file).objects[0].components[0].fields.settings: expected a reference to Settings, got \"A\""},
+         "scenes/Bad.json: (file).objects[0].components[0].fields.settings: expected a reference "
+         "to Settings, got \"A\""},
         {"missing asset", object + R"({ "settings": { "asset": "Gone" } } } ] } ] })",
-         "scenes/Bad.json: (file).objects[0].components[0].fields.settings: cannot load asset \"Gone\": data/Gone.json: cannot be read"},
+         "scenes/Bad.json: (file).objects[0].components[0].fields.settings: cannot load asset "
+         "\"Gone\": data/Gone.json: cannot be read"},
         {"missing template", R"({ "objects": [ { "template": "Gone" } ] })",
-         "scenes/Bad.json: (file).objects[0].template: cannot load template \"Gone\": templates/Gone.json: cannot be read"},
-        {"unknown operation", object + R"({ "OnDone": [ { "target": { "ref": 2 }, "operation": "Fly" } ] } } ] } ] })",
-         "scenes/Bad.json: (file).objects[0].components[0].fields.OnDone[0].operation: \"Fly\" is not an operation of Everything"},
-        {"argument kind", object + R"({ "OnDone": [ { "target": { "ref": 2 }, "operation": "Add", "argument": "x" } ] } } ] } ] })",
-         "scenes/Bad.json: (file).objects[0].components[0].fields.OnDone[0].argument: expected a whole number, got \"x\""},
-        {"duplicate id", R"({ "objects": [ { "id": 1 }, { "id": 1 } ] })", "scenes/Bad.json: (file).objects[1].id: id 1 is used twice"},
-        {"template cycle", R"({ "objects": [ { "template": "Loop" } ] })", "templates/Loop.json: placed inside itself"},
-        {"bad override", R"({ "objects": [ { "template": "Phone", "id": 3, "overrides": [ { "ref": 77, "fields": {} } ] } ] })",
-         "scenes/Bad.json: (file).objects[0].overrides[0].ref: names nothing in template \"Phone\""},
+         "scenes/Bad.json: (file).objects[0].template: cannot load template \"Gone\": "
+         "templates/Gone.json: cannot be read"},
+        {"unknown operation",
+         object + R"({ "OnDone": [ { "target": { "ref": 2 }, "operation": "Fly" } ] } } ] } ] })",
+         "scenes/Bad.json: (file).objects[0].components[0].fields.OnDone[0].operation: \"Fly\" is "
+         "not an operation of Everything"},
+        {"argument kind",
+         object +
+             R"({ "OnDone": [ { "target": { "ref": 2 }, "operation": "Add", "argument": "x" } ] } } ] } ] })",
+         "scenes/Bad.json: (file).objects[0].components[0].fields.OnDone[0].argument: expected a "
+         "whole number, got \"x\""},
+        {"duplicate id", R"({ "objects": [ { "id": 1 }, { "id": 1 } ] })",
+         "scenes/Bad.json: (file).objects[1].id: id 1 is used twice"},
+        {"template cycle", R"({ "objects": [ { "template": "Loop" } ] })",
+         "templates/Loop.json: placed inside itself"},
+        {"bad override",
+         R"({ "objects": [ { "template": "Phone", "id": 3, "overrides": [ { "ref": 77, "fields": {} } ] } ] })",
+         "scenes/Bad.json: (file).objects[0].overrides[0].ref: names nothing in template "
+         "\"Phone\""},
     };
     Write("templates/Loop.json", R"({ "name": "Loop", "children": [ { "template": "Loop" } ] })");
     for (const Case& c : cases) {
@@ -344,7 +368,9 @@ TEST_F(DataFiles, BrokenAssetIsNotKept) {
             try {
                 library().Asset("Broken");
             } catch (const DataError& e) {
-                EXPECT_STREQ(e.what(), "data/Broken.json: (file).fields.difficulty: expected a whole number, got \"hard\"");
+                EXPECT_STREQ(e.what(),
+                             "data/Broken.json: (file).fields.difficulty: expected a whole number, "
+                             "got \"hard\"");
                 throw;
             }
         },
@@ -376,15 +402,18 @@ TEST_F(DataFiles, RangedFieldsTakeTheirEndsAndRefuseTheWholeFileBeyondThem) {
         {R"({ "notch": 0, "gain": 0.5 })", 0, 0.5f, nullptr},
         {R"({ "notch": 10, "gain": 2 })", 10, 2.0f, nullptr},
         {R"({ "notch": 11 })", 0, 0, "fields.notch: expected a whole number from 0 to 10, got 11"},
-        {R"({ "gain": 1, "notch": -1 })", 0, 0, "fields.notch: expected a whole number from 0 to 10, got -1"},
+        {R"({ "gain": 1, "notch": -1 })", 0, 0,
+         "fields.notch: expected a whole number from 0 to 10, got -1"},
         {R"({ "gain": 2.25 })", 0, 0, "fields.gain: expected a number from 0.5 to 2, got 2.25"},
         {R"({ "notch": "max" })", 0, 0, "fields.notch: expected a whole number, got \"max\""},
     };
     for (const Case& c : cases) {
         RestartWorld();
         library().SetRoot(tempDir());
-        Load(std::string(R"({ "objects": [ { "id": 1, "name": "Knob", "components": [ { "type": "Dial", "id": 2, "fields": )") +
-             c.fields + " } ] } ] }");
+        Load(
+            std::string(
+                R"({ "objects": [ { "id": 1, "name": "Knob", "components": [ { "type": "Dial", "id": 2, "fields": )") +
+            c.fields + " } ] } ] }");
         Dial* dial = world().FindFirstOfType<Dial>();
         if (!c.error) {
             ASSERT_NE(dial, nullptr) << c.fields;
@@ -396,7 +425,8 @@ TEST_F(DataFiles, RangedFieldsTakeTheirEndsAndRefuseTheWholeFileBeyondThem) {
         EXPECT_EQ(dial, nullptr) << c.fields;  // nothing of the file is kept
         ASSERT_EQ(log().Count(LogLevel::Error), 1u) << c.fields;
         const std::string& message = log().Lines().back().message;
-        EXPECT_NE(message.find(std::string("scenes/Test.json: (file).objects[0].components[0].") + c.error),
+        EXPECT_NE(message.find(std::string("scenes/Test.json: (file).objects[0].components[0].") +
+                               c.error),
                   std::string::npos)
             << message;
     }

@@ -1,5 +1,3 @@
-#include "engine/input/InputScript.h"
-
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -8,6 +6,7 @@
 #include <vector>
 
 #include "PointerState.h"
+#include "engine/input/InputScript.h"
 
 namespace engine {
 namespace {
@@ -40,8 +39,7 @@ TEST(InputScriptFeed, ByFramePushesInFrameOrderKeepingTiesInScriptOrder) {
         .AtFrame(1, DOWN, {1, 1})
         .AtFrame(2, MOVE, {2, 2})
         .AtFrame(2, MOVE, {3, 3});
-    EXPECT_EQ(Play(script, 4),
-              (Trace{Pressed(1, 1), Held(3, 3), Released(5, 5), Free(5, 5)}));
+    EXPECT_EQ(Play(script, 4), (Trace{Pressed(1, 1), Held(3, 3), Released(5, 5), Free(5, 5)}));
     EXPECT_TRUE(script.Finished());
 }
 
@@ -97,15 +95,15 @@ TEST(InputScriptFeed, MixedKindsSortEachRunOfOneKindOnItsOwn) {
         {ScriptedPointerEvent::When::Frame, 1, 0.0, {MOVE, {9, 9}}},
     });
     // Frame 3 (0.2 s) pushes the second timed event, then both frame events, sorted.
-    EXPECT_EQ(Play(script, 4, 0.1),
-              (Trace{Free(0, 0), Pressed(1, 1), Released(3, 3), Free(3, 3)}));
+    EXPECT_EQ(Play(script, 4, 0.1), (Trace{Free(0, 0), Pressed(1, 1), Released(3, 3), Free(3, 3)}));
 }
 
 TEST(InputScriptFeed, EventAddedAfterFeedingStartedIsStillPushed) {
     InputScript script;
     script.AtFrame(1, DOWN, {1, 1}).AtFrame(3, MOVE, {3, 3}).AtFrame(9, UP, {9, 9});
     Pointer pointer;
-    for (long frame = 1; frame <= 4; ++frame) script.Feed(pointer, frame, 0.0);
+    for (long frame = 1; frame <= 4; ++frame)
+        script.Feed(pointer, frame, 0.0);
     pointer.Sample();
     // Already due and earlier than fed events: it must join the next frame, not slip in
     // among the events already pushed.
@@ -123,7 +121,9 @@ struct DragCase {
     Trace expected;  // from frame 1
 };
 
-void PrintTo(const DragCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const DragCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class InputScriptDragTest : public ::testing::TestWithParam<DragCase> {};
 
@@ -138,24 +138,44 @@ TEST_P(InputScriptDragTest, PressesMovesLinearlyAndReleasesOnTheLastFrame) {
 INSTANTIATE_TEST_SUITE_P(
     InputScript, InputScriptDragTest,
     ::testing::Values(
-        DragCase{"OneFrameIsATap", 2, 1, {10, 10}, {20, 30},
+        DragCase{"OneFrameIsATap",
+                 2,
+                 1,
+                 {10, 10},
+                 {20, 30},
                  Trace{Free(0, 0), Tapped(20, 30), Free(20, 30)}},
-        DragCase{"TwoFramesMoveStraightToTheEnd", 1, 2, {10, 10}, {20, 30},
+        DragCase{"TwoFramesMoveStraightToTheEnd",
+                 1,
+                 2,
+                 {10, 10},
+                 {20, 30},
                  Trace{Pressed(10, 10), Released(20, 30), Free(20, 30)}},
-        DragCase{"QuarterSteps", 3, 5, {0, 0}, {100, -40},
+        DragCase{"QuarterSteps",
+                 3,
+                 5,
+                 {0, 0},
+                 {100, -40},
                  Trace{Free(0, 0), Free(0, 0), Pressed(0, 0), Held(25, -10), Held(50, -20),
                        Held(75, -30), Released(100, -40), Free(100, -40)}},
-        DragCase{"ThirdSteps", 1, 4, {10, 10}, {40, 70},
+        DragCase{"ThirdSteps",
+                 1,
+                 4,
+                 {10, 10},
+                 {40, 70},
                  Trace{Pressed(10, 10), Held(20, 30), Held(30, 50), Released(40, 70)}},
-        DragCase{"StandingStill", 1, 3, {5, 5}, {5, 5},
+        DragCase{"StandingStill",
+                 1,
+                 3,
+                 {5, 5},
+                 {5, 5},
                  Trace{Pressed(5, 5), Held(5, 5), Released(5, 5)}}),
     [](const ::testing::TestParamInfo<DragCase>& info) { return info.param.name; });
 
 TEST(InputScriptDrag, BackToBackDragsReleaseBeforePressingInTheSharedFrame) {
     InputScript script;
     script.Drag(1, 3, {0, 0}, {10, 0}).Drag(3, 2, {50, 50}, {60, 60});
-    EXPECT_EQ(Play(script, 4), (Trace{Pressed(0, 0), Held(5, 0), Repressed(50, 50),
-                                     Released(60, 60)}));
+    EXPECT_EQ(Play(script, 4),
+              (Trace{Pressed(0, 0), Held(5, 0), Repressed(50, 50), Released(60, 60)}));
 }
 
 TEST(InputScriptDrag, EndsExactlyOnTheTarget) {
@@ -238,7 +258,9 @@ struct MalformedCase {
     std::string expected;  // the message after "<source>:<line>: "
 };
 
-void PrintTo(const MalformedCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const MalformedCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class InputScriptMalformedTest : public ::testing::TestWithParam<MalformedCase> {};
 
@@ -288,8 +310,7 @@ INSTANTIATE_TEST_SUITE_P(
         MalformedCase{"CommaSeparatedCoordinates", "frame 1 down 1,2",
                       "expected an x coordinate, got '1,2'"},
         MalformedCase{"YNotFinite", "frame 1 up 1 nan", "expected a y coordinate, got 'nan'"},
-        MalformedCase{"XOutOfRange", "frame 1 up 1e999 2",
-                      "expected an x coordinate, got '1e999'"},
+        MalformedCase{"XOutOfRange", "frame 1 up 1e999 2", "expected an x coordinate, got '1e999'"},
         MalformedCase{"TrailingJunk", "frame 1 down 1 2 3", "expected end of line, got '3'"},
         MalformedCase{"TrailingJunkBeforeCarriageReturn", "frame 1 down 1 2 z\r",
                       "expected end of line, got 'z'"},

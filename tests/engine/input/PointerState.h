@@ -29,17 +29,29 @@ struct PointerState {
 
     friend std::ostream& operator<<(std::ostream& out, const PointerState& s) {
         return out << (s.wentDown ? "down " : "") << (s.wentUp ? "up " : "")
-                   << (s.held ? "held" : "free") << " at (" << s.position.x << ", "
-                   << s.position.y << ")";
+                   << (s.held ? "held" : "free") << " at (" << s.position.x << ", " << s.position.y
+                   << ")";
     }
 };
 
 // One constructor per combination a frame can report.
-inline PointerState Free(float x, float y) { return {false, false, false, {x, y}}; }
-inline PointerState Pressed(float x, float y) { return {true, false, true, {x, y}}; }
-inline PointerState Held(float x, float y) { return {false, false, true, {x, y}}; }
-inline PointerState Released(float x, float y) { return {false, true, false, {x, y}}; }
-inline PointerState Tapped(float x, float y) { return {true, true, false, {x, y}}; }
-inline PointerState Repressed(float x, float y) { return {true, true, true, {x, y}}; }
+inline PointerState Free(float x, float y) {
+    return {false, false, false, {x, y}};
+}
+inline PointerState Pressed(float x, float y) {
+    return {true, false, true, {x, y}};
+}
+inline PointerState Held(float x, float y) {
+    return {false, false, true, {x, y}};
+}
+inline PointerState Released(float x, float y) {
+    return {false, true, false, {x, y}};
+}
+inline PointerState Tapped(float x, float y) {
+    return {true, true, false, {x, y}};
+}
+inline PointerState Repressed(float x, float y) {
+    return {true, true, true, {x, y}};
+}
 
 }  // namespace engine::inputtest

@@ -1,5 +1,3 @@
-#include "engine/input/Pointer.h"
-
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -7,15 +5,22 @@
 #include <vector>
 
 #include "PointerState.h"
+#include "engine/input/Pointer.h"
 
 namespace engine {
 namespace {
 
 using namespace inputtest;
 
-PointerEvent DownAt(float x, float y) { return {PointerAction::Down, {x, y}}; }
-PointerEvent MoveTo(float x, float y) { return {PointerAction::Move, {x, y}}; }
-PointerEvent UpAt(float x, float y) { return {PointerAction::Up, {x, y}}; }
+PointerEvent DownAt(float x, float y) {
+    return {PointerAction::Down, {x, y}};
+}
+PointerEvent MoveTo(float x, float y) {
+    return {PointerAction::Move, {x, y}};
+}
+PointerEvent UpAt(float x, float y) {
+    return {PointerAction::Up, {x, y}};
+}
 
 struct Frame {
     std::vector<PointerEvent> events;  // pushed before this frame's Sample()
@@ -27,7 +32,9 @@ struct SequenceCase {
     std::vector<Frame> frames;
 };
 
-void PrintTo(const SequenceCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const SequenceCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class PointerSequenceTest : public ::testing::TestWithParam<SequenceCase> {};
 
@@ -35,7 +42,8 @@ TEST_P(PointerSequenceTest, ReportsEachFrame) {
     Pointer pointer;
     const std::vector<Frame>& frames = GetParam().frames;
     for (size_t i = 0; i < frames.size(); ++i) {
-        for (const PointerEvent& event : frames[i].events) pointer.Push(event);
+        for (const PointerEvent& event : frames[i].events)
+            pointer.Push(event);
         pointer.Sample();
         EXPECT_EQ(PointerState::Of(pointer), frames[i].expected) << "frame " << i + 1;
     }
@@ -73,8 +81,7 @@ INSTANTIATE_TEST_SUITE_P(
                       {{DownAt(2, 2)}, Held(2, 2)},
                       {{UpAt(3, 3)}, Released(3, 3)}}},
         SequenceCase{"DuplicateDownInTheSameFrameIgnored",
-                     {{{DownAt(1, 1), DownAt(2, 2), UpAt(3, 3)}, Tapped(3, 3)},
-                      {{}, Free(3, 3)}}},
+                     {{{DownAt(1, 1), DownAt(2, 2), UpAt(3, 3)}, Tapped(3, 3)}, {{}, Free(3, 3)}}},
         SequenceCase{"UpWhileFreeIgnored",
                      {{{UpAt(1, 1)}, Free(1, 1)},
                       {{DownAt(2, 2)}, Pressed(2, 2)},

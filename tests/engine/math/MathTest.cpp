@@ -1,8 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "support/MathExpect.h"
-
 #include "engine/math/Math.h"
+#include "support/MathExpect.h"
 
 using namespace engine;
 
@@ -17,15 +16,16 @@ TEST(Math, EulerAnglesTurnAxesTheRuntimeWay) {
         Vector3 expected;
     };
     const Case cases[] = {
-        {{0, 90, 0}, axis::FORWARD, axis::RIGHT},     // yaw right turns forward to +X
-        {{90, 0, 0}, axis::FORWARD, -axis::UP},       // pitch down turns forward to -Y
-        {{0, 0, 90}, axis::RIGHT, axis::UP},          // roll turns right to +Y
+        {{0, 90, 0}, axis::FORWARD, axis::RIGHT},  // yaw right turns forward to +X
+        {{90, 0, 0}, axis::FORWARD, -axis::UP},    // pitch down turns forward to -Y
+        {{0, 0, 90}, axis::RIGHT, axis::UP},       // roll turns right to +Y
         // Z first, then X, then Y: roll then yaw.
         {{0, 90, 90}, axis::RIGHT, axis::UP},
         {{90, 90, 0}, axis::FORWARD, -axis::UP},
         {{0, 90, 90}, axis::UP, axis::FORWARD},  // roll takes up to -X, yaw takes -X to +Z
     };
-    for (const Case& c : cases) ExpectNear(EulerToRotation(c.euler) * c.input, c.expected);
+    for (const Case& c : cases)
+        ExpectNear(EulerToRotation(c.euler) * c.input, c.expected);
 }
 
 TEST(Math, EulerRoundTrip) {
@@ -47,7 +47,8 @@ TEST(Math, LookRotation) {
     Quaternion tilted = LookRotation({0, 0, 1}, {1, 1, 0});
     ExpectNear(tilted * axis::UP, glm::normalize(Vector3(1, 1, 0)));
     EXPECT_TRUE(SameRotation(LookRotation({0, 0, 0}), IdentityRotation()));
-    ExpectNear(LookRotation({0, 1, 0}, axis::UP) * axis::FORWARD, {0, 1, 0});  // up parallel to forward
+    ExpectNear(LookRotation({0, 1, 0}, axis::UP) * axis::FORWARD,
+               {0, 1, 0});  // up parallel to forward
 }
 
 TEST(Math, NlerpTakesTheShorterWay) {

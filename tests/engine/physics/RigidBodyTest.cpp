@@ -1,8 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "support/MathExpect.h"
-
 #include "PhysicsFixture.h"
+#include "support/MathExpect.h"
 
 using namespace engine;
 using physics_test::ContactProbe;

@@ -18,7 +18,8 @@ class SceneIds : public testing_support::WorldFixture {};
 TEST_F(SceneIds, ThePersistentSceneSharesNoIdWithAnOpenScene) {
     alignas(SceneManager) unsigned char storage[sizeof(SceneManager)];
     auto* words = reinterpret_cast<uint64_t*>(storage);
-    for (size_t i = 0; i < sizeof(storage) / sizeof(uint64_t); ++i) words[i] = 1;
+    for (size_t i = 0; i < sizeof(storage) / sizeof(uint64_t); ++i)
+        words[i] = 1;
     auto* scenes = new (storage) SceneManager(world());
 
     // Handles resolve through the world's own manager: ask this one by id.

@@ -15,18 +15,25 @@ protected:
         WorldFixture::SetUp();
         // Each scene holds one recorder object named after it.
         auto source = [](const char* objectName) {
-            return [objectName](World& w, Scene& s) { w.CreateObject(objectName, s).AddComponent<Recorder>(); };
+            return [objectName](World& w, Scene& s) {
+                w.CreateObject(objectName, s).AddComponent<Recorder>();
+            };
         };
-        SetBuildList({{"Main", source("MainObject")}, {"Level1", source("L1")}, {"Level2", source("L2")}});
+        SetBuildList(
+            {{"Main", source("MainObject")}, {"Level1", source("L1")}, {"Level2", source("L2")}});
         auto& scenes = world().scenes();
-        scenes.sceneLoaded.Subscribe(Delegate<SceneHandle, LoadSceneMode>::From([this](SceneHandle s, LoadSceneMode m) {
-            events.push_back("loaded " + s.Name() + (m == LoadSceneMode::Single ? " single" : " additive"));
-        }));
-        scenes.sceneUnloaded.Subscribe(
-            Delegate<SceneHandle>::From([this](SceneHandle s) { events.push_back("unloaded " + s.Name()); }));
-        scenes.activeSceneChanged.Subscribe(Delegate<SceneHandle, SceneHandle>::From([this](SceneHandle a, SceneHandle b) {
-            events.push_back("active " + (a.Name().empty() ? "-" : a.Name()) + " -> " + (b.Name().empty() ? "-" : b.Name()));
-        }));
+        scenes.sceneLoaded.Subscribe(
+            Delegate<SceneHandle, LoadSceneMode>::From([this](SceneHandle s, LoadSceneMode m) {
+                events.push_back("loaded " + s.Name() +
+                                 (m == LoadSceneMode::Single ? " single" : " additive"));
+            }));
+        scenes.sceneUnloaded.Subscribe(Delegate<SceneHandle>::From(
+            [this](SceneHandle s) { events.push_back("unloaded " + s.Name()); }));
+        scenes.activeSceneChanged.Subscribe(
+            Delegate<SceneHandle, SceneHandle>::From([this](SceneHandle a, SceneHandle b) {
+                events.push_back("active " + (a.Name().empty() ? "-" : a.Name()) + " -> " +
+                                 (b.Name().empty() ? "-" : b.Name()));
+            }));
     }
 
     SceneManager& scenes() { return world().scenes(); }
@@ -72,11 +79,12 @@ TEST_F(Scenes, EveryOpenSceneHasAnIdOfItsOwn) {
 TEST_F(Scenes, HandlersRunBeforeTheLoadedNotification) {
     scenes().LoadSceneNow(0);
     Journal().clear();
-    scenes().sceneLoaded.Subscribe(
-        Delegate<SceneHandle, LoadSceneMode>::From([](SceneHandle, LoadSceneMode) { Journal().push_back("notified"); }));
+    scenes().sceneLoaded.Subscribe(Delegate<SceneHandle, LoadSceneMode>::From(
+        [](SceneHandle, LoadSceneMode) { Journal().push_back("notified"); }));
     scenes().LoadSceneAsync(1, LoadSceneMode::Additive);
     Step();
-    EXPECT_EQ(Strings(Journal().begin(), Journal().begin() + 3), (Strings{"L1.OnCreation", "L1.OnEnabled", "notified"}));
+    EXPECT_EQ(Strings(Journal().begin(), Journal().begin() + 3),
+              (Strings{"L1.OnCreation", "L1.OnEnabled", "notified"}));
 }
 
 TEST_F(Scenes, SingleModeUnloadsTheOthersAndKeepsThePersistentScene) {
@@ -89,7 +97,8 @@ TEST_F(Scenes, SingleModeUnloadsTheOthersAndKeepsThePersistentScene) {
     events.clear();
     scenes().LoadSceneAsync("Level2", LoadSceneMode::Single);
     Step();
-    EXPECT_EQ(events, (Strings{"active Main -> Level2", "unloaded Main", "unloaded Level1", "loaded Level2 single"}));
+    EXPECT_EQ(events, (Strings{"active Main -> Level2", "unloaded Main", "unloaded Level1",
+                               "loaded Level2 single"}));
     EXPECT_EQ(scenes().SceneCount(), 1);
     EXPECT_TRUE(keptRef);
     EXPECT_EQ(&keptRef->scene(), &scenes().PersistentScene());
@@ -115,19 +124,21 @@ TEST_F(Scenes, AChainOfRequestsKeepsItsOrder) {
     scenes().LoadSceneAsync(1, LoadSceneMode::Additive);
     EXPECT_EQ(scenes().SceneCount(), 3);  // the old main, the new main and the level
     Step();
-    EXPECT_EQ(events, (Strings{"active Main -> Main", "unloaded Main", "loaded Main single", "loaded Level1 additive"}));
+    EXPECT_EQ(events, (Strings{"active Main -> Main", "unloaded Main", "loaded Main single",
+                               "loaded Level1 additive"}));
     EXPECT_EQ(scenes().SceneCount(), 2);
 }
 
 TEST_F(Scenes, RequestMadeDuringSceneWorkWaitsForTheNextFrame) {
     scenes().LoadSceneNow(0);
     bool requested = false;
-    scenes().sceneLoaded.Subscribe(Delegate<SceneHandle, LoadSceneMode>::From([&](SceneHandle s, LoadSceneMode) {
-        if (s.Name() == "Level1" && !requested) {
-            requested = true;
-            scenes().LoadSceneAsync(2, LoadSceneMode::Additive);
-        }
-    }));
+    scenes().sceneLoaded.Subscribe(
+        Delegate<SceneHandle, LoadSceneMode>::From([&](SceneHandle s, LoadSceneMode) {
+            if (s.Name() == "Level1" && !requested) {
+                requested = true;
+                scenes().LoadSceneAsync(2, LoadSceneMode::Additive);
+            }
+        }));
     scenes().LoadSceneAsync(1, LoadSceneMode::Additive);
     Step();
     EXPECT_FALSE(scenes().SceneByName("Level2").IsLoaded());
@@ -159,7 +170,8 @@ TEST_F(Scenes, UnloadKeepsTheSceneListedUntilItsObjectsAreGone) {
     EXPECT_EQ(level.Name(), "Level1");  // still readable in notifications and afterwards
     EXPECT_TRUE(operation->IsDone());
     EXPECT_EQ(events, (Strings{"unloaded Level1"}));
-    EXPECT_EQ(testing_support::JournalOf({"OnDisabled", "OnDestruction"}), (Strings{"L1.OnDisabled", "L1.OnDestruction"}));
+    EXPECT_EQ(testing_support::JournalOf({"OnDisabled", "OnDestruction"}),
+              (Strings{"L1.OnDisabled", "L1.OnDestruction"}));
 }
 
 TEST_F(Scenes, UnloadingTheActiveScenePicksAnother) {
@@ -187,11 +199,10 @@ TEST_F(Scenes, UnknownScenesAreLoggedAndIgnored) {
 }
 
 TEST_F(Scenes, FailingSourceLoadsNothing) {
-    SetBuildList({{"Main", {}},
-                  {"Broken", [](World& w, Scene& s) {
-                       w.CreateObject("Half", s).AddComponent<Recorder>();
-                       throw std::runtime_error("bad data at objects[1]");
-                   }}});
+    SetBuildList({{"Main", {}}, {"Broken", [](World& w, Scene& s) {
+                                     w.CreateObject("Half", s).AddComponent<Recorder>();
+                                     throw std::runtime_error("bad data at objects[1]");
+                                 }}});
     scenes().LoadSceneNow(0);
     events.clear();
     scenes().LoadSceneAsync(1, LoadSceneMode::Single);
@@ -200,7 +211,8 @@ TEST_F(Scenes, FailingSourceLoadsNothing) {
     EXPECT_TRUE(events.empty());
     EXPECT_FALSE(scenes().SceneByName("Broken").IsValid());
     EXPECT_EQ(scenes().ActiveScene().Name(), "Main");  // nothing half-applied
-    EXPECT_TRUE(log().Contains(LogLevel::Error, "Scene \"Broken\" could not be loaded: bad data at objects[1]"));
+    EXPECT_TRUE(log().Contains(LogLevel::Error,
+                               "Scene \"Broken\" could not be loaded: bad data at objects[1]"));
 }
 
 TEST_F(Scenes, CreateSetActiveAndMoveObjects) {

@@ -1,7 +1,6 @@
-#include "framework/extensions/SceneObjectExtensions.h"
-
 #include <gtest/gtest.h>
 
+#include "framework/extensions/SceneObjectExtensions.h"
 #include "support/WorldFixture.h"
 
 using namespace engine;

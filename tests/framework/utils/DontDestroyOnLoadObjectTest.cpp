@@ -1,7 +1,6 @@
-#include "framework/utils/DontDestroyOnLoadObject.h"
-
 #include <gtest/gtest.h>
 
+#include "framework/utils/DontDestroyOnLoadObject.h"
 #include "support/WorldFixture.h"
 
 using namespace engine;

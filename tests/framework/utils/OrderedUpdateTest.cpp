@@ -1,16 +1,16 @@
-#include "framework/utils/OrderedUpdate.h"
-
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <stdexcept>
 
+#include "framework/utils/OrderedUpdate.h"
 #include "support/WorldFixture.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 // From the sanitizer runtime (GCC ships no header for it): called on every allocation.
-extern "C" int __sanitizer_install_malloc_and_free_hooks(
-    void (*mallocHook)(const volatile void*, size_t), void (*freeHook)(const volatile void*));
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*mallocHook)(const volatile void*,
+                                                                            size_t),
+                                                         void (*freeHook)(const volatile void*));
 #endif
 
 using namespace engine;
@@ -28,7 +28,8 @@ struct OrderedUpdateTestAccess {
 
     static std::vector<int> Orders(const UpdateNode* head) {
         std::vector<int> orders;
-        for (; head; head = head->next.get()) orders.push_back(head->order);
+        for (; head; head = head->next.get())
+            orders.push_back(head->order);
         return orders;
     }
     static UpdateNode* Find(UpdateNode* head, int order) {
@@ -69,8 +70,8 @@ struct TickCase {
 const TickCase TICKS[] = {
     {"Tick", &OrderedUpdate::AddUpdateReceiver, &OrderedUpdate::RemoveUpdateReceiver,
      &OrderedUpdateBroadcaster::OnUpdate},
-    {"FixedTick", &OrderedUpdate::AddFixedUpdateReceiver,
-     &OrderedUpdate::RemoveFixedUpdateReceiver, &OrderedUpdateBroadcaster::OnFixedUpdate},
+    {"FixedTick", &OrderedUpdate::AddFixedUpdateReceiver, &OrderedUpdate::RemoveFixedUpdateReceiver,
+     &OrderedUpdateBroadcaster::OnFixedUpdate},
     {"LateTick", &OrderedUpdate::AddLateUpdateReceiver, &OrderedUpdate::RemoveLateUpdateReceiver,
      &OrderedUpdateBroadcaster::OnLateUpdate},
 };
@@ -130,7 +131,8 @@ TEST_F(OrderedUpdateTest, NegativeOrdersRunBeforeEveryComponentAndTheOthersAfter
         Create("Plain").AddComponent<Recorder>();
         Create("Late").AddComponent<OrderedRecorder<1000>>();
         Label labels[] = {{"5"}, {"-3"}, {"0"}, {"-2000"}};
-        for (Label& label : labels) tick.add(label.Callback(), std::stoi(label.name));
+        for (Label& label : labels)
+            tick.add(label.Callback(), std::stoi(label.name));
         Journal().clear();
         ASSERT_TRUE(StepUntil([&] { return JournalOf({tick.handler}).size() >= 3; }, 10));
 
@@ -150,7 +152,8 @@ TEST_F(OrderedUpdateTest, NegativeOrdersRunBeforeEveryComponentAndTheOthersAfter
 
 TEST_F(OrderedUpdateTest, ReceiversOfOneOrderRunMostRecentFirstAndDuplicatesRunTwice) {
     Label a{"A"}, b{"B"}, c{"C"};
-    for (Label* label : {&a, &b, &c, &a}) OrderedUpdate::AddUpdateReceiver(label->Callback(), 7);
+    for (Label* label : {&a, &b, &c, &a})
+        OrderedUpdate::AddUpdateReceiver(label->Callback(), 7);
     EXPECT_EQ(Pass(), (Strings{"A", "C", "B", "A"}));
     EXPECT_EQ(Access::Orders(Access::PostUpdate()), (std::vector<int>{7}));
 }
@@ -169,31 +172,116 @@ TEST_F(OrderedUpdateTest, RemovalMatchesReceiverAndOrderExactly) {
         OrderedUpdate::RemoveUpdateReceiver(l.Callback(), order);
     };
     const Case cases[] = {
-        {"another order of the same list", [&] { add(a, 3); remove(a, 4); }, {"A"}, {3}, true},
-        {"an order of the other list", [&] { add(a, 3); remove(a, -3); }, {"A"}, {3}, true},
-        {"a receiver never added", [&] { add(a, 3); remove(b, 3); }, {"A"}, {3}, true},
+        {"another order of the same list",
+         [&] {
+             add(a, 3);
+             remove(a, 4);
+         },
+         {"A"},
+         {3},
+         true},
+        {"an order of the other list",
+         [&] {
+             add(a, 3);
+             remove(a, -3);
+         },
+         {"A"},
+         {3},
+         true},
+        {"a receiver never added",
+         [&] {
+             add(a, 3);
+             remove(b, 3);
+         },
+         {"A"},
+         {3},
+         true},
         {"from an empty list", [&] { remove(a, 3); }, {}, {}, false},
-        {"the only receiver", [&] { add(a, 3); remove(a, 3); }, {}, {}, false},
-        {"the only receiver, then added again", [&] { add(a, 3); remove(a, 3); add(b, 8); },
-         {"B"}, {8}, true},
-        {"one of two copies", [&] { add(a, 3); add(a, 3); remove(a, 3); }, {"A"}, {3}, true},
-        {"the first of two copies", [&] { add(a, 3); add(b, 3); add(a, 3); remove(a, 3); },
-         {"A", "B"}, {3}, true},
+        {"the only receiver",
+         [&] {
+             add(a, 3);
+             remove(a, 3);
+         },
+         {},
+         {},
+         false},
+        {"the only receiver, then added again",
+         [&] {
+             add(a, 3);
+             remove(a, 3);
+             add(b, 8);
+         },
+         {"B"},
+         {8},
+         true},
+        {"one of two copies",
+         [&] {
+             add(a, 3);
+             add(a, 3);
+             remove(a, 3);
+         },
+         {"A"},
+         {3},
+         true},
+        {"the first of two copies",
+         [&] {
+             add(a, 3);
+             add(b, 3);
+             add(a, 3);
+             remove(a, 3);
+         },
+         {"A", "B"},
+         {3},
+         true},
         {"by an equal delegate made anew",
          [&] {
              add(a, 3);
              add(b, 3);
              OrderedUpdate::RemoveUpdateReceiver(UpdateCallback::Bind<&Label::Run>(&a), 3);
          },
-         {"B"}, {3}, true},
-        {"the last receiver of the head", [&] { add(a, 1); add(b, 2); add(c, 3); remove(a, 1); },
-         {"B", "C"}, {2, 3}, true},
+         {"B"},
+         {3},
+         true},
+        {"the last receiver of the head",
+         [&] {
+             add(a, 1);
+             add(b, 2);
+             add(c, 3);
+             remove(a, 1);
+         },
+         {"B", "C"},
+         {2, 3},
+         true},
         {"the last receiver of a middle node",
-         [&] { add(a, 1); add(b, 2); add(c, 3); remove(b, 2); }, {"A", "C"}, {1, 3}, true},
-        {"the last receiver of the tail", [&] { add(a, 1); add(b, 2); add(c, 3); remove(c, 3); },
-         {"A", "B"}, {1, 2}, true},
-        {"one of the receivers of a node", [&] { add(a, 2); add(b, 2); add(c, 2); remove(b, 2); },
-         {"C", "A"}, {2}, true},
+         [&] {
+             add(a, 1);
+             add(b, 2);
+             add(c, 3);
+             remove(b, 2);
+         },
+         {"A", "C"},
+         {1, 3},
+         true},
+        {"the last receiver of the tail",
+         [&] {
+             add(a, 1);
+             add(b, 2);
+             add(c, 3);
+             remove(c, 3);
+         },
+         {"A", "B"},
+         {1, 2},
+         true},
+        {"one of the receivers of a node",
+         [&] {
+             add(a, 2);
+             add(b, 2);
+             add(c, 2);
+             remove(b, 2);
+         },
+         {"C", "A"},
+         {2},
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -218,7 +306,8 @@ TEST_F(OrderedUpdateTest, EachListSetsAndClearsOnlyItsOwnBroadcasterField) {
     auto fieldsSet = [&] {
         int count = 0;
         for (OrderedUpdateBroadcaster* broadcaster : {Broadcaster(true), Broadcaster(false)})
-            for (const TickCase& tick : TICKS) count += bool(broadcaster->*tick.field);
+            for (const TickCase& tick : TICKS)
+                count += bool(broadcaster->*tick.field);
         return count;
     };
     for (const TickCase& tick : TICKS) {
@@ -257,7 +346,8 @@ TEST_F(OrderedUpdateTest, ANoneReceiverIsDroppedByThePassAndItsNodeStaysForLater
 
 TEST_F(OrderedUpdateTest, ThePoolKeepsEightNodesAndHandsBackTheLastPooledFirst) {
     std::vector<Label> labels;
-    for (int order = 1; order <= 9; ++order) labels.push_back({std::to_string(order)});
+    for (int order = 1; order <= 9; ++order)
+        labels.push_back({std::to_string(order)});
     for (int order = 1; order <= 9; ++order)
         OrderedUpdate::AddUpdateReceiver(labels[order - 1].Callback(), order);
     std::vector<UpdateNode*> nodes;
@@ -268,7 +358,8 @@ TEST_F(OrderedUpdateTest, ThePoolKeepsEightNodesAndHandsBackTheLastPooledFirst) 
     for (int order = 1; order <= 9; ++order)
         OrderedUpdate::RemoveUpdateReceiver(labels[order - 1].Callback(), order);
     EXPECT_EQ(Access::PoolCount(), 8);
-    for (int slot = 0; slot < 8; ++slot) EXPECT_EQ(Access::Pooled(slot), nodes[slot]);
+    for (int slot = 0; slot < 8; ++slot)
+        EXPECT_EQ(Access::Pooled(slot), nodes[slot]);
     EXPECT_FALSE(Post()->OnUpdate);
 
     Label a{"A"}, b{"B"};
@@ -294,8 +385,10 @@ struct SelfRemover {
     void Run() {
         Journal().push_back("R." + name);
         OrderedUpdate::RemoveUpdateReceiver(Callback(), order);
-        for (auto& [receiver, at] : alsoRemove) OrderedUpdate::RemoveUpdateReceiver(receiver, at);
-        for (auto& [receiver, at] : thenAdd) OrderedUpdate::AddUpdateReceiver(receiver, at);
+        for (auto& [receiver, at] : alsoRemove)
+            OrderedUpdate::RemoveUpdateReceiver(receiver, at);
+        for (auto& [receiver, at] : thenAdd)
+            OrderedUpdate::AddUpdateReceiver(receiver, at);
     }
     UpdateCallback Callback() { return UpdateCallback::Bind<&SelfRemover::Run>(this); }
 };
@@ -328,10 +421,20 @@ TEST_F(OrderedUpdateTest, APassGoesOnPastARunningNodeThatWasRecycled) {
         {"middle, pooled", 3, false, false, false, {"Z", "Self", "D", "E"}, {"Z", "D", "E"}},
         {"middle, freed", 3, true, false, false, {"Z", "Self", "D", "E"}, {"Z", "D", "E"}},
         {"head, and it removes the next node too", 0, false, true, false, {"Self", "E"}, {"E"}},
-        {"middle, freed, and it removes the next node too", 3, true, true, false,
-         {"Z", "Self", "E"}, {"Z", "E"}},
-        {"head, its node taken back at once for a new order", 0, false, false, true,
-         {"Self", "D", "E", "N"}, {"D", "E", "N"}},
+        {"middle, freed, and it removes the next node too",
+         3,
+         true,
+         true,
+         false,
+         {"Z", "Self", "E"},
+         {"Z", "E"}},
+        {"head, its node taken back at once for a new order",
+         0,
+         false,
+         false,
+         true,
+         {"Self", "D", "E", "N"},
+         {"D", "E", "N"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -373,8 +476,9 @@ TEST_F(OrderedUpdateTest, AReceiverThatThrowsEndsThePassForThatTickOnly) {
     OrderedUpdate::AddUpdateReceiver(d.Callback(), 5);
     OrderedUpdate::AddLateUpdateReceiver(late.Callback(), 0);
     EXPECT_EQ(Pass(), (Strings{"Thrower", "Late"}));
-    EXPECT_TRUE(log().Contains(LogLevel::Error, "Tick of OrderedUpdatePostCallback on "
-                                                "\"OrderedUpdate\" failed: receiver failed"));
+    EXPECT_TRUE(log().Contains(LogLevel::Error,
+                               "Tick of OrderedUpdatePostCallback on "
+                               "\"OrderedUpdate\" failed: receiver failed"));
     EXPECT_EQ(Pass(), (Strings{"Thrower", "A", "D", "Late"}));
 
     // The failed pass left nothing behind that later changes trip over.
@@ -419,13 +523,22 @@ TEST_F(OrderedUpdateTest, LostBroadcastersAreMadeAgainWhenThereIsSomethingToRun)
         Strings runs;
     };
     const Case cases[] = {
-        {"an addition", false, [&] { OrderedUpdate::AddUpdateReceiver(b.Callback(), 1); }, true,
+        {"an addition",
+         false,
+         [&] { OrderedUpdate::AddUpdateReceiver(b.Callback(), 1); },
+         true,
          {"A", "B"}},
-        {"a removal that leaves receivers", true,
-         [&] { OrderedUpdate::RemoveUpdateReceiver(a.Callback(), -4); }, true, {"B"}},
+        {"a removal that leaves receivers",
+         true,
+         [&] { OrderedUpdate::RemoveUpdateReceiver(a.Callback(), -4); },
+         true,
+         {"B"}},
         // As when destruction handlers remove receivers while a world is torn down.
-        {"a removal that leaves none", false,
-         [&] { OrderedUpdate::RemoveUpdateReceiver(a.Callback(), -4); }, false, {}},
+        {"a removal that leaves none",
+         false,
+         [&] { OrderedUpdate::RemoveUpdateReceiver(a.Callback(), -4); },
+         false,
+         {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -475,7 +588,8 @@ TEST_F(OrderedUpdateTest, PassesAllocateNothing) {
     } counter;
     UpdateCallback receiver = UpdateCallback::Bind<&Counter::Run>(&counter);
     for (const TickCase& tick : TICKS)
-        for (int order : {-9, -1, 0, 4, 4}) tick.add(receiver, order);
+        for (int order : {-9, -1, 0, 4, 4})
+            tick.add(receiver, order);
     OrderedUpdate::AddUpdateReceiver(UpdateCallback::From([] {}), 4);
     OrderedUpdate::AddUpdateReceiver(UpdateCallback(), 4);  // dropped by the counted pass
     std::vector<OrderedUpdateBroadcaster*> broadcasters{Broadcaster(true), Broadcaster(false)};

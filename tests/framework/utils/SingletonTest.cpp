@@ -1,10 +1,9 @@
-#include "framework/utils/Singleton.h"
-
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <ostream>
 
+#include "framework/utils/Singleton.h"
 #include "support/WorldFixture.h"
 
 using namespace engine;
@@ -28,8 +27,12 @@ std::vector<Hook>& Hooks() {
 void PrintTo(const Hook& hook, std::ostream* os) {
     *os << hook.what << "@" << hook.component.index << "/" << hook.component.generation;
 }
-Hook Created(const Object* component) { return {"OnCreate", component->Handle()}; }
-Hook ShutDown(const Object* component) { return {"OnShutDown", component->Handle()}; }
+Hook Created(const Object* component) {
+    return {"OnCreate", component->Handle()};
+}
+Hook ShutDown(const Object* component) {
+    return {"OnShutDown", component->Handle()};
+}
 
 template <class Self>
 class NotingSingleton : public Singleton<Self> {
@@ -94,7 +97,8 @@ protected:
     int CountObjectsNamed(const std::string& name) {
         int count = 0;
         for (Scene* scene : world().scenes().ScenesForLookup())
-            for (SceneObject* object : scene->Objects()) count += object->Name() == name;
+            for (SceneObject* object : scene->Objects())
+                count += object->Name() == name;
         return count;
     }
 };
@@ -202,7 +206,8 @@ TEST_F(SingletonTest, ADestroyedInstanceIsNeverReturnedAgain) {
     };
     const Case cases[] = {
         {"destroyed now, then created",
-         [](World& w, Probe& p) { w.DestroyImmediate(&p.sceneObject()); }, {}},
+         [](World& w, Probe& p) { w.DestroyImmediate(&p.sceneObject()); },
+         {}},
         {"destroyed at the end of the frame, then created",
          [this](World& w, Probe& p) {
              w.Destroy(&p.sceneObject());
@@ -210,7 +215,8 @@ TEST_F(SingletonTest, ADestroyedInstanceIsNeverReturnedAgain) {
          },
          {}},
         {"only the component destroyed, then created",
-         [](World& w, Probe& p) { w.DestroyImmediate(&p); }, {}},
+         [](World& w, Probe& p) { w.DestroyImmediate(&p); },
+         {}},
         {"destroyed, then a new one placed",
          [](World& w, Probe& p) { w.DestroyImmediate(&p.sceneObject()); },
          [this] { Create("Placed").AddComponent<Probe>(); }},
@@ -242,13 +248,15 @@ TEST_F(SingletonTest, ADerivedTypeCanForcePersistenceWhateverTheFieldSays) {
         bool persistent;
     };
     const Case cases[] = {
-        {"forcing type", [](SceneObject& o) -> Behaviour& {
+        {"forcing type",
+         [](SceneObject& o) -> Behaviour& {
              auto& c = o.AddComponent<ForcedProbe>();
              c.dontDestroyOnLoad = false;
              return c;
          },
          true},
-        {"plain type", [](SceneObject& o) -> Behaviour& {
+        {"plain type",
+         [](SceneObject& o) -> Behaviour& {
              auto& c = o.AddComponent<Probe>();
              c.dontDestroyOnLoad = false;
              return c;
@@ -288,9 +296,9 @@ TEST_F(SingletonTest, ANonPersistentInstanceGoesWithItsSceneAndTheNextSceneProvi
     ASSERT_TRUE(second);
     EXPECT_EQ(Probe::Instance(), second.Get());
     EXPECT_EQ(second->sceneObject().scene().Name(), "B");
-    EXPECT_EQ(Hooks(), (std::vector<Hook>{{"OnCreate", firstHandle},
-                                          {"OnShutDown", firstHandle},
-                                          Created(second.Get())}));
+    EXPECT_EQ(Hooks(),
+              (std::vector<Hook>{
+                  {"OnCreate", firstHandle}, {"OnShutDown", firstHandle}, Created(second.Get())}));
 }
 
 TEST_F(SingletonTest, APersistentInstanceOutlivesLaterScenesAndTheirCopiesNeverApply) {

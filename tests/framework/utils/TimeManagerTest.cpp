@@ -1,9 +1,8 @@
-#include "framework/utils/TimeManager.h"
-
 #include <gtest/gtest.h>
 
 #include "engine/core/EventHook.h"
 #include "engine/data/AssetLibrary.h"
+#include "framework/utils/TimeManager.h"
 #include "support/WorldFixture.h"
 
 using namespace engine;

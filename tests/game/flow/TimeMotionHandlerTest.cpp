@@ -1,7 +1,6 @@
-#include "game/flow/TimeMotionHandler.h"
-
 #include <gtest/gtest.h>
 
+#include "game/flow/TimeMotionHandler.h"
 #include "support/WorldFixture.h"
 
 using namespace engine;
