@@ -3,6 +3,7 @@
 #include <random>
 
 #include "engine/core/ClassState.h"
+#include "engine/data/AssetLibrary.h"
 #include "engine/platform/Analytics.h"
 #include "engine/platform/Haptics.h"
 
@@ -63,6 +64,33 @@ void WorldFixture::SetBuildList(std::initializer_list<std::string> names) {
     for (const std::string& name : names)
         entries.push_back({name, {}});
     SetBuildList(std::move(entries));
+}
+
+namespace {
+engine::SceneSource FromText(engine::World& world, const std::string& name,
+                             const std::string& text) {
+    return [&world, name, text](engine::World&, engine::Scene& scene) {
+        world.Service<engine::AssetLibrary>().BuildSceneFromText(scene, text,
+                                                                 "scenes/" + name + ".json");
+    };
+}
+}  // namespace
+
+engine::SceneHandle WorldFixture::OpenSceneFromText(const std::string& name,
+                                                    const std::string& text) {
+    world().Service<engine::AssetLibrary>().SetRoot(_tempDir);
+    SetBuildList({{name, FromText(world(), name, text)}});
+    return world().scenes().LoadSceneNow(0);
+}
+
+engine::SceneHandle WorldFixture::LoadLevelFromText(const std::string& name,
+                                                    const std::string& text) {
+    world().Service<engine::AssetLibrary>().SetRoot(_tempDir);
+    SetBuildList({{"Main", {}}, {name, FromText(world(), name, text)}});
+    world().scenes().LoadSceneNow(0);
+    world().scenes().LoadSceneAsync(1, engine::LoadSceneMode::Additive);
+    Step();
+    return world().scenes().SceneByName(name);
 }
 
 }  // namespace testing_support

@@ -45,6 +45,13 @@ protected:
 
     engine::SceneObject& Create(const std::string& name) { return world().CreateObject(name); }
 
+    /// Scene `name` built from scene-file `text` (files it refers to are read from tempDir()),
+    /// opened at once as the start-up scene.
+    engine::SceneHandle OpenSceneFromText(const std::string& name, const std::string& text);
+    /// The same as a level load would do it: an empty main scene opens first and `name` is
+    /// loaded additively at the next frame. The handle is invalid when the load failed.
+    engine::SceneHandle LoadLevelFromText(const std::string& name, const std::string& text);
+
     void PointerDown(engine::Vector2 at) { world().pointer().Down(at); }
     void PointerMove(engine::Vector2 at) { world().pointer().Move(at); }
     void PointerUp(engine::Vector2 at) { world().pointer().Up(at); }

@@ -172,13 +172,7 @@ protected:
         std::ofstream(tempDir() / relative) << text;
     }
 
-    // Loads `text` as scene 0 now, as the start-up load would.
-    SceneHandle Load(const std::string& text, const std::string& name = "Test") {
-        SetBuildList({{name, [this, text, name](World&, Scene& s) {
-                           library().BuildSceneFromText(s, text, "scenes/" + name + ".json");
-                       }}});
-        return world().scenes().LoadSceneNow(0);
-    }
+    SceneHandle Load(const std::string& text) { return OpenSceneFromText("Test", text); }
 
     SceneObject* Find(const SceneHandle& scene, const std::string& name) {
         for (SceneObject* object : scene.Get()->Objects())

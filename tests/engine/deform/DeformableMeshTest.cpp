@@ -3,7 +3,6 @@
 #include <functional>
 #include <string>
 
-#include "engine/data/AssetLibrary.h"
 #include "engine/deform/DeformableMesh.h"
 #include "engine/deform/InflateDeformer.h"
 #include "engine/deform/MagnetDeformer.h"
@@ -351,12 +350,7 @@ TEST_F(DeformerFiles, DeformersLoadWithTheirFieldsAndCanBeReferredTo) {
         { "type": "InflateDeformer", "id": 4, "enabled": false,
           "fields": { "amount": 0.05, "smooth": false } },
         { "type": "MagnetDeformer", "id": 5, "fields": { "factor": 0.5, "radius": 2 } } ] } ] })";
-    AssetLibrary& library = world().Service<AssetLibrary>();
-    library.SetRoot(tempDir());
-    SetBuildList({{"Phone", [&](World&, Scene& s) {
-                       library.BuildSceneFromText(s, text, "scenes/Phone.json");
-                   }}});
-    world().scenes().LoadSceneNow(0);
+    OpenSceneFromText("Phone", text);
     ASSERT_EQ(log().Count(LogLevel::Error), 0u) << log().Lines().back().message;
     SceneObject& phone = *world().scenes().SceneByName("Phone").Get()->RootObjects().at(0);
     auto* inflate = phone.GetComponent<InflateDeformer>();

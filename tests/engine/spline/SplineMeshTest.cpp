@@ -421,14 +421,7 @@ protected:
             { "type": "SplineMesh", "id": 4, "fields": { "spline": { "ref": 2 },
                 "channels": )" + channels +
                                  " } } ] } ] }";
-        library().SetRoot(tempDir());
-        SetBuildList({{"Main", {}}, {"Cable", [this, text](World&, Scene& s) {
-                                         library().BuildSceneFromText(s, text, "scenes/Cable.json");
-                                     }}});
-        world().scenes().LoadSceneNow(0);
-        world().scenes().LoadSceneAsync(1, LoadSceneMode::Additive);
-        Step();
-        SceneHandle scene = world().scenes().SceneByName("Cable");
+        SceneHandle scene = LoadLevelFromText("Cable", text);
         if (!scene.IsLoaded()) return nullptr;
         return scene.Get()->RootObjects().at(0)->GetComponent<SplineMesh>();
     }
@@ -445,19 +438,9 @@ TEST_F(SplineMeshFiles, ChannelsLoadAndSaveWhole) {
     const std::vector<SplineMeshChannel> original = laid->channels;
     std::string saved = library().SaveScene(laid->sceneObject().scene());
     RestartWorld();
-    library().SetRoot(tempDir());
-    SetBuildList({{"Main", {}}, {"Cable", [this, saved](World&, Scene& s) {
-                                     library().BuildSceneFromText(s, saved, "scenes/Cable.json");
-                                 }}});
-    world().scenes().LoadSceneNow(1);
-    Step();
-    SplineMesh* reloaded = world()
-                               .scenes()
-                               .SceneByName("Cable")
-                               .Get()
-                               ->RootObjects()
-                               .at(0)
-                               ->GetComponent<SplineMesh>();
+    SceneHandle scene = OpenSceneFromText("Cable", saved);
+    ASSERT_TRUE(scene.IsLoaded());
+    SplineMesh* reloaded = scene.Get()->RootObjects().at(0)->GetComponent<SplineMesh>();
     ASSERT_NE(reloaded, nullptr);
     EXPECT_EQ(reloaded->channels, original);
 }

@@ -261,14 +261,7 @@ protected:
 
     // Loads `text` as scene 1 in a later frame, as a level load would.
     Spline* Load(const std::string& text) {
-        library().SetRoot(tempDir());
-        SetBuildList({{"Main", {}}, {"Road", [this, text](World&, Scene& s) {
-                                         library().BuildSceneFromText(s, text, "scenes/Road.json");
-                                     }}});
-        world().scenes().LoadSceneNow(0);
-        world().scenes().LoadSceneAsync(1, LoadSceneMode::Additive);
-        Step();
-        SceneHandle road = world().scenes().SceneByName("Road");
+        SceneHandle road = LoadLevelFromText("Road", text);
         if (!road.IsLoaded()) return nullptr;
         return road.Get()->RootObjects().at(0)->GetComponent<Spline>();
     }

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/EventHook.h"
-#include "engine/data/AssetLibrary.h"
 #include "framework/utils/TimeManager.h"
 #include "support/WorldFixture.h"
 
@@ -94,10 +93,7 @@ TEST_F(TimeManagerTest, ASceneFileSetsItsFieldsAndBindsItsOperations) {
           "updateFixedDeltaTime": false } } ] },
       { "id": 2, "name": "Button", "components": [ { "type": "SpeedButton", "id": 21, "fields": {
           "OnPressed": [ { "target": { "ref": 11 }, "operation": "DoSlowMotion" } ] } } ] } ] })";
-    SetBuildList({{"Level", [&](World& w, Scene& s) {
-                       w.Service<AssetLibrary>().BuildSceneFromText(s, scene, "scenes/Level.json");
-                   }}});
-    world().scenes().LoadSceneNow(0);
+    OpenSceneFromText("Level", scene);
     EXPECT_EQ(log().Count(LogLevel::Error), 0u);
 
     TimeManager* manager = TimeManager::Instance();
