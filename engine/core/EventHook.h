@@ -82,10 +82,13 @@ public:
     void Invoke(Args... args) const {
         if (!_bindings.empty()) {
             Argument hookArgument = MakeArgument(args...);
-            // Walk a copy: a listener may rebind the hook (a scene load binding a new level).
-            std::vector<HookBinding> bindings = _bindings;
-            for (const HookBinding& binding : bindings)
+            // By index over the count at the start, one binding copied at a time: a listener may
+            // rebind the hook (a scene load binding a new level) without the invocation
+            // copying the whole list each time it runs.
+            for (size_t i = 0, count = _bindings.size(); i < count && i < _bindings.size(); ++i) {
+                HookBinding binding = _bindings[i];
                 binding.Invoke(hookArgument);
+            }
         }
         _listeners.Invoke(args...);
     }
