@@ -3,11 +3,12 @@
 // Headless runs still render (offscreen, with Mesa's software renderer) so --screenshot
 // works with no display and no GPU.
 #include <CLI/CLI.hpp>
+#include <cerrno>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -17,9 +18,11 @@
 #include "engine/input/InputScript.h"
 #include "engine/platform/Analytics.h"
 #include "engine/platform/AssetDirectory.h"
+#include "engine/platform/Files.h"
 #include "engine/platform/FramePacer.h"
 #include "engine/platform/Haptics.h"
 #include "engine/platform/RumbleHapticsBackend.h"
+#include "engine/platform/StopSignals.h"
 #include "engine/platform/Window.h"
 #include "engine/render/Renderer.h"
 
@@ -37,18 +40,48 @@ struct Options {
     std::string screenshot;
     std::string scene;
     uint64_t seed = 1;
-    std::string prefs;
+    std::optional<std::string> prefs;
     std::string inputScript;
     std::string assets;
     std::string analytics;
 };
 
+// Digits only: strtol and strtoull would take a sign and leading blanks, and both clamp a
+// number out of range to their limit (or wrap a negative one) instead of refusing it.
+bool Digits(const std::string& text) {
+    return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
+}
+
 std::string PositiveWholeNumber(const std::string& text) {
-    char* end = nullptr;
-    long value = std::strtol(text.c_str(), &end, 10);
-    if (text.empty() || *end != '\0' || value <= 0)
-        return "expected a positive whole number, got \"" + text + "\"";
+    errno = 0;
+    long value = Digits(text) ? std::strtol(text.c_str(), nullptr, 10) : 0;
+    if (errno == ERANGE || value <= 0)
+        return "expected a positive whole number up to " + std::to_string(LONG_MAX) + ", got \"" +
+               text + "\"";
     return {};
+}
+
+std::string WholeNumber64(const std::string& text) {
+    errno = 0;
+    if (Digits(text)) std::strtoull(text.c_str(), nullptr, 10);
+    if (!Digits(text) || errno == ERANGE)
+        return "expected a whole number from 0 to " + std::to_string(UINT64_MAX) + ", got \"" +
+               text + "\"";
+    return {};
+}
+
+std::string FileName(const std::string& text) {
+    return text.empty() ? "expected a file name, got an empty one" : std::string();
+}
+
+// A path the run will write as a whole file: refused now, before any frame runs, when
+// something other than a regular file stands there.
+bool WritableFile(const char* option, const std::string& path) {
+    std::filesystem::path target;
+    std::string problem = WriteTarget(path, target);
+    if (problem.empty()) return true;
+    std::fprintf(stderr, "chargeline: %s: \"%s\" %s\n", option, path.c_str(), problem.c_str());
+    return false;
 }
 
 std::string PositiveSeconds(const std::string& text) {
@@ -61,12 +94,11 @@ std::string PositiveSeconds(const std::string& text) {
 
 std::optional<InputScript> ReadInputScript(const std::string& path) {
     if (path.empty()) return InputScript{};
-    std::ifstream file(path);
-    if (!file) {
-        std::fprintf(stderr, "chargeline: cannot read the input script \"%s\"\n", path.c_str());
+    std::string text;
+    if (std::string problem = ReadWholeFile(path, text); !problem.empty()) {
+        std::fprintf(stderr, "chargeline: --input: \"%s\" %s\n", path.c_str(), problem.c_str());
         return std::nullopt;
     }
-    std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     try {
         return InputScript::Parse(text, path);
     } catch (const std::exception& e) {
@@ -85,11 +117,15 @@ int Run(const Options& options) {
         }
     }
 
+    if (options.prefs && !WritableFile("--prefs", *options.prefs)) return EXIT_BAD_USAGE;
+    if (!options.screenshot.empty() && !WritableFile("--screenshot", options.screenshot))
+        return EXIT_BAD_USAGE;
+
     World world;
     world.log().AddSink(std::make_shared<ConsoleLogSink>());
     world.random().Seed(options.seed);
-    world.prefs().Open(options.prefs.empty() ? Preferences::DefaultPath()
-                                             : std::filesystem::path(options.prefs));
+    world.prefs().Open(options.prefs ? std::filesystem::path(*options.prefs)
+                                     : Preferences::DefaultPath());
     std::optional<InputScript> script = ReadInputScript(options.inputScript);
     if (!script) return EXIT_BAD_USAGE;
     if (!options.analytics.empty()) {
@@ -177,18 +213,20 @@ int Run(const Options& options) {
     // A start scene that fails to load has logged why; there is nothing to play.
     if (!world.scenes().LoadSceneNow(startScene).IsLoaded()) return EXIT_BAD_USAGE;
 
+    long framesRun = 0;
     if (headless) {
-        for (long frame = 1; frame <= options.frames; ++frame) {
+        for (long frame = 1; frame <= options.frames && !StopSignals::Received(); ++frame) {
             script->Feed(world.pointer(), frame, world.time().RealTime() + options.dt);
             world.Frame(options.dt);
+            framesRun = frame;
         }
     } else {
         FramePacer pacer;
         int swapInterval = -1;
         bool vsync = false;  // the driver accepted waiting for the display
-        for (long frame = 1; !window->QuitRequested(); ++frame) {
+        for (long frame = 1; !window->QuitRequested() && !StopSignals::Received(); ++frame) {
             window->PumpEvents(world.pointer());
-            if (window->QuitRequested()) break;
+            if (window->QuitRequested() || StopSignals::Received()) break;
             double delta = pacer.MeasureDelta();
             script->Feed(world.pointer(), frame, world.time().RealTime() + delta);
             world.Frame(delta);
@@ -203,6 +241,14 @@ int Run(const Options& options) {
             window->Present();
             pacer.Wait(target > 0 ? target : vsync ? 0 : WINDOWED_FALLBACK_FPS);
         }
+    }
+
+    if (int signal = StopSignals::Received()) {
+        // Asked to stop: no screenshot of a frame that was not the one asked for.
+        std::printf("Stopped by %s after %ld frames; quitting.\n", StopSignals::Name(signal),
+                    framesRun);
+        world.Quit();
+        return 128 + signal;  // as a shell reports a process ended by that signal
     }
 
     int status = 0;
@@ -225,6 +271,8 @@ int Run(const Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // First of all: a stop asked for at any later point ends the run through World::Quit.
+    StopSignals::Install();
     CLI::App app{"Chargeline: steer the plug, charge the phones."};
     Options options;
     app.add_flag("--headless", options.headless, "Run without a window (rendering offscreen)");
@@ -234,8 +282,8 @@ int main(int argc, char** argv) {
         ->check(PositiveSeconds);
     app.add_option("--screenshot", options.screenshot, "Write the last frame to this PNG file");
     app.add_option("--scene", options.scene, "Start in this scene of the build list");
-    app.add_option("--seed", options.seed, "Seed of the random source");
-    app.add_option("--prefs", options.prefs, "Preferences file to use");
+    app.add_option("--seed", options.seed, "Seed of the random source")->check(WholeNumber64);
+    app.add_option("--prefs", options.prefs, "Preferences file to use")->check(FileName);
     app.add_option("--input", options.inputScript, "Pointer script to play");
     app.add_option("--assets", options.assets,
                    "Folder of the game's data files (build.json, scenes, ...)");

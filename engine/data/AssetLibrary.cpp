@@ -10,6 +10,7 @@
 #include "engine/core/EventHook.h"
 #include "engine/mesh/ResourceStore.h"
 #include "engine/platform/AssetDirectory.h"
+#include "engine/platform/Files.h"
 
 namespace engine {
 
@@ -494,12 +495,10 @@ AssetLibrary::~AssetLibrary() {
 }
 
 std::string AssetLibrary::ReadFile(const std::string& relativePath) const {
-    std::ifstream file(_root / relativePath, std::ios::binary);
-    if (!file)
-        throw DataError(relativePath + ": cannot be read (looked in " + _root.string() + ")");
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
+    std::string text;
+    if (std::string problem = ReadWholeFile(_root / relativePath, text); !problem.empty())
+        throw DataError(relativePath + ": " + problem + " (looked in " + _root.string() + ")");
+    return text;
 }
 
 void AssetLibrary::AddAsset(const std::string& name, std::unique_ptr<DataAsset> asset) {

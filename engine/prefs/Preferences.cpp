@@ -2,19 +2,19 @@
 
 #include <fcntl.h>
 #include <pwd.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <nlohmann/json.hpp>
 #include <system_error>
 #include <vector>
 
 #include "engine/core/Log.h"
+#include "engine/platform/Files.h"
 
 namespace engine {
 
@@ -46,7 +46,8 @@ std::string ParseValues(const std::string& text, std::map<std::string, int, std:
     nlohmann::json document;
     try {
         document = nlohmann::json::parse(text);
-    } catch (const nlohmann::json::parse_error& error) {
+    } catch (const nlohmann::json::exception& error) {
+        // Not only syntax: a number too large for a double is an out_of_range error.
         return std::string("not valid JSON: ") + error.what();
     }
     if (!document.is_object()) return "not a JSON object";
@@ -57,40 +58,37 @@ std::string ParseValues(const std::string& text, std::map<std::string, int, std:
     return {};
 }
 
-// POSIX calls rather than ofstream so the bytes can be fsynced before the rename.
-std::error_code WriteFileDurably(const fs::path& path, const std::string& bytes) {
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return {errno, std::generic_category()};
-    const char* data = bytes.data();
-    size_t left = bytes.size();
-    while (left > 0) {
-        ssize_t written = ::write(fd, data, left);
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            int error = errno;
-            ::close(fd);
-            return {error, std::generic_category()};
+// Held while saving, so two processes sharing a file take turns and a save can clear what a
+// killed one left behind. The lock is on the file's folder: each save replaces the file
+// itself, so a lock on the file would stay with a copy that is no longer the file. Waits a
+// second at most: a stuck holder delays a save, it never stops one (the rename keeps the file
+// whole either way).
+class FolderLock {
+public:
+    explicit FolderLock(const fs::path& file) {
+        fs::path folder = file.parent_path().empty() ? fs::path(".") : file.parent_path();
+        _fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (_fd < 0) return;
+        for (int attempt = 0; attempt < 1000; ++attempt) {
+            if (::flock(_fd, LOCK_EX | LOCK_NB) == 0) {
+                _held = true;
+                return;
+            }
+            if (errno != EWOULDBLOCK && errno != EINTR) return;
+            ::usleep(1000);
         }
-        data += written;
-        left -= size_t(written);
     }
-    if (::fsync(fd) != 0) {
-        int error = errno;
-        ::close(fd);
-        return {error, std::generic_category()};
+    ~FolderLock() {
+        if (_fd >= 0) ::close(_fd);  // closing releases the lock
     }
-    if (::close(fd) != 0) return {errno, std::generic_category()};
-    return {};
-}
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+    bool Held() const { return _held; }
 
-// Makes the rename itself survive a power loss; a failure here does not undo the save.
-void SyncDirectory(const fs::path& directory) {
-    int fd =
-        ::open(directory.empty() ? "." : directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    ::fsync(fd);
-    ::close(fd);
-}
+private:
+    int _fd = -1;
+    bool _held = false;
+};
 
 }  // namespace
 
@@ -99,32 +97,31 @@ void Preferences::Open(const fs::path& path) {
     _values.clear();
     _changed = false;
     _writeFailureLogged = false;
+    if (path.empty()) return;
 
-    std::error_code ec;
-    if (fs::status(path, ec).type() == fs::file_type::not_found) return;
-
-    std::string reason;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        reason = "it could not be opened";
-    } else {
-        std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-        if (in.bad()) {
-            reason = "it could not be read";
-        } else {
-            reason = ParseValues(text, _values);
-        }
+    // Through a symbolic link, the file it names is the one read, kept aside and replaced.
+    fs::path target;
+    if (std::string problem = WriteTarget(path, target); !problem.empty()) {
+        _log.Error("Preferences: " + Quoted(path) + " " + problem +
+                   "; preferences will not be saved");
+        _path.clear();
+        return;
     }
+    std::error_code ec;
+    if (fs::symlink_status(target, ec).type() == fs::file_type::not_found) return;
+
+    std::string text;
+    std::string reason = ReadWholeFile(target, text);
+    if (reason.empty()) reason = ParseValues(text, _values);
     if (reason.empty()) return;
     _values.clear();
-    in.close();
 
     fs::path aside;
     for (int n = 1;; ++n) {
-        aside = WithSuffix(path, ".corrupt-" + std::to_string(n));
+        aside = WithSuffix(target, ".corrupt-" + std::to_string(n));
         if (fs::symlink_status(aside, ec).type() == fs::file_type::not_found) break;
     }
-    fs::rename(path, aside, ec);
+    fs::rename(target, aside, ec);
     if (ec) {
         // Saving would replace the only copy of the unreadable file, so stay in memory.
         _log.Error("Preferences: " + Quoted(path) + " could not be read (" + reason +
@@ -186,22 +183,20 @@ bool Preferences::Save() {
         failure = error.what();
     }
 
-    fs::path tmp = WithSuffix(_path, ".tmp");
+    fs::path target;
+    if (failure.empty()) {
+        if (std::string problem = WriteTarget(_path, target); !problem.empty())
+            failure = Quoted(_path) + " " + problem;
+    }
     std::error_code ec;
-    if (failure.empty() && _path.has_parent_path()) {
-        fs::create_directories(_path.parent_path(), ec);
-        if (ec) failure = "cannot create " + Quoted(_path.parent_path()) + ": " + ec.message();
+    if (failure.empty() && target.has_parent_path()) {
+        fs::create_directories(target.parent_path(), ec);
+        if (ec) failure = "cannot create " + Quoted(target.parent_path()) + ": " + ec.message();
     }
     if (failure.empty()) {
-        ec = WriteFileDurably(tmp, bytes);
-        if (ec) failure = "cannot write " + Quoted(tmp) + ": " + ec.message();
-    }
-    if (failure.empty()) {
-        fs::rename(tmp, _path, ec);
-        if (ec) {
-            failure = "cannot rename " + Quoted(tmp) + " to " + Quoted(_path) + ": " + ec.message();
-            fs::remove(tmp, ec);
-        }
+        FolderLock lock(target);
+        if (lock.Held()) RemoveStaleTemporaries(target);
+        failure = ReplaceFile(target, bytes);
     }
 
     if (!failure.empty()) {
@@ -212,7 +207,6 @@ bool Preferences::Save() {
         }
         return false;
     }
-    SyncDirectory(_path.parent_path());
     _changed = false;
     _writeFailureLogged = false;
     return true;

@@ -1,8 +1,10 @@
 // The preferences store: integer values by text key in one JSON file ({"key": 3, ...}).
 // Changes are written by the end of the frame in which they happened (the world calls
 // SaveIfChanged) and at quit, by writing a new file and renaming it over the old one, so a
-// crash leaves the old file or the new one, never a broken one. A file that cannot be read
-// is kept aside under a new name, a warning is logged and the store starts empty.
+// crash leaves the old file or the new one, never a broken one; processes saving one file at
+// the same time take turns, and each one's values land whole or not at all. A symbolic link
+// is followed to the file it names, which is the one read and replaced. A file that cannot be
+// read is kept aside under a new name, a warning is logged and the store starts empty.
 #pragma once
 
 #include <filesystem>
@@ -22,7 +24,8 @@ public:
 
     /// Reads `path` (a missing file is an empty store). A file that is not a JSON object of
     /// integers is renamed to "<path>.corrupt-N" (the first free N from 1), a warning naming
-    /// both paths is logged, and the store starts empty.
+    /// both paths is logged, and the store starts empty. A folder, device or other non-regular
+    /// file at `path` is left alone: an error is logged and the store stays in memory.
     void Open(const std::filesystem::path& path);
     const std::filesystem::path& Path() const { return _path; }
 
@@ -32,8 +35,9 @@ public:
     void DeleteKey(std::string_view key);
     void DeleteAll();
 
-    /// Writes the file now (write "<path>.tmp", flush, rename). A failure is logged as an
-    /// error and the values stay in memory; returns whether the file was written.
+    /// Writes the file now (a uniquely named temporary beside it, flushed, renamed over it),
+    /// holding a lock on its folder that other savers of the file wait for. A failure is
+    /// logged as an error and the values stay in memory; returns whether the file was written.
     bool Save();
     /// Saves when something changed since the last save; called at the end of every frame.
     void SaveIfChanged();

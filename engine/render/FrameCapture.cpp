@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <stdexcept>
+#include <string>
+
+#include "engine/platform/Files.h"
 
 namespace engine {
 
@@ -29,18 +32,16 @@ void FrameCapture::WritePng(const std::filesystem::path& file) const {
     size_t row = size_t(_width) * 4;
     for (int y = 0; y < _height; ++y)
         std::copy_n(&_rgba[size_t(_height - 1 - y) * row], row, &topDown[size_t(y) * row]);
-    // Temporary name, then rename: a failed write never leaves half a picture under the name.
-    std::filesystem::path temporary = file;
-    temporary += ".partial";
-    if (!stbi_write_png(temporary.string().c_str(), _width, _height, 4, topDown.data(), int(row)))
-        throw std::runtime_error(file.string() + ": cannot write the PNG file");
-    std::error_code error;
-    std::filesystem::rename(temporary, file, error);
-    if (error) {
-        std::string reason = error.message();
-        std::filesystem::remove(temporary, error);
-        throw std::runtime_error(file.string() + ": cannot write the PNG file (" + reason + ")");
-    }
+    // Encoded in memory, then written whole: only a regular file is replaced, every write
+    // error is seen, and a failed write never leaves half a picture under the name.
+    std::string png;
+    auto append = [](void* context, void* data, int size) {
+        static_cast<std::string*>(context)->append(static_cast<const char*>(data), size_t(size));
+    };
+    if (!stbi_write_png_to_func(append, &png, _width, _height, 4, topDown.data(), int(row)))
+        throw std::runtime_error(file.string() + ": cannot write the PNG file (cannot encode it)");
+    if (std::string problem = ReplaceFile(file, png); !problem.empty())
+        throw std::runtime_error(file.string() + ": cannot write the PNG file (" + problem + ")");
 }
 
 }  // namespace engine

@@ -32,7 +32,9 @@ public:
     int LevelCount() const { return int(levels.size()); }
     int CurrentLevelIndex() const { return _currentLevelIndex; }
     int CurrentLevelNumber() const { return _currentLevelNumber; }
-    int HighestSavedLevelNumber() const { return LevelSaveManager::GetHighestSavedLevelNumber(); }
+    int HighestSavedLevelNumber() const {
+        return LevelSaveManager::GetHighestSavedLevelNumberInSense();
+    }
     TBaseLevel* CurrentLevel() const { return _currentLevel.Get(); }
     TBaseLevel* PreviousLevel() const { return _previousLevel.Get(); }
     bool IsLoading() const { return _isLoading; }
@@ -49,7 +51,7 @@ public:
     /// Resumes from the highest saved number, at the stored index.
     virtual void LoadLastSavedLevel() {
         _currentLevelNumber = HighestSavedLevelNumber();
-        LoadLevel(LevelSaveManager::GetLastSavedLevelIndex());
+        LoadLevel(LevelSaveManager::GetLastSavedLevelIndexInSense());
     }
     /// Loads the level whose number is the highest saved number (index = number - 1, reduced
     /// modulo the level count), as the level system does.
@@ -94,7 +96,7 @@ protected:
 
     void OnCreate() override {
         Utils::Singleton<TBaseLevelManager>::OnCreate();
-        _currentLevelNumber = LevelSaveManager::GetLastSavedLevelNumber();
+        _currentLevelNumber = LevelSaveManager::GetLastSavedLevelNumberInSense();
     }
 
     virtual void OnLevelLoaded(TBaseLevel*) {}

@@ -1,5 +1,7 @@
 #include "framework/managers/LevelSaveManager.h"
 
+#include <string>
+
 #include "engine/core/World.h"
 
 namespace BriskCore::Managers {
@@ -13,6 +15,20 @@ int Read(std::string_view key, int defaultValue) {
 
 void Write(std::string_view key, int value) {
     if (engine::World* world = engine::World::Current()) world->prefs().SetInt(key, value);
+}
+
+// Deleted rather than skipped, so the store stops holding it and the warning comes once.
+int ReadInSense(std::string_view key, int defaultValue, int lowest) {
+    engine::World* world = engine::World::Current();
+    if (!world) return defaultValue;
+    engine::Preferences& prefs = world->prefs();
+    int value = prefs.GetInt(key, defaultValue);
+    if (value >= lowest && value <= LevelSaveManager::MaxSavedValue) return value;
+    world->log().Warning("Saved progress: " + std::string(key) + " = " + std::to_string(value) +
+                         " is no level's; it is dropped and " + std::to_string(defaultValue) +
+                         " used instead");
+    prefs.DeleteKey(key);
+    return defaultValue;
 }
 }  // namespace
 
@@ -44,6 +60,18 @@ void LevelSaveManager::SaveHighestLevelNumber(int levelNumber) {
 
 int LevelSaveManager::GetHighestSavedLevelNumber() {
     return Read(HighestSavedLevelNumberKey, 1);
+}
+
+int LevelSaveManager::GetLastSavedLevelNumberInSense() {
+    return ReadInSense(LastSavedLevelNumberKey, 1, 1);
+}
+
+int LevelSaveManager::GetLastSavedLevelIndexInSense() {
+    return ReadInSense(LastSavedLevelIndexKey, 0, 0);
+}
+
+int LevelSaveManager::GetHighestSavedLevelNumberInSense() {
+    return ReadInSense(HighestSavedLevelNumberKey, 1, 1);
 }
 
 }  // namespace BriskCore::Managers

@@ -2,10 +2,12 @@
 // number (1-based, shown to the player, keeps counting after the last level), the last saved
 // level index (0-based position in the level list; may stand outside the list until the next
 // load reduces it) and the highest level number reached. Stateless: the keys are the state.
-// Values are written unchanged, nothing is clamped; when the store reaches the disk is the
-// store's business.
+// Values are written and read back unchanged, nothing is clamped; when the store reaches the
+// disk is the store's business. What plays from the progress reads it "in sense": a stored
+// value no level can have is then dropped as if it had never been saved.
 #pragma once
 
+#include <climits>
 #include <string_view>
 
 namespace BriskCore::Managers {
@@ -30,6 +32,16 @@ public:
     static void SaveHighestLevelNumber(int levelNumber);
     /// 1 when never saved.
     static int GetHighestSavedLevelNumber();
+
+    /// The largest number or index taken as saved: far beyond any real progress, and far
+    /// enough below the int limit that counting on from it cannot overflow.
+    static constexpr int MaxSavedValue = INT_MAX / 2;
+    /// The three reads for playing from: a stored value outside its sense (a number below 1,
+    /// an index below 0, either above MaxSavedValue) is deleted from the store, with a warning
+    /// naming the key and the value, and the value for a key never saved is returned.
+    static int GetLastSavedLevelNumberInSense();
+    static int GetLastSavedLevelIndexInSense();
+    static int GetHighestSavedLevelNumberInSense();
 
     LevelSaveManager() = delete;
 };

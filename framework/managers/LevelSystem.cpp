@@ -21,25 +21,25 @@ void LogError(const char* message) {
 // Progress ---------------------------------------------------------------------------------
 
 int LevelSystem::CurrentLevelIndex() const {
-    return LevelSaveManager::GetLastSavedLevelIndex();
+    return LevelSaveManager::GetLastSavedLevelIndexInSense();
 }
 void LevelSystem::SetCurrentLevelIndex(int index) {
     LevelSaveManager::SaveLevelIndex(index);
 }
 int LevelSystem::CurrentLevelNumber() const {
-    return LevelSaveManager::GetLastSavedLevelNumber();
+    return LevelSaveManager::GetLastSavedLevelNumberInSense();
 }
 void LevelSystem::SetCurrentLevelNumber(int number) {
     LevelSaveManager::SaveLevelNumber(number);
 }
 int LevelSystem::HighestSavedLevelNumber() const {
-    return LevelSaveManager::GetHighestSavedLevelNumber();
+    return LevelSaveManager::GetHighestSavedLevelNumberInSense();
 }
 int LevelSystem::LastSavedLevelIndex() const {
-    return LevelSaveManager::GetLastSavedLevelIndex();
+    return LevelSaveManager::GetLastSavedLevelIndexInSense();
 }
 int LevelSystem::LastSavedLevelNumber() const {
-    return LevelSaveManager::GetHighestSavedLevelNumber();
+    return LevelSaveManager::GetHighestSavedLevelNumberInSense();
 }
 
 void LevelSystem::SaveNextLevel() {

@@ -22,6 +22,7 @@ public:
 
 class TestLevelManager : public BaseLevelManager<TestLevelManager, TestLevel> {
 public:
+    using BaseLevelManager::LoadLevel;  // so a test can ask for an index no saved value gives
     static void Describe(engine::TypeBuilder<TestLevelManager>& t) {
         t.Base<BaseLevelManager<TestLevelManager, TestLevel>>();
     }
@@ -161,12 +162,12 @@ TEST_F(BaseLevelManagerTest, RefusedLoadsLogTheirErrorAndLeaveNothingLoading) {
     struct Case {
         const char* name;
         bool emptyList;
-        int highest;
+        int index;
         const char* error;
     };
     const Case cases[] = {
-        {"empty list", true, 1, "At least one level is needed to load!"},
-        {"index below 0", false, 0, "Level index must be valid!"},
+        {"empty list", true, 0, "At least one level is needed to load!"},
+        {"index below 0", false, -1, "Level index must be valid!"},
     };
     for (const Case& c : cases) {
         RestartWorld();
@@ -176,8 +177,7 @@ TEST_F(BaseLevelManagerTest, RefusedLoadsLogTheirErrorAndLeaveNothingLoading) {
         g_journal = journal.get();
         TestLevelManager& m = MakeManager();
         if (c.emptyList) m.levels.clear();
-        world().prefs().SetInt(LevelSaveManager::HighestSavedLevelNumberKey, c.highest);
-        m.LoadHighestSavedLevel();
+        m.LoadLevel(c.index);
         EXPECT_FALSE(m.IsLoading()) << c.name;
         EXPECT_TRUE(log().Contains(engine::LogLevel::Error, c.error)) << c.name;
         EXPECT_TRUE(journal->entries.empty()) << c.name;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <fstream>
 #include <set>
 
@@ -231,12 +232,6 @@ TEST_F(LevelSystemTest, BadIndicesAndAnEmptyListAreRefusedWithAnError) {
          0},
         {"negative number", false, [](LevelSystem& s) { s.LoadLevel(-3); },
          "Level index must be valid!", 0},
-        {"highest below 1", false,
-         [](LevelSystem& s) {
-             LevelSaveManager::SaveHighestLevelNumber(0);
-             s.LoadHighestSavedLevel();
-         },
-         "Level index must be valid!", 0},
         {"next, empty", true, [](LevelSystem& s) { s.LoadNextLevel(false); },
          "At least one level is needed to load!", 2},
         {"random, empty", true, [](LevelSystem& s) { s.LoadNextLevel(true); },
@@ -460,6 +455,52 @@ TEST_F(LevelSystemFiles, BrokenLevelFilesAreRefusedWholeWithTheirPlaceNamed) {
               R"({ "type": "LevelSystem", "fields": { "mainScene": "Main" } })");
         EXPECT_EQ(static_cast<LevelSystem&>(library().Asset("LevelSystem")).LevelCount(), 0);
     }
+}
+
+TEST_F(LevelSystemTest, SavedProgressNoLevelCanHaveIsDroppedWithOneWarning) {
+    struct Case {
+        const char* name;
+        int number, index, highest;
+        const char* level;      // loaded at start-up
+        const char* progress;   // after it
+        const char* nextLevel;  // loaded by LoadNextLevel(false)
+        const char* nextProgress;
+    };
+    const Case cases[] = {
+        {"index below 0", 2, -5, 2, "Level01", "2/0/2", "Level02", "3/1/3"},
+        {"numbers at the int limit", INT_MAX, 1, INT_MAX, "Level02", "1/1/1", "Level03", "2/2/2"},
+        {"number 0", 0, 2, 0, "Level03", "1/2/1", "Level01", "2/0/2"},
+        {"index far past any list", 3, 2000000000, 3, "Level01", "3/0/3", "Level02", "4/1/4"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        log().Clear();
+        world().prefs().DeleteAll();
+        SetProgress(c.number, c.index, c.highest);
+        world().scenes().LoadSceneNow(0);
+        system->LoadLastSavedLevel();
+        Step(2);
+        ASSERT_NE(system->CurrentLevel(), nullptr);
+        EXPECT_EQ(system->CurrentLevel()->Name(), c.level);
+        EXPECT_TRUE(world().scenes().SceneByName(c.level).IsLoaded());
+        EXPECT_EQ(Progress(), c.progress);
+
+        system->LoadNextLevel(false);
+        Step(4);
+        EXPECT_EQ(system->CurrentLevel()->Name(), c.nextLevel);
+        EXPECT_EQ(Progress(), c.nextProgress);
+        EXPECT_EQ(log().Count(engine::LogLevel::Warning), 1u);
+        EXPECT_EQ(log().Count(engine::LogLevel::Error), 0u);
+    }
+
+    // A highest number below 1 no longer makes the highest saved level an index below 0.
+    log().Clear();
+    LevelSaveManager::SaveHighestLevelNumber(0);
+    system->LoadHighestSavedLevel();
+    Step(2);
+    EXPECT_EQ(system->CurrentLevel()->Name(), "Level01");
+    EXPECT_EQ(log().Count(engine::LogLevel::Warning), 1u);
+    EXPECT_EQ(log().Count(engine::LogLevel::Error), 0u);
 }
 
 }  // namespace

@@ -1,0 +1,193 @@
+#include "engine/platform/Files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <system_error>
+
+namespace engine {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int MAX_LINK_HOPS = 40;  // as the kernel's own limit for path lookups
+
+std::string NotAFile(fs::file_type type) {
+    switch (type) {
+        case fs::file_type::directory:
+            return "is a folder, not a file";
+        case fs::file_type::block:
+        case fs::file_type::character:
+            return "is a device, not a file";
+        case fs::file_type::fifo:
+            return "is a pipe, not a file";
+        case fs::file_type::socket:
+            return "is a socket, not a file";
+        default:
+            return "is not a regular file";
+    }
+}
+
+std::string Reason(int error) {
+    return std::generic_category().message(error);
+}
+
+// "<name>.tmp-" prefixes every temporary of one target, so stale ones can be found again.
+std::string TemporaryPrefix(const fs::path& target) {
+    return target.filename().string() + ".tmp-";
+}
+
+// A name no other process or thread uses at the same time: the process id and a counter,
+// created with O_EXCL so a leftover of a dead process with the same id is never reused.
+int CreateTemporary(const fs::path& target, fs::path& temporary) {
+    static std::atomic<unsigned> counter{0};
+    for (;;) {
+        temporary = target.parent_path() / (TemporaryPrefix(target) + std::to_string(::getpid()) +
+                                            "-" + std::to_string(counter++));
+        int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+}
+
+int WriteAll(int fd, std::string_view bytes) {
+    const char* data = bytes.data();
+    size_t left = bytes.size();
+    while (left > 0) {
+        ssize_t written = ::write(fd, data, left);
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        data += written;
+        left -= size_t(written);
+    }
+    return 0;
+}
+
+// Makes the rename itself survive a power loss; a failure here does not undo the write.
+void SyncDirectory(const fs::path& directory) {
+    int fd =
+        ::open(directory.empty() ? "." : directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+}  // namespace
+
+std::string ReadWholeFile(const fs::path& path, std::string& text) {
+    text.clear();
+    // Non-blocking only for the open, so a pipe with no writer does not hang it.
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return "cannot be read (" + Reason(errno) + ")";
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+        int error = errno;
+        ::close(fd);
+        return "cannot be read (" + Reason(error) + ")";
+    }
+    if (S_ISDIR(info.st_mode)) {
+        ::close(fd);
+        return NotAFile(fs::file_type::directory);
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    char buffer[65536];
+    for (;;) {
+        ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got == 0) break;
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            int error = errno;
+            ::close(fd);
+            text.clear();
+            return "cannot be read (" + Reason(error) + ")";
+        }
+        text.append(buffer, size_t(got));
+    }
+    ::close(fd);
+    return {};
+}
+
+std::string WriteTarget(const fs::path& path, fs::path& target) {
+    if (path.empty()) return "is an empty path";
+    fs::path current = path;
+    for (int hop = 0; hop <= MAX_LINK_HOPS; ++hop) {
+        std::error_code error;
+        fs::file_status status = fs::symlink_status(current, error);
+        switch (status.type()) {
+            case fs::file_type::not_found:
+            case fs::file_type::regular:
+                target = current;
+                return {};
+            case fs::file_type::symlink: {
+                fs::path link = fs::read_symlink(current, error);
+                if (error) return "is a link that cannot be read (" + error.message() + ")";
+                current = link.is_absolute() ? link : current.parent_path() / link;
+                break;
+            }
+            case fs::file_type::none:
+            case fs::file_type::unknown:
+                return "cannot be examined (" + error.message() + ")";
+            default:
+                return NotAFile(status.type());
+        }
+    }
+    return "is a symbolic link in a loop of links";
+}
+
+std::string ReplaceFile(const fs::path& path, std::string_view bytes) {
+    fs::path target;
+    if (std::string problem = WriteTarget(path, target); !problem.empty()) return problem;
+
+    fs::path temporary;
+    int fd = CreateTemporary(target, temporary);
+    if (fd < 0) return "cannot create " + temporary.string() + " (" + Reason(errno) + ")";
+    // A replaced file keeps its permissions.
+    struct stat old {};
+    if (::stat(target.c_str(), &old) == 0) ::fchmod(fd, old.st_mode & 07777);
+
+    std::string failure;
+    if (int error = WriteAll(fd, bytes)) {
+        failure = "cannot write " + temporary.string() + " (" + Reason(error) + ")";
+    } else if (::fsync(fd) != 0) {
+        failure = "cannot write " + temporary.string() + " (" + Reason(errno) + ")";
+    }
+    if (::close(fd) != 0 && failure.empty())
+        failure = "cannot write " + temporary.string() + " (" + Reason(errno) + ")";
+    // Checked again just before the rename: what stands there may have changed meanwhile.
+    if (failure.empty()) {
+        fs::path again;
+        if (std::string problem = WriteTarget(path, again); !problem.empty()) failure = problem;
+    }
+    if (failure.empty() && ::rename(temporary.c_str(), target.c_str()) != 0)
+        failure = "cannot rename " + temporary.string() + " to " + target.string() + " (" +
+                  Reason(errno) + ")";
+    if (!failure.empty()) {
+        ::unlink(temporary.c_str());  // also the 0-byte one a full disk leaves
+        return failure;
+    }
+    SyncDirectory(target.parent_path());
+    return {};
+}
+
+void RemoveStaleTemporaries(const fs::path& target) {
+    const std::string prefix = TemporaryPrefix(target);
+    const std::string older = target.filename().string() + ".tmp";
+    fs::path directory = target.parent_path().empty() ? fs::path(".") : target.parent_path();
+    std::error_code error;
+    for (fs::directory_iterator it(directory, error), end; !error && it != end;
+         it.increment(error)) {
+        std::string name = it->path().filename().string();
+        if (name != older && name.rfind(prefix, 0) != 0) continue;
+        std::error_code ignored;
+        if (it->symlink_status(ignored).type() == fs::file_type::regular)
+            fs::remove(it->path(), ignored);
+    }
+}
+
+}  // namespace engine
