@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <climits>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -378,6 +381,135 @@ TEST_F(PreferencesTest, EachCorruptFileGetsTheFirstFreeNumber) {
               (std::set<std::string>{"prefs.json.corrupt-1", "prefs.json.corrupt-2"}));
 }
 
+TEST_F(PreferencesTest, WhatIsNotARegularFileIsLeftAloneAndTheStoreStaysInMemory) {
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> make;
+        fs::file_type type;  // what must still stand there afterwards
+        const char* problem;
+    };
+    const Case cases[] = {
+        {"folder", [](const fs::path& p) { fs::create_directory(p); }, fs::file_type::directory,
+         "is a folder, not a file"},
+        {"pipe", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); },
+         fs::file_type::fifo, "is a pipe, not a file"},
+        {"link to a folder",
+         [&](const fs::path& p) {
+             fs::create_directory(dir / "elsewhere");
+             fs::create_symlink("elsewhere", p);
+         },
+         fs::file_type::directory, "is a folder, not a file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(prefsPath);
+        capture->Clear();
+        c.make(prefsPath);
+
+        Preferences prefs(log);
+        prefs.Open(prefsPath);
+        auto errors = Messages(LogLevel::Error);
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_TRUE(Mentions(errors[0], prefsPath)) << errors[0];
+        EXPECT_NE(errors[0].find(c.problem), std::string::npos) << errors[0];
+        prefs.SetInt("a", 1);
+        EXPECT_FALSE(prefs.Save());
+        EXPECT_EQ(prefs.GetInt("a"), 1);
+        EXPECT_EQ(fs::status(prefsPath).type(), c.type);
+        EXPECT_FALSE(fs::exists(WithSuffix(prefsPath, ".corrupt-1")));
+    }
+}
+
+TEST_F(PreferencesTest, SaveRefusesWhatAppearedAtThePathSinceOpen) {
+    Preferences prefs(log);
+    prefs.Open(prefsPath);
+    ASSERT_EQ(::mkfifo(prefsPath.c_str(), 0644), 0);
+    prefs.SetInt("a", 1);
+    EXPECT_FALSE(prefs.Save());
+    EXPECT_EQ(fs::symlink_status(prefsPath).type(), fs::file_type::fifo);
+    auto errors = Messages(LogLevel::Error);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("is a pipe, not a file"), std::string::npos) << errors[0];
+    EXPECT_EQ(FileNames(dir), std::set<std::string>{"prefs.json"});
+}
+
+TEST_F(PreferencesTest, ALinkedFileIsReadReplacedAndKeptAsideWhereItIs) {
+    const fs::path real = dir / "real" / "settings.json";
+    fs::create_directory(dir / "real");
+    WriteBytes(real, R"({"a": 1})");
+    fs::create_symlink("real/settings.json", prefsPath);  // relative, as users often link
+
+    Preferences prefs(log);
+    prefs.Open(prefsPath);
+    EXPECT_EQ(prefs.GetInt("a"), 1);
+    prefs.SetInt("a", 2);
+    ASSERT_TRUE(prefs.Save());
+    EXPECT_TRUE(fs::is_symlink(prefsPath));
+    EXPECT_EQ(ParseFile(real), json({{"a", 2}}));
+    EXPECT_EQ(FileNames(dir / "real"), std::set<std::string>{"settings.json"});
+
+    // A broken file behind the link is kept aside beside itself; the link stays and is saved
+    // through again.
+    WriteBytes(real, "broken");
+    Preferences again(log);
+    again.Open(prefsPath);
+    EXPECT_EQ(ReadBytes(WithSuffix(real, ".corrupt-1")), "broken");
+    EXPECT_TRUE(fs::is_symlink(prefsPath));
+    again.SetInt("b", 3);
+    ASSERT_TRUE(again.Save());
+    EXPECT_EQ(ParseFile(real), json({{"b", 3}}));
+    EXPECT_TRUE(fs::is_symlink(prefsPath));
+    EXPECT_EQ(Messages(LogLevel::Warning).size(), 1u);
+    EXPECT_EQ(capture->Count(LogLevel::Error), 0u);
+}
+
+// Every write past `bytes` fails with EFBIG, as on a full disk, until the guard goes.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        ::getrlimit(RLIMIT_FSIZE, &_saved);
+        _oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = _saved;
+        limit.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &_saved);
+        std::signal(SIGXFSZ, _oldHandler);
+    }
+
+private:
+    rlimit _saved{};
+    void (*_oldHandler)(int) = nullptr;
+};
+
+TEST_F(PreferencesTest, AFailedWriteLeavesTheOldFileAndNoTemporaryFile) {
+    WriteBytes(prefsPath, R"({"a": 1})");
+    Preferences prefs(log);
+    prefs.Open(prefsPath);
+    prefs.SetInt("a", 2);
+    {
+        FileSizeLimit full(0);
+        EXPECT_FALSE(prefs.Save());
+    }
+    EXPECT_EQ(capture->Count(LogLevel::Error), 1u);
+    EXPECT_EQ(ParseFile(prefsPath), json({{"a", 1}}));
+    EXPECT_EQ(FileNames(dir), std::set<std::string>{"prefs.json"});
+    EXPECT_EQ(prefs.GetInt("a"), 2);
+    ASSERT_TRUE(prefs.Save());
+    EXPECT_EQ(ParseFile(prefsPath), json({{"a", 2}}));
+}
+
+TEST_F(PreferencesTest, AReplacedFileKeepsItsPermissions) {
+    WriteBytes(prefsPath, R"({"a": 1})");
+    fs::permissions(prefsPath, fs::perms::owner_read | fs::perms::owner_write);
+    Preferences prefs(log);
+    prefs.Open(prefsPath);
+    prefs.SetInt("a", 2);
+    ASSERT_TRUE(prefs.Save());
+    EXPECT_EQ(fs::status(prefsPath).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+}
+
 struct CorruptCase {
     const char* name;
     std::string bytes;
@@ -431,6 +563,8 @@ INSTANTIATE_TEST_SUITE_P(
                       CorruptCase{"AboveIntMax", R"({"a": 2147483648})"},
                       CorruptCase{"BelowIntMin", R"({"a": -2147483649})"},
                       CorruptCase{"BeyondUint64", R"({"a": 99999999999999999999999})"},
+                      CorruptCase{"BeyondDouble", R"({"good": 1, "a": 1e400})"},
+                      CorruptCase{"BelowDouble", R"({"a": -1e400})"},
                       CorruptCase{"OneBadAfterGood", R"({"good": 1, "z": "x"})"},
                       CorruptCase{"BinaryNoise", std::string("\x00\xff{\x01", 4)}),
     [](const ::testing::TestParamInfo<CorruptCase>& info) { return info.param.name; });
