@@ -21,6 +21,7 @@
 #include "engine/platform/Haptics.h"
 #include "engine/platform/RumbleHapticsBackend.h"
 #include "engine/platform/Window.h"
+#include "engine/render/FramesInFlight.h"
 #include "engine/render/Renderer.h"
 
 namespace {
@@ -178,9 +179,11 @@ int Run(const Options& options) {
     if (!world.scenes().LoadSceneNow(startScene).IsLoaded()) return EXIT_BAD_USAGE;
 
     if (headless) {
+        FramesInFlight inFlight;  // nothing presents, so this keeps the driver's queue short
         for (long frame = 1; frame <= options.frames; ++frame) {
             script->Feed(world.pointer(), frame, world.time().RealTime() + options.dt);
             world.Frame(options.dt);
+            if (renderer) inFlight.EndFrame();
         }
     } else {
         FramePacer pacer;
