@@ -22,6 +22,8 @@ public:
 
     World& world() const { return *_world; }
     Scene& scene() const { return *_scene; }
+    /// Orders the objects of one scene as Scene::Objects() lists them (creation order).
+    size_t PlaceInScene() const { return _slot; }
     Transform& transform() const { return *_transform; }
 
     const std::string& Tag() const { return _tag; }
