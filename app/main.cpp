@@ -24,6 +24,7 @@
 #include "engine/platform/RumbleHapticsBackend.h"
 #include "engine/platform/StopSignals.h"
 #include "engine/platform/Window.h"
+#include "engine/render/FramesInFlight.h"
 #include "engine/render/Renderer.h"
 
 namespace {
@@ -215,9 +216,11 @@ int Run(const Options& options) {
 
     long framesRun = 0;
     if (headless) {
+        FramesInFlight inFlight;  // nothing presents, so this keeps the driver's queue short
         for (long frame = 1; frame <= options.frames && !StopSignals::Received(); ++frame) {
             script->Feed(world.pointer(), frame, world.time().RealTime() + options.dt);
             world.Frame(options.dt);
+            if (renderer) inFlight.EndFrame();
             framesRun = frame;
         }
     } else {

@@ -1,11 +1,14 @@
 // Frame time of a lit scene rendered offscreen at 540 x 960 with Mesa's software renderer:
 // 200 meshes that stay put and one 2,000-triangle tube rebuilt every frame (as the cable
 // is). The frame is timed to the end of the GPU's work; the target is 60 frames per second.
+// `allocations_per_frame` counts our own heap allocations in a steady-state frame (the
+// driver's are not counted); it should be 0.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <memory>
 
+#include "bench/support/AllocationCounter.h"
 #include "engine/core/World.h"
 #include "engine/mesh/MeshFilter.h"
 #include "engine/mesh/MeshRenderer.h"
@@ -104,8 +107,10 @@ struct Scene {
 
 void BM_LitSceneWithRebuiltTube(benchmark::State& state) {
     Scene scene(int(state.range(0)), true);
+    long allocationsBefore = bench::AllocationCount();
     for (auto _ : state)
         scene.Frame();
+    long allocations = bench::AllocationCount() - allocationsBefore;
     const Renderer::Stats& stats = scene.renderer->LastFrameStats();
     state.counters["fps"] =
         benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
@@ -114,6 +119,7 @@ void BM_LitSceneWithRebuiltTube(benchmark::State& state) {
     state.counters["tube_triangles"] =
         double(scene.tube->GetComponent<MeshFilter>()->SharedMesh()->TriangleCount());
     state.counters["uploads_per_frame"] = stats.meshUploads;
+    state.counters["allocations_per_frame"] = double(allocations) / double(state.iterations());
     scene.world.Quit();
 }
 BENCHMARK(BM_LitSceneWithRebuiltTube)->Arg(200)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -122,10 +128,13 @@ BENCHMARK(BM_LitSceneWithRebuiltTube)->Arg(200)->Unit(benchmark::kMillisecond)->
 // fixed cost of a frame: clearing, the UI pass, the buffers of a 540 x 960 picture).
 void BM_LitSceneStill(benchmark::State& state) {
     Scene scene(int(state.range(0)), false);
+    long allocationsBefore = bench::AllocationCount();
     for (auto _ : state)
         scene.Frame();
+    long allocations = bench::AllocationCount() - allocationsBefore;
     state.counters["fps"] =
         benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["allocations_per_frame"] = double(allocations) / double(state.iterations());
     scene.world.Quit();
 }
 BENCHMARK(BM_LitSceneStill)->Arg(0)->Arg(200)->Unit(benchmark::kMillisecond)->UseRealTime();

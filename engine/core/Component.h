@@ -12,7 +12,9 @@
 //   OnApplicationQuit once, at quit, before the remaining objects are destroyed
 // Contact reports (OnCollision*, OnTrigger*) come from the physics step, after each fixed
 // step's simulation, and reach disabled behaviours too (engine/physics/PhysicsWorld.h).
-// Only the ticks a type overrides cost anything: the world keeps a tick list per phase.
+// Only the ticks a type overrides cost anything: the world keeps a tick list per phase. The
+// same holds for the contact handlers. Both are found from the type's own declarations, so
+// declare overrides public, as here.
 #pragma once
 
 #include <cstdint>
@@ -116,6 +118,37 @@ constexpr uint8_t TicksOf() {
         if (!std::is_same_v<decltype(&T::Tick), void (Behaviour::*)()>) bits |= TICK_FRAME;
         if (!std::is_same_v<decltype(&T::FixedTick), void (Behaviour::*)()>) bits |= TICK_FIXED;
         if (!std::is_same_v<decltype(&T::LateTick), void (Behaviour::*)()>) bits |= TICK_LATE;
+        return bits;
+    }
+}
+
+/// Which contact handlers a behaviour type overrides, found the same way: the physics world
+/// builds and delivers only the reports some receiver overrides a handler for.
+enum ContactBits : uint8_t {
+    COLLISION_ENTER = 1,
+    COLLISION_STAY = 2,
+    COLLISION_EXIT = 4,
+    TRIGGER_ENTER = 8,
+    TRIGGER_STAY = 16,
+    TRIGGER_EXIT = 32,
+};
+template <class T>
+constexpr uint8_t ContactHandlersOf() {
+    if constexpr (!std::is_base_of_v<Behaviour, T>) {
+        return 0;
+    } else {
+        using CollisionHandler = void (Behaviour::*)(const Collision&);
+        using TriggerHandler = void (Behaviour::*)(Collider&);
+        uint8_t bits = 0;
+        if (!std::is_same_v<decltype(&T::OnCollisionEnter), CollisionHandler>)
+            bits |= COLLISION_ENTER;
+        if (!std::is_same_v<decltype(&T::OnCollisionStay), CollisionHandler>)
+            bits |= COLLISION_STAY;
+        if (!std::is_same_v<decltype(&T::OnCollisionExit), CollisionHandler>)
+            bits |= COLLISION_EXIT;
+        if (!std::is_same_v<decltype(&T::OnTriggerEnter), TriggerHandler>) bits |= TRIGGER_ENTER;
+        if (!std::is_same_v<decltype(&T::OnTriggerStay), TriggerHandler>) bits |= TRIGGER_STAY;
+        if (!std::is_same_v<decltype(&T::OnTriggerExit), TriggerHandler>) bits |= TRIGGER_EXIT;
         return bits;
     }
 }

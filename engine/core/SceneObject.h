@@ -22,6 +22,8 @@ public:
 
     World& world() const { return *_world; }
     Scene& scene() const { return *_scene; }
+    /// Orders the objects of one scene as Scene::Objects() lists them (creation order).
+    size_t PlaceInScene() const { return _slot; }
     Transform& transform() const { return *_transform; }
 
     const std::string& Tag() const { return _tag; }
@@ -65,6 +67,8 @@ public:
     std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const;
 
     const std::vector<std::unique_ptr<Component>>& Components() const { return _components; }
+    /// Counts additions and removals of components, for caches of what an object holds.
+    uint64_t ComponentChanges() const { return _componentChanges; }
 
     static void Describe(TypeBuilder<SceneObject>& type) {
         type.Operation<&SceneObject::SetActive>("SetActive");
@@ -87,6 +91,7 @@ private:
     bool _activeInHierarchy = true;
     bool _destroying = false;
     std::vector<std::unique_ptr<Component>> _components;
+    uint64_t _componentChanges = 0;
 };
 
 template <class T>

@@ -180,6 +180,7 @@ public:
     const TypeInfo* base = nullptr;
     int executionOrder = 0;
     uint8_t ticks = 0;  // which of the frame, fixed and late ticks a behaviour type overrides
+    uint8_t contactHandlers = 0;  // which contact handlers it overrides (detail::ContactBits)
     std::unique_ptr<Component> (*createComponent)() = nullptr;
     std::unique_ptr<Object> (*createAsset)() = nullptr;  // data assets: made by name from files
     std::vector<FieldInfo> fields;
@@ -349,6 +350,8 @@ private:
 namespace detail {
 template <class T>
 constexpr uint8_t TicksOf();  // defined with Behaviour
+template <class T>
+constexpr uint8_t ContactHandlersOf();  // defined with Behaviour
 
 template <class T>
 concept Describable = requires(TypeBuilder<T>& builder) {
@@ -361,6 +364,7 @@ TypeInfo BuildTypeInfo() {
     info.fullName = FullTypeName(typeid(T));
     info.name = info.fullName.substr(info.fullName.rfind('.') + 1);
     info.ticks = TicksOf<T>();
+    info.contactHandlers = ContactHandlersOf<T>();
     if constexpr (std::is_base_of_v<Component, T> && std::is_default_constructible_v<T> &&
                   !std::is_abstract_v<T>) {
         info.createComponent = []() -> std::unique_ptr<Component> { return std::make_unique<T>(); };

@@ -80,6 +80,7 @@ Component& World::AddComponentTo(SceneObject& object, const TypeInfo& type) {
     component._type = &type;
     component._sequence = _nextSequence++;
     object._components.push_back(std::move(created));
+    ++object._componentChanges;
     if (object.ActiveInHierarchy() && !object._destroying) Activate({Ref<Component>(&component)});
     return component;
 }
@@ -320,7 +321,10 @@ void World::DestroyComponent(Component& component) {
     auto& list = object._components;
     auto it =
         std::find_if(list.begin(), list.end(), [&](auto& c) { return c.get() == &component; });
-    if (it != list.end()) list.erase(it);
+    if (it != list.end()) {
+        list.erase(it);
+        ++object._componentChanges;
+    }
 }
 
 void World::DestroyObject(SceneObject& root) {

@@ -46,7 +46,9 @@ std::vector<int>& Mesh::EditTriangles() {
 }
 
 void Mesh::RecalculateNormals() {
-    std::vector<Vector3> sums(_positions.size(), Vector3(0.0f));
+    // Summed in place: a mesh rebuilt every frame keeps its normals' storage.
+    std::vector<Vector3>& sums = _normals;
+    sums.assign(_positions.size(), Vector3(0.0f));
     const int count = int(_positions.size());
     for (size_t t = 0; t + 2 < _triangles.size(); t += 3) {
         int a = _triangles[t], b = _triangles[t + 1], c = _triangles[t + 2];
@@ -61,7 +63,6 @@ void Mesh::RecalculateNormals() {
         float length = glm::length(n);
         n = length > 1e-12f && std::isfinite(length) ? n / length : axis::UP;
     }
-    _normals = std::move(sums);
     MarkChanged();
 }
 
@@ -98,7 +99,15 @@ void Mesh::CopyFrom(const Mesh& other) {
     MarkChanged();
 }
 
-std::string Mesh::Problem() const {
+const std::string& Mesh::Problem() const {
+    if (_problemVersion != _version) {
+        _problem = FindProblem();
+        _problemVersion = _version;
+    }
+    return _problem;
+}
+
+std::string Mesh::FindProblem() const {
     const size_t count = _positions.size();
     if (!_normals.empty() && _normals.size() != count)
         return std::to_string(_normals.size()) + " normals for " + std::to_string(count) +

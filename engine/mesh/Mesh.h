@@ -64,14 +64,17 @@ public:
 
     /// Empty when the mesh can be drawn: normals and texture coordinates are empty or one per
     /// position, the index count is a multiple of 3 and every index names a vertex. Otherwise
-    /// a sentence saying what is wrong.
-    std::string Problem() const;
+    /// a sentence saying what is wrong. Worked out once per version: every user of a mesh
+    /// rebuilt each frame (renderer, collider, builder) asks, and the indices are walked once.
+    const std::string& Problem() const;
 
     /// Grows on every change.
     uint64_t Version() const { return _version; }
     void MarkChanged() { ++_version; }
 
 private:
+    std::string FindProblem() const;
+
     std::vector<Vector3> _positions;
     std::vector<Vector3> _normals;
     std::vector<Vector2> _uvs;
@@ -79,6 +82,8 @@ private:
     uint64_t _version = 1;
     mutable uint64_t _boundsVersion = 0;
     mutable Bounds _bounds;
+    mutable uint64_t _problemVersion = 0;
+    mutable std::string _problem;
 };
 
 }  // namespace engine

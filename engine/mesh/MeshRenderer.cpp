@@ -1,5 +1,7 @@
 #include "engine/mesh/MeshRenderer.h"
 
+#include "engine/core/RunningList.h"
+
 namespace engine {
 
 void MeshRenderer::Describe(TypeBuilder<MeshRenderer>& type) {
@@ -9,5 +11,13 @@ void MeshRenderer::Describe(TypeBuilder<MeshRenderer>& type) {
         .Field<&MeshRenderer::lit>("lit");
 }
 REGISTER_TYPE(MeshRenderer);
+
+void MeshRenderer::OnEnabled() {
+    RunningList<MeshRenderer>::Joined(*this);
+}
+
+void MeshRenderer::OnDisabled() {
+    RunningList<MeshRenderer>::Left(*this);
+}
 
 }  // namespace engine

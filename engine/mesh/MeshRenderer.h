@@ -20,6 +20,10 @@ public:
     bool lit = true;
 
     static void Describe(TypeBuilder<MeshRenderer>& type);
+
+    // Listed in the world's RunningList<MeshRenderer> while running.
+    void OnEnabled() override;
+    void OnDisabled() override;
 };
 
 }  // namespace engine

@@ -20,6 +20,13 @@ const char* HandlerName(ContactReports::Kind kind, int event) {
     return NAMES[kind == ContactReports::Kind::Trigger ? 1 : 0][event];
 }
 
+uint8_t HandlerBit(ContactReports::Kind kind, int event) {
+    static const uint8_t BITS[2][3] = {
+        {detail::COLLISION_ENTER, detail::COLLISION_STAY, detail::COLLISION_EXIT},
+        {detail::TRIGGER_ENTER, detail::TRIGGER_STAY, detail::TRIGGER_EXIT}};
+    return BITS[kind == ContactReports::Kind::Trigger ? 1 : 0][event];
+}
+
 template <class F>
 void Guarded(Log& log, Behaviour& behaviour, const char* handler, F&& call) {
     try {
@@ -67,6 +74,7 @@ void ContactReports::EndStep() {
         s.object = &party.collider->sceneObject();
         s.body = party.body;
         if (party.body) s.bodyObject = &party.body->sceneObject();
+        s.receivers = party.receivers;
         return s;
     };
     for (size_t i = 0; i < _raw.size();) {
@@ -77,9 +85,11 @@ void ContactReports::EndStep() {
                   {side(first.sides[0]), side(first.sides[1])},
                   uint32_t(_points.size()),
                   0};
+        const bool keepPoints = first.kind == Kind::Collision;
         for (; i < _raw.size() && _raw[i].low == first.low && _raw[i].high == first.high &&
                _raw[i].kind == first.kind;
              ++i) {
+            if (!keepPoints) continue;
             _points.push_back(_raw[i].point);
             ++pair.pointCount;
         }
@@ -94,10 +104,13 @@ void ContactReports::EndStep() {
     size_t p = 0, c = 0;
     while (p < _previous.size() || c < _current.size()) {
         if (c == _current.size() || (p < _previous.size() && KeyLess(_previous[p], _current[c]))) {
-            _exits.push_back(&_previous[p++]);
+            // Contacts ended by a destruction have reported their exit already.
+            if (!_previous[p].closed) _exits.push_back(&_previous[p]);
+            ++p;
         } else if (p == _previous.size() || KeyLess(_current[c], _previous[p])) {
             _enters.push_back(&_current[c++]);
         } else {
+            _current[c].announced = _previous[p].announced;
             _stays.push_back(&_current[c++]);
             ++p;
         }
@@ -106,49 +119,102 @@ void ContactReports::EndStep() {
 
 void ContactReports::Dispatch(Log& log) {
     _reportCount = 0;
-    for (const Pair* pair : _exits)
-        Deliver(log, *pair, _previousPoints, Event::Exit);
-    for (const Pair* pair : _enters)
-        Deliver(log, *pair, _points, Event::Enter);
-    for (const Pair* pair : _stays)
-        Deliver(log, *pair, _points, Event::Stay);
+    for (Pair* pair : _exits) {
+        if (pair->closed) continue;  // ended by a destruction during this dispatch
+        pair->closed = true;
+        Deliver(log, *pair, _previousPoints, Event::Exit, _scratch);
+    }
+    for (Pair* pair : _enters) {
+        if (pair->closed) continue;
+        pair->announced = true;
+        Deliver(log, *pair, _points, Event::Enter, _scratch);
+    }
+    for (Pair* pair : _stays)
+        if (!pair->closed) Deliver(log, *pair, _points, Event::Stay, _scratch);
+}
+
+void ContactReports::ColliderDestroyed(uint64_t id, Log& log) {
+    Scratch scratch;
+    auto end = [&](Pair& pair) {
+        if (pair.closed || (pair.low != id && pair.high != id)) return;
+        pair.closed = true;
+        if (pair.announced) Deliver(log, pair, _points, Event::Exit, scratch);
+    };
+    // Exits of this step not delivered yet, then the contacts of this step. Handlers only set
+    // flags on these lists, so walking them by index stays valid.
+    for (size_t i = 0; i < _exits.size(); ++i)
+        end(*_exits[i]);
+    for (size_t i = 0; i < _current.size(); ++i)
+        end(_current[i]);
 }
 
 void ContactReports::Deliver(Log& log, const Pair& pair, const std::vector<ContactPoint>& points,
-                             Event event) {
-    DeliverSide(log, pair, 0, points, event);
-    DeliverSide(log, pair, 1, points, event);
+                             Event event, Scratch& scratch) {
+    DeliverSide(log, pair, 0, points, event, scratch);
+    DeliverSide(log, pair, 1, points, event, scratch);
 }
 
-void ContactReports::CollectReceivers(SceneObject* object) {
-    if (!object) return;
-    for (const auto& component : object->Components())
-        if (auto* behaviour = dynamic_cast<Behaviour*>(component.get()))
-            _receivers.emplace_back(behaviour);
+void ContactReports::Refresh(Receivers& cache, SceneObject* object, SceneObject* bodyObject) {
+    if (bodyObject == object) bodyObject = nullptr;
+    ObjectHandle objectHandle = object ? object->Handle() : ObjectHandle{};
+    ObjectHandle bodyHandle = bodyObject ? bodyObject->Handle() : ObjectHandle{};
+    uint64_t objectChanges = object ? object->ComponentChanges() : 0;
+    uint64_t bodyChanges = bodyObject ? bodyObject->ComponentChanges() : 0;
+    if (cache._valid && cache._object == objectHandle && cache._bodyObject == bodyHandle &&
+        cache._objectChanges == objectChanges && cache._bodyChanges == bodyChanges)
+        return;
+
+    cache._entries.clear();
+    cache._handlers = 0;
+    for (SceneObject* from : {object, bodyObject}) {
+        if (!from) continue;
+        for (const auto& component : from->Components())
+            if (auto* behaviour = dynamic_cast<Behaviour*>(component.get())) {
+                uint8_t handlers = behaviour->Type().contactHandlers;
+                cache._entries.push_back({Ref<Behaviour>(behaviour), handlers});
+                cache._handlers |= handlers;
+            }
+    }
+    cache._object = objectHandle;
+    cache._bodyObject = bodyHandle;
+    cache._objectChanges = objectChanges;
+    cache._bodyChanges = bodyChanges;
+    cache._valid = true;
 }
 
 void ContactReports::DeliverSide(Log& log, const Pair& pair, int receiver,
-                                 const std::vector<ContactPoint>& points, Event event) {
+                                 const std::vector<ContactPoint>& points, Event event,
+                                 Scratch& scratch) {
+    // A contact ended by a destruction has said so; only that exit goes on being delivered.
+    if (pair.closed && event != Event::Exit) return;
     const Side& self = pair.sides[receiver];
     const Side& other = pair.sides[1 - receiver];
     if (!other.collider) return;
 
     // The receivers are taken before any handler runs: handlers may add or remove components.
-    _receivers.clear();
-    SceneObject* object = self.object.Get();
-    SceneObject* bodyObject = self.bodyObject.Get();
-    CollectReceivers(object);
-    if (bodyObject != object) CollectReceivers(bodyObject);
-    if (_receivers.empty()) return;
-
+    // Only those whose type overrides this handler are called; the others would do nothing.
     const int e = int(event);
+    const uint8_t bit = HandlerBit(pair.kind, e);
+    Receivers& cache = *self.receivers;
+    Refresh(cache, self.object.Get(), self.bodyObject.Get());
+    if (!(cache._handlers & bit)) return;
+    std::vector<Ref<Behaviour>>& receivers = scratch.receivers;
+    receivers.clear();
+    for (const Receivers::Entry& entry : cache._entries)
+        if (entry.handlers & bit) receivers.push_back(entry.behaviour);
+
     const char* handler = HandlerName(pair.kind, e);
+    // Behaviours whose object is being destroyed have had their last handler.
+    auto skip = [&](Behaviour* behaviour) {
+        return !behaviour || behaviour->sceneObject().IsBeingDestroyed();
+    };
     if (pair.kind == Kind::Trigger) {
-        for (const Ref<Behaviour>& ref : _receivers) {
+        for (const Ref<Behaviour>& ref : receivers) {
+            if (pair.closed && event != Event::Exit) return;
             Behaviour* behaviour = ref.Get();
             Collider* otherCollider = other.collider.Get();
             if (!otherCollider) return;
-            if (!behaviour) continue;
+            if (skip(behaviour)) continue;
             Guarded(log, *behaviour, handler, [&] {
                 if (event == Event::Enter)
                     behaviour->OnTriggerEnter(*otherCollider);
@@ -162,33 +228,35 @@ void ContactReports::DeliverSide(Log& log, const Pair& pair, int receiver,
         return;
     }
 
-    _collision._contacts.clear();
+    Collision& collision = scratch.collision;
+    collision._contacts.clear();
     if (event != Event::Exit) {
         for (uint32_t i = 0; i < pair.pointCount; ++i) {
             ContactPoint point = points[pair.firstPoint + i];
             if (receiver == 1) point.normal = -point.normal;
-            _collision._contacts.push_back(point);
+            collision._contacts.push_back(point);
         }
     }
-    for (const Ref<Behaviour>& ref : _receivers) {
+    for (const Ref<Behaviour>& ref : receivers) {
+        if (pair.closed && event != Event::Exit) return;
         Behaviour* behaviour = ref.Get();
         Collider* otherCollider = other.collider.Get();
         if (!otherCollider) return;
-        if (!behaviour) continue;
+        if (skip(behaviour)) continue;
         // The other party is named by its body's object while the body exists.
         RigidBody* otherBody = other.body.Get();
         SceneObject* otherObject =
             otherBody ? &otherBody->sceneObject() : &otherCollider->sceneObject();
-        _collision._collider = otherCollider;
-        _collision._sceneObject = otherObject;
-        _collision._rigidBody = otherBody;
+        collision._collider = otherCollider;
+        collision._sceneObject = otherObject;
+        collision._rigidBody = otherBody;
         Guarded(log, *behaviour, handler, [&] {
             if (event == Event::Enter)
-                behaviour->OnCollisionEnter(_collision);
+                behaviour->OnCollisionEnter(collision);
             else if (event == Event::Stay)
-                behaviour->OnCollisionStay(_collision);
+                behaviour->OnCollisionStay(collision);
             else
-                behaviour->OnCollisionExit(_collision);
+                behaviour->OnCollisionExit(collision);
         });
         ++_reportCount;
     }

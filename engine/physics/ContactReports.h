@@ -9,8 +9,16 @@
 //
 // Pairs are held weakly (references that test as absent once destroyed), because handlers may
 // destroy objects: a report is delivered only while its receiver and the other collider both
-// still exist. So a destroyed collider's exits reach what is left on its own side (its object,
-// when only the component went) but not the other side, which could not be told what it was.
+// still exist. A collider destroyed while in contact ends its contacts at once, while it still
+// exists (ColliderDestroyed): both sides get their exits then, except behaviours on objects
+// that are being destroyed themselves, and the pair reports nothing more. A pair whose enter
+// was not delivered yet when that happens ends without reports: nobody heard it begin.
+//
+// Cost: the receivers of each collider are cached (Receivers, kept by the physics world per
+// collider) and taken again only when a component is added to or removed from their objects;
+// a report reaches only the receivers whose type overrides its handler, and a report nobody
+// overrides is not built at all (the stays of resting bodies, mostly). Trigger pairs carry no
+// contact points: their handlers never see any.
 #pragma once
 
 #include <cstdint>
@@ -31,19 +39,41 @@ class ContactReports {
 public:
     enum class Kind : uint8_t { Collision, Trigger };
 
+    /// The behaviours that receive one collider's reports, as last taken from the component
+    /// lists of its object and its body's object. Owned by whoever owns the collider's record;
+    /// it must outlive every pair that names the collider (see ColliderDestroyed).
+    class Receivers {
+    private:
+        friend class ContactReports;
+        struct Entry {
+            Ref<Behaviour> behaviour;
+            uint8_t handlers;  // the contact handlers its type overrides
+        };
+        std::vector<Entry> _entries;
+        ObjectHandle _object, _bodyObject;
+        uint64_t _objectChanges = 0, _bodyChanges = 0;
+        uint8_t _handlers = 0;  // of all entries
+        bool _valid = false;
+    };
+
     /// One side of a touching point, as the simulation sees it at this step.
     struct Party {
         uint64_t id;
         Collider* collider;
         RigidBody* body;  // nullptr for a static collider
+        Receivers* receivers;
     };
 
-    /// Adds one touching point; `seenByA` has its normal pointing from b towards a.
+    /// Adds one touching point; `seenByA` has its normal pointing from b towards a. Trigger
+    /// pairs need one call each and keep no points.
     void Add(Kind kind, const Party& a, const Party& b, const ContactPoint& seenByA);
     /// Forms this step's pairs and compares them with the previous step's.
     void EndStep();
     /// Delivers the reports found by EndStep; handler failures are logged.
     void Dispatch(Log& log);
+    /// The collider of `id` is being destroyed (it still exists): its contacts end now, with
+    /// their exit reports. May run from inside a handler of Dispatch.
+    void ColliderDestroyed(uint64_t id, Log& log);
 
     size_t TouchingPairCount() const { return _current.size(); }
     size_t ReportCount() const { return _reportCount; }
@@ -54,12 +84,21 @@ private:
         Ref<SceneObject> object;
         Ref<RigidBody> body;
         Ref<SceneObject> bodyObject;
+        Receivers* receivers;
     };
     struct Pair {
         uint64_t low, high;
         Kind kind;
         Side sides[2];  // low, high
         uint32_t firstPoint, pointCount;
+        bool announced = false;  // its enter has been (or is being) delivered
+        bool closed = false;     // its exit has been (or is being) delivered, or it never began
+    };
+    /// What one delivery works with; the destruction path has its own, since it may run while
+    /// a delivery of the step is under way.
+    struct Scratch {
+        std::vector<Ref<Behaviour>> receivers;
+        Collision collision;
     };
     struct Raw {
         uint64_t low, high;
@@ -70,17 +109,17 @@ private:
     enum class Event : uint8_t { Enter, Stay, Exit };
 
     static bool KeyLess(const Pair& a, const Pair& b);
-    void Deliver(Log& log, const Pair& pair, const std::vector<ContactPoint>& points, Event event);
+    static void Refresh(Receivers& receivers, SceneObject* object, SceneObject* bodyObject);
+    void Deliver(Log& log, const Pair& pair, const std::vector<ContactPoint>& points, Event event,
+                 Scratch& scratch);
     void DeliverSide(Log& log, const Pair& pair, int receiver,
-                     const std::vector<ContactPoint>& points, Event event);
-    void CollectReceivers(SceneObject* object);
+                     const std::vector<ContactPoint>& points, Event event, Scratch& scratch);
 
     std::vector<Raw> _raw;
     std::vector<Pair> _current, _previous;
     std::vector<ContactPoint> _points, _previousPoints;
-    std::vector<const Pair*> _enters, _stays, _exits;
-    std::vector<Ref<Behaviour>> _receivers;  // scratch; dispatch never nests
-    Collision _collision;                    // scratch, handed to collision handlers
+    std::vector<Pair*> _enters, _stays, _exits;
+    Scratch _scratch;
     size_t _reportCount = 0;
 };
 

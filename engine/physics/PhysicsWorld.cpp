@@ -77,6 +77,7 @@ struct PhysicsCollider {
     ChainStamp stamp;  // up to the owner's transform; Static: up to the root
     bool refresh = true;
     std::string rejected;  // the last error logged for it, so that it is logged once
+    ContactReports::Receivers receivers;
 };
 
 struct BodySettings {
@@ -893,13 +894,15 @@ bool PhysicsWorld::Impl::IsReported(const PhysicsCollider& a, const PhysicsColli
 void PhysicsWorld::Impl::CollectContacts() {
     // A manifold lives while the bounds overlap and may hold points at positive distance:
     // only a point at negative distance makes a pair touch.
-    auto party = [](const PhysicsCollider& c) {
-        return ContactReports::Party{c.id, c.component, c.owner ? c.owner->component : nullptr};
+    auto party = [](PhysicsCollider& c) {
+        return ContactReports::Party{c.id, c.component, c.owner ? c.owner->component : nullptr,
+                                     &c.receivers};
     };
     int count = dispatcher.getNumManifolds();
     for (int i = 0; i < count; ++i) {
         const btPersistentManifold& manifold = *dispatcher.getManifoldByIndexInternal(i);
         int points = manifold.getNumContacts();
+        const PhysicsCollider *overlapA = nullptr, *overlapB = nullptr;
         for (int j = 0; j < points; ++j) {
             const btManifoldPoint& point = manifold.getContactPoint(j);
             if (point.getDistance() >= 0.0f) continue;
@@ -907,6 +910,15 @@ void PhysicsWorld::Impl::CollectContacts() {
             PhysicsCollider* b = ColliderAt(*manifold.getBody1(), point.m_index1);
             ContactReports::Kind kind;
             if (!a || !b || !IsReported(*a, *b, kind)) continue;
+            if (kind == ContactReports::Kind::Trigger) {
+                // An overlap needs no points: one per pair is enough (the points of a
+                // compound's children may name other pairs).
+                if (a == overlapA && b == overlapB) continue;
+                overlapA = a;
+                overlapB = b;
+                reports.Add(kind, party(*a), party(*b), {});
+                continue;
+            }
             ContactPoint contact{
                 FromBt((point.getPositionWorldOnA() + point.getPositionWorldOnB()) * 0.5f),
                 FromBt(point.m_normalWorldOnB), point.getDistance()};
@@ -970,8 +982,11 @@ void PhysicsWorld::PhysicsStep(World& world) {
     _impl->Step(world.time().FixedDeltaTime());
 }
 
-void PhysicsWorld::ObjectDestroyed(World&, Object& object) {
+void PhysicsWorld::ObjectDestroyed(World& world, Object& object) {
     if (auto* collider = dynamic_cast<Collider*>(&object)) {
+        if (!collider->_entry) return;
+        // Its partners hear of it while it still exists; then its record goes.
+        _impl->reports.ColliderDestroyed(collider->_entry->id, world.log());
         if (collider->_entry) _impl->Drop(*collider->_entry);
     } else if (auto* body = dynamic_cast<RigidBody*>(&object)) {
         if (body->_entry) _impl->Drop(*body->_entry);

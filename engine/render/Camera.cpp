@@ -2,6 +2,7 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
+#include "engine/core/RunningList.h"
 #include "engine/core/World.h"
 
 namespace engine {
@@ -15,16 +16,22 @@ void Camera::Describe(TypeBuilder<Camera>& type) {
 }
 REGISTER_TYPE(Camera);
 
+void Camera::OnEnabled() {
+    RunningList<Camera>::Joined(*this);
+}
+
+void Camera::OnDisabled() {
+    RunningList<Camera>::Left(*this);
+}
+
 namespace {
 Camera* FirstCamera(const World& world, bool tagged) {
-    for (Scene* scene : const_cast<World&>(world).scenes().ScenesForLookup())
-        for (SceneObject* object : scene->Objects()) {
-            if (object->IsBeingDestroyed() ||
-                (tagged && !object->CompareTag(Camera::MAIN_CAMERA_TAG)))
-                continue;
-            for (Camera* camera : object->GetComponents<Camera>())
-                if (camera->IsRunning()) return camera;
-        }
+    for (Camera* camera : RunningList<Camera>::InLookupOrder(const_cast<World&>(world))) {
+        const SceneObject& object = camera->sceneObject();
+        if (object.IsBeingDestroyed() || (tagged && !object.CompareTag(Camera::MAIN_CAMERA_TAG)))
+            continue;
+        if (camera->IsRunning()) return camera;
+    }
     return nullptr;
 }
 }  // namespace

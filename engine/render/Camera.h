@@ -39,6 +39,10 @@ public:
     Vector3 WorldToScreenPoint(const Vector3& point, int width, int height) const;
 
     static void Describe(TypeBuilder<Camera>& type);
+
+    // Listed in the world's RunningList<Camera> while running.
+    void OnEnabled() override;
+    void OnDisabled() override;
 };
 
 }  // namespace engine

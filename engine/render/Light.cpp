@@ -1,10 +1,20 @@
 #include "engine/render/Light.h"
 
+#include "engine/core/RunningList.h"
+
 namespace engine {
 
 void Light::Describe(TypeBuilder<Light>& type) {
     type.Base<Behaviour>().Field<&Light::color>("color").Field<&Light::intensity>("intensity");
 }
 REGISTER_TYPE(Light);
+
+void Light::OnEnabled() {
+    RunningList<Light>::Joined(*this);
+}
+
+void Light::OnDisabled() {
+    RunningList<Light>::Left(*this);
+}
 
 }  // namespace engine

@@ -16,6 +16,10 @@ public:
     float intensity = 1.0f;
 
     static void Describe(TypeBuilder<Light>& type);
+
+    // Listed in the world's RunningList<Light> while running.
+    void OnEnabled() override;
+    void OnDisabled() override;
 };
 
 }  // namespace engine

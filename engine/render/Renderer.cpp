@@ -11,6 +11,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "engine/core/RunningList.h"
 #include "engine/mesh/MeshFilter.h"
 #include "engine/mesh/MeshRenderer.h"
 #include "engine/render/Camera.h"
@@ -176,6 +177,7 @@ struct Renderer::State {
     std::unordered_map<uint64_t, GpuTexture> textures;
     std::unordered_set<uint64_t> refusedMeshes;  // meshes warned about since they last drew
     std::vector<float> scratch;
+    std::vector<std::pair<MeshRenderer*, MeshFilter*>> drawables;  // reused storage
 
     void EnsureFramebuffer(int w, int h) {
         if (framebuffer && w == width && h == height) return;
@@ -226,18 +228,18 @@ struct Renderer::State {
         }
     }
 
-    // Fills `buffer`, reusing its storage when the data fits: orphaning first lets the driver
-    // hand out fresh memory instead of waiting for draws that still read the old contents.
+    // Fills the bound buffer, writing into its storage when the data fits: new storage each
+    // time (orphaning) makes the software driver allocate and fault in fresh pages per upload.
     static bool Fill(GLenum target, size_t bytes, const void* data, size_t& capacityBytes,
                      bool grow) {
         bool allocated = false;
         if (bytes > capacityBytes || capacityBytes == 0) {
             capacityBytes =
                 grow ? std::max(bytes + bytes / 2, size_t(256)) : std::max(bytes, size_t(1));
+            glBufferData(target, GLsizeiptr(capacityBytes), nullptr,
+                         grow ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW);
             allocated = true;
         }
-        glBufferData(target, GLsizeiptr(capacityBytes), nullptr,
-                     grow ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW);
         if (bytes > 0) glBufferSubData(target, 0, GLsizeiptr(bytes), data);
         return allocated;
     }
@@ -474,24 +476,23 @@ void Renderer::Render(World& world) {
         Vector3 directions[MAX_LIGHTS];
         Vector3 colors[MAX_LIGHTS];
         int lightCount = 0;
-        std::vector<std::pair<MeshRenderer*, MeshFilter*>> drawables;
-        for (Scene* scene : world.scenes().ScenesForLookup())
-            for (SceneObject* object : scene->Objects()) {
-                if (object->IsBeingDestroyed() || !object->ActiveInHierarchy()) continue;
-                for (const auto& component : object->Components()) {
-                    if (auto* light = dynamic_cast<Light*>(component.get())) {
-                        if (light->IsRunning() && lightCount < MAX_LIGHTS) {
-                            directions[lightCount] = glm::normalize(light->transform().Forward());
-                            colors[lightCount] = Vector3(light->color) * light->intensity;
-                            ++lightCount;
-                        }
-                    } else if (auto* renderer = dynamic_cast<MeshRenderer*>(component.get())) {
-                        if (!renderer->IsRunning()) continue;
-                        if (MeshFilter* filter = object->GetComponent<MeshFilter>())
-                            drawables.emplace_back(renderer, filter);
-                    }
-                }
-            }
+        auto shown = [](const Behaviour& component) {
+            const SceneObject& object = component.sceneObject();
+            return !object.IsBeingDestroyed() && component.IsRunning();
+        };
+        for (Light* light : RunningList<Light>::InLookupOrder(world)) {
+            if (lightCount == MAX_LIGHTS) break;
+            if (!shown(*light)) continue;
+            directions[lightCount] = glm::normalize(light->transform().Forward());
+            colors[lightCount] = Vector3(light->color) * light->intensity;
+            ++lightCount;
+        }
+        std::vector<std::pair<MeshRenderer*, MeshFilter*>>& drawables = s.drawables;
+        drawables.clear();
+        for (MeshRenderer* renderer : RunningList<MeshRenderer>::InLookupOrder(world))
+            if (shown(*renderer))
+                if (MeshFilter* filter = renderer->GetComponent<MeshFilter>())
+                    drawables.emplace_back(renderer, filter);
 
         glEnable(GL_DEPTH_TEST);
         glDepthFunc(GL_LESS);

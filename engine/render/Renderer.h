@@ -6,9 +6,9 @@
 // camera only the screen-space UI is drawn.
 //
 // Meshes are uploaded when their version differs from the one on the GPU: a mesh rebuilt
-// every frame reuses its buffers (orphaned, then refilled with glBufferSubData), and new
-// storage is taken only when it outgrows them, with room to spare. GPU copies of destroyed
-// meshes and textures are released at the next frame.
+// every frame reuses its buffers (refilled in place with glBufferSubData), and new storage is
+// taken only when it outgrows them, with room to spare. So do the UI passes. GPU copies of
+// destroyed meshes and textures are released at the next frame.
 //
 // The renderer needs a current OpenGL 3.3 core context (engine::Window gives one) for all
 // its life. The app or a test owns it; it registers itself with the world and must be

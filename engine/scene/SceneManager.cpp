@@ -197,6 +197,12 @@ std::vector<Scene*> SceneManager::ScenesForLookup() const {
     return scenes;
 }
 
+int SceneManager::LookupIndexOf(const Scene& scene) const {
+    for (size_t i = 0; i < _open.size(); ++i)
+        if (_open[i].get() == &scene) return int(i);
+    return &scene == _persistent.get() ? int(_open.size()) : -1;
+}
+
 void SceneManager::DoSceneWork() {
     int64_t frame = _world.time().FrameCount();
     // Requests come due in the order they were made; those made now wait for a later frame.

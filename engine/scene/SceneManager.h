@@ -101,6 +101,8 @@ public:
     /// empty "Untitled" scene is made when none is open).
     Scene& SceneForNewObjects();
     std::vector<Scene*> ScenesForLookup() const;  // open scenes in order, then the persistent one
+    /// The scene's place in ScenesForLookup(), or -1 when lookups do not see it.
+    int LookupIndexOf(const Scene& scene) const;
     void UnloadAllForQuit();
 
 private:

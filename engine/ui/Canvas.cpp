@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/RunningList.h"
 #include "engine/core/SceneObject.h"
 
 namespace engine {
@@ -15,6 +16,14 @@ void Canvas::Describe(TypeBuilder<Canvas>& type) {
         .Field<&Canvas::matchWidthOrHeight>("matchWidthOrHeight");
 }
 REGISTER_TYPE(Canvas);
+
+void Canvas::OnEnabled() {
+    RunningList<Canvas>::Joined(*this);
+}
+
+void Canvas::OnDisabled() {
+    RunningList<Canvas>::Left(*this);
+}
 
 float Canvas::ScaleFactor(int screenWidth, int screenHeight) const {
     if (referenceResolution.x <= 0.0f || referenceResolution.y <= 0.0f) return 1.0f;

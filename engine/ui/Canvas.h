@@ -46,6 +46,10 @@ public:
     Rect RootRect(int screenWidth, int screenHeight) const;
 
     static void Describe(TypeBuilder<Canvas>& type);
+
+    // Listed in the world's RunningList<Canvas> while running.
+    void OnEnabled() override;
+    void OnDisabled() override;
 };
 
 }  // namespace engine

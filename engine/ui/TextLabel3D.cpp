@@ -1,5 +1,7 @@
 #include "engine/ui/TextLabel3D.h"
 
+#include "engine/core/RunningList.h"
+
 namespace engine {
 
 void TextLabel3D::Describe(TypeBuilder<TextLabel3D>& type) {
@@ -10,5 +12,13 @@ void TextLabel3D::Describe(TypeBuilder<TextLabel3D>& type) {
         .Field<&TextLabel3D::alignment>("alignment");
 }
 REGISTER_TYPE(TextLabel3D);
+
+void TextLabel3D::OnEnabled() {
+    RunningList<TextLabel3D>::Joined(*this);
+}
+
+void TextLabel3D::OnDisabled() {
+    RunningList<TextLabel3D>::Left(*this);
+}
 
 }  // namespace engine

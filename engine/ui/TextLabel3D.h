@@ -24,6 +24,10 @@ public:
     TextAlignment alignment = TextAlignment::MiddleCenter;
 
     static void Describe(TypeBuilder<TextLabel3D>& type);
+
+    // Listed in the world's RunningList<TextLabel3D> while running.
+    void OnEnabled() override;
+    void OnDisabled() override;
 };
 
 }  // namespace engine

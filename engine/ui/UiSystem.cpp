@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "engine/core/RunningList.h"
 #include "engine/platform/AssetDirectory.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
@@ -43,8 +44,10 @@ Vector2 Apply(const glm::mat3& m, Vector2 p) {
     return Vector2(m * glm::vec3(p, 1.0f));
 }
 
+// A template, so the renderer's own walks need no std::function (and its allocation).
+template <class Visit>
 void VisitElement(SceneObject& object, const Rect& parentRect, const glm::mat3& parentMatrix,
-                  bool root, const UiSystem::Visitor& visit) {
+                  bool root, const Visit& visit) {
     if (!object.ActiveInHierarchy()) return;
     UiPlacement placement{parentRect, parentMatrix};
     if (!root) {
@@ -56,10 +59,10 @@ void VisitElement(SceneObject& object, const Rect& parentRect, const glm::mat3& 
                                           placement.rect.position + placement.rect.size * pivot);
     }
     visit(object, placement);
-    // A copy: a visitor never changes the hierarchy, but the list must not move under us.
-    std::vector<Transform*> children = object.transform().Children();
-    for (Transform* child : children)
-        VisitElement(child->sceneObject(), placement.rect, placement.toCanvas, false, visit);
+    // By index: a visitor never changes the hierarchy, but the list must not move under us.
+    const auto& children = object.transform().Children();
+    for (size_t i = 0; i < children.size(); ++i)
+        VisitElement(children[i]->sceneObject(), placement.rect, placement.toCanvas, false, visit);
 }
 
 constexpr float PI = std::numbers::pi_v<float>;
@@ -128,16 +131,22 @@ const Font* UiSystem::DefaultFont() {
 
 std::vector<Canvas*> UiSystem::RootCanvases(CanvasMode mode) const {
     std::vector<Canvas*> roots;
-    for (Scene* scene : _world.scenes().ScenesForLookup())
-        for (SceneObject* object : scene->Objects()) {
-            if (object->IsBeingDestroyed()) continue;
-            Canvas* canvas = object->GetComponent<Canvas>();
-            if (canvas && canvas->mode == mode && canvas->IsRunning() && !HasCanvasAbove(*object))
-                roots.push_back(canvas);
-        }
-    std::stable_sort(roots.begin(), roots.end(),
-                     [](Canvas* a, Canvas* b) { return a->sortOrder < b->sortOrder; });
+    CollectRootCanvases(mode, roots);
     return roots;
+}
+
+void UiSystem::CollectRootCanvases(CanvasMode mode, std::vector<Canvas*>& roots) const {
+    // Ties keep lookup order: each goes after the equal ones already there (a stable sort
+    // without the buffer std::stable_sort would allocate).
+    auto bySortOrder = [](Canvas* a, Canvas* b) { return a->sortOrder < b->sortOrder; };
+    roots.clear();
+    for (Canvas* canvas : RunningList<Canvas>::InLookupOrder(_world)) {
+        const SceneObject& object = canvas->sceneObject();
+        // An object's first canvas is the one that counts.
+        if (object.IsBeingDestroyed() || object.GetComponent<Canvas>() != canvas) continue;
+        if (canvas->mode == mode && canvas->IsRunning() && !HasCanvasAbove(object))
+            roots.insert(std::upper_bound(roots.begin(), roots.end(), canvas, bySortOrder), canvas);
+    }
 }
 
 void UiSystem::Walk(Canvas& canvas, const Visitor& visit) const {
@@ -190,64 +199,69 @@ Button* UiSystem::ButtonAt(Vector2 screenPoint) const {
 
 void UiSystem::AddCanvas(UiDrawList& out, Canvas& canvas, const glm::mat4& canvasToTarget) {
     const Font* font = nullptr;
-    std::vector<Vector2> polygon;
-    std::vector<Vector3> points;
-    std::vector<Vector2> uvs;
-    Walk(canvas, [&](SceneObject& object, const UiPlacement& placement) {
-        for (const auto& component : object.Components()) {
-            if (auto* image = dynamic_cast<Image*>(component.get())) {
-                if (!image->IsRunning()) continue;
-                FillPolygon(placement.rect, image->fillMethod, image->FillAmount(), polygon);
-                if (polygon.empty()) continue;
-                points.clear();
-                uvs.clear();
-                for (Vector2 p : polygon) {
-                    points.push_back(ToTarget(canvasToTarget, placement.toCanvas, p));
-                    uvs.push_back((p - placement.rect.position) / placement.rect.size);
+    std::vector<Vector2>& polygon = _polygon;
+    std::vector<Vector3>& points = _points;
+    std::vector<Vector2>& uvs = _uvs;
+    VisitElement(
+        canvas.sceneObject(), canvas.RootRect(ScreenWidth(), ScreenHeight()), glm::mat3(1.0f), true,
+        [&](SceneObject& object, const UiPlacement& placement) {
+            for (const auto& component : object.Components()) {
+                if (auto* image = dynamic_cast<Image*>(component.get())) {
+                    if (!image->IsRunning()) continue;
+                    FillPolygon(placement.rect, image->fillMethod, image->FillAmount(), polygon);
+                    if (polygon.empty()) continue;
+                    points.clear();
+                    uvs.clear();
+                    for (Vector2 p : polygon) {
+                        points.push_back(ToTarget(canvasToTarget, placement.toCanvas, p));
+                        uvs.push_back((p - placement.rect.position) / placement.rect.size);
+                    }
+                    const Texture* texture = image->texture.Get();
+                    out.AddFan(points, uvs, image->color,
+                               texture ? UiTextureKind::Texture : UiTextureKind::White, texture);
+                } else if (auto* text = dynamic_cast<Text*>(component.get())) {
+                    if (!text->IsRunning() || text->text.empty()) continue;
+                    if (!font && !(font = DefaultFont())) continue;
+                    TextLayoutSettings settings{text->fontSize, text->alignment, text->wrap,
+                                                text->lineSpacing, true};
+                    AddText(out, *font,
+                            TextLayout::Build(*font, text->text, placement.rect, settings),
+                            text->color, canvasToTarget, placement.toCanvas);
                 }
-                const Texture* texture = image->texture.Get();
-                out.AddFan(points, uvs, image->color,
-                           texture ? UiTextureKind::Texture : UiTextureKind::White, texture);
-            } else if (auto* text = dynamic_cast<Text*>(component.get())) {
-                if (!text->IsRunning() || text->text.empty()) continue;
-                if (!font && !(font = DefaultFont())) continue;
-                TextLayoutSettings settings{text->fontSize, text->alignment, text->wrap,
-                                            text->lineSpacing, true};
-                AddText(out, *font, TextLayout::Build(*font, text->text, placement.rect, settings),
-                        text->color, canvasToTarget, placement.toCanvas);
             }
-        }
-    });
+        });
 }
 
 void UiSystem::BuildScreen(UiDrawList& out) {
-    for (Canvas* canvas : RootCanvases(CanvasMode::ScreenSpace)) {
+    CollectRootCanvases(CanvasMode::ScreenSpace, _roots);
+    for (Canvas* canvas : _roots) {
         float scale = canvas->ScaleFactor(ScreenWidth(), ScreenHeight());
         AddCanvas(out, *canvas, glm::scale(glm::mat4(1.0f), Vector3(scale, scale, 1.0f)));
     }
 }
 
 void UiSystem::BuildWorld(UiDrawList& out, const Vector3& viewer) {
-    struct Item {
-        float distance;
-        Canvas* canvas;
-        TextLabel3D* label;
+    // Back to front: they blend and do not write depth. Ties keep the order found (canvases
+    // first), as a stable sort would.
+    std::vector<WorldItem>& items = _worldItems;
+    items.clear();
+    auto add = [&](const WorldItem& item) {
+        items.insert(std::upper_bound(items.begin(), items.end(), item,
+                                      [](const WorldItem& a, const WorldItem& b) {
+                                          return a.distance > b.distance;
+                                      }),
+                     item);
     };
-    std::vector<Item> items;
-    for (Canvas* canvas : RootCanvases(CanvasMode::WorldSpace))
-        items.push_back({glm::distance(canvas->transform().Position(), viewer), canvas, nullptr});
-    for (Scene* scene : _world.scenes().ScenesForLookup())
-        for (SceneObject* object : scene->Objects()) {
-            if (object->IsBeingDestroyed() || !object->ActiveInHierarchy()) continue;
-            for (TextLabel3D* label : object->GetComponents<TextLabel3D>())
-                if (label->IsRunning() && !label->text.empty())
-                    items.push_back(
-                        {glm::distance(object->transform().Position(), viewer), nullptr, label});
-        }
-    // Back to front: they blend and do not write depth.
-    std::stable_sort(items.begin(), items.end(),
-                     [](const Item& a, const Item& b) { return a.distance > b.distance; });
-    for (const Item& item : items) {
+    CollectRootCanvases(CanvasMode::WorldSpace, _roots);
+    for (Canvas* canvas : _roots)
+        add({glm::distance(canvas->transform().Position(), viewer), canvas, nullptr});
+    for (TextLabel3D* label : RunningList<TextLabel3D>::InLookupOrder(_world)) {
+        const SceneObject& object = label->sceneObject();
+        if (object.IsBeingDestroyed() || !object.ActiveInHierarchy()) continue;
+        if (label->IsRunning() && !label->text.empty())
+            add({glm::distance(object.transform().Position(), viewer), nullptr, label});
+    }
+    for (const WorldItem& item : items) {
         if (item.canvas) {
             AddCanvas(out, *item.canvas, item.canvas->transform().LocalToWorldMatrix());
             continue;

@@ -21,6 +21,7 @@
 namespace engine {
 
 class Button;
+class TextLabel3D;
 
 /// Where an element is: its rectangle in canvas units and the 2D transform (the
 /// transforms' scale and rotation about the pivots on the way down) from canvas units to
@@ -61,10 +62,24 @@ private:
     int ScreenWidth() const { return _world.pointer().ScreenWidth(); }
     int ScreenHeight() const { return _world.pointer().ScreenHeight(); }
     void AddCanvas(UiDrawList& out, Canvas& canvas, const glm::mat4& canvasToTarget);
+    void CollectRootCanvases(CanvasMode mode, std::vector<Canvas*>& roots) const;
+
+    struct WorldItem {
+        float distance;
+        Canvas* canvas;
+        TextLabel3D* label;
+    };
 
     World& _world;
     std::unique_ptr<Font> _font;
     bool _fontFailed = false;
+    // Storage reused from frame to frame, so building the draw lists allocates nothing once
+    // they have grown to the scene's size.
+    std::vector<Canvas*> _roots;
+    std::vector<WorldItem> _worldItems;
+    std::vector<Vector2> _polygon;
+    std::vector<Vector3> _points;
+    std::vector<Vector2> _uvs;
 };
 
 }  // namespace engine

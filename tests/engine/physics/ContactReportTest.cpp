@@ -194,25 +194,23 @@ TEST_F(ContactReports, ReachDisabledBehavioursAndNameTheBodyForAColliderOnAChild
 
 // Switching off one side of a touching pair: the pair exits at the next step, then is quiet.
 TEST_F(ContactReports, ColliderSwitchedOffInContactExitsAtTheNextStep) {
+    // Switched off, the contact ends at the next step; destroyed, it ends as the collider goes
+    // (at once, or at the end of the frame that destroys it), while it can still be named.
     struct Case {
         const char* name;
         std::function<void(World&, SceneObject& zone)> switchOff;
-        int delay;            // steps before it takes effect
-        bool moverHearsExit;  // false when the zone's collider is gone and cannot be named
-        bool zoneHearsExit;   // its object is left to hear it
+        int exitAfter;       // steps from the last report to the exit (0: before the next step)
+        bool zoneHearsExit;  // its object is left to hear it
     } cases[] = {
         {"collider disabled",
-         [](World&, SceneObject& z) { z.GetComponent<BoxCollider>()->SetEnabled(false); }, 0, true,
-         true},
-        {"object deactivated", [](World&, SceneObject& z) { z.SetActive(false); }, 0, true, true},
+         [](World&, SceneObject& z) { z.GetComponent<BoxCollider>()->SetEnabled(false); }, 1, true},
+        {"object deactivated", [](World&, SceneObject& z) { z.SetActive(false); }, 1, true},
         {"collider destroyed",
          [](World& w, SceneObject& z) { w.DestroyImmediate(z.GetComponent<BoxCollider>()); }, 0,
-         false, true},
-        {"collider destroyed at the end of the frame",
-         [](World& w, SceneObject& z) { w.Destroy(z.GetComponent<BoxCollider>()); }, 1, false,
          true},
-        {"object destroyed", [](World& w, SceneObject& z) { w.DestroyImmediate(&z); }, 0, false,
-         false},
+        {"collider destroyed at the end of the frame",
+         [](World& w, SceneObject& z) { w.Destroy(z.GetComponent<BoxCollider>()); }, 1, true},
+        {"object destroyed", [](World& w, SceneObject& z) { w.DestroyImmediate(&z); }, 0, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -226,18 +224,22 @@ TEST_F(ContactReports, ColliderSwitchedOffInContactExitsAtTheNextStep) {
         ContactProbe& moverProbe = Probe(mover);
         Step(3);
         ASSERT_EQ(moverProbe.Count("TriggerStay"), 2);
-        const int exitStep = moverProbe.reports.back().step + 1 + c.delay;
+        const int exitStep = moverProbe.reports.back().step + c.exitAfter;
 
         Ref<ContactProbe> zoneRef(&zoneProbe);
         c.switchOff(world(), zone);
-        Step(1 + c.delay);
-        using Events = std::vector<std::string>;
-        EXPECT_EQ(moverProbe.EventsAt(exitStep),
-                  c.moverHearsExit ? Events{"TriggerExit Zone"} : Events{});
-        EXPECT_EQ(moverProbe.Count("TriggerExit"), c.moverHearsExit ? 1 : 0);
+        Step(1);
+        // The exit comes last (a step's stays may precede it when the collider went at once).
+        auto last = [](const ContactProbe& probe) {
+            const physics_test::Report& r = probe.reports.back();
+            return r.event + " " + r.otherCollider + " at " + std::to_string(r.step);
+        };
+        const std::string at = " at " + std::to_string(exitStep);
+        EXPECT_EQ(last(moverProbe), "TriggerExit Zone" + at);
+        EXPECT_EQ(moverProbe.Count("TriggerExit"), 1);
         if (c.zoneHearsExit) {
             ASSERT_TRUE(zoneRef);
-            EXPECT_EQ(zoneProbe.EventsAt(exitStep), Events{"TriggerExit Mover"});
+            EXPECT_EQ(last(zoneProbe), "TriggerExit Mover" + at);
         }
         size_t moverReports = moverProbe.reports.size();
         size_t zoneReports = zoneRef ? zoneProbe.reports.size() : 0;

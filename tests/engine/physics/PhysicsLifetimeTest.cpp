@@ -44,8 +44,78 @@ TEST_F(PhysicsLifetime, InstantiatedAndDestroyedObjectsLeaveNothingBehind) {
     EXPECT_EQ(physics().TrackedBodyCount(), 0u);
     EXPECT_EQ(physics().SimulatedObjectCount(), 1u);
     EXPECT_EQ(physics().LastStep().touchingPairs, 0u);
-    // The ground cannot be told what went: nothing names a destroyed collider.
-    EXPECT_EQ(groundProbe.Count("CollisionExit"), 0);
+    // Each ball ended its contact as it went, once.
+    EXPECT_EQ(groundProbe.Count("CollisionExit"), 10);
+}
+
+TEST_F(PhysicsLifetime, DestroyedCollidersGiveTheirPartnersTheirExitsAsTheyGo) {
+    enum class Gone { ObjectAtOnce, ObjectAtEndOfFrame, ColliderOnly };
+    struct Case {
+        const char* name;
+        bool trigger;  // the ball sits in a static trigger zone instead of on the ground
+        Gone gone;
+        bool destroyBall;        // else the ground (or zone) goes
+        bool survivorOnOwnSide;  // the destroyed collider's own object stays and hears too
+    } cases[] = {
+        {"ball destroyed at once", false, Gone::ObjectAtOnce, true, false},
+        {"ball destroyed at the end of the frame", false, Gone::ObjectAtEndOfFrame, true, false},
+        {"only the ball's collider destroyed", false, Gone::ColliderOnly, true, true},
+        {"ground destroyed under the ball", false, Gone::ObjectAtOnce, false, false},
+        {"trigger zone destroyed around the ball", true, Gone::ObjectAtOnce, false, false},
+        {"ball destroyed inside a trigger zone", true, Gone::ObjectAtEndOfFrame, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RestartWorld();
+        SceneObject& ground = Ground();
+        SceneObject& still = c.trigger ? Object("Zone", {0, 0.5f, 0}) : ground;
+        if (c.trigger) AddBox(still, {2, 2, 2}, true);
+        Ref<ContactProbe> stillProbe(&Probe(still));
+        SceneObject& ball = Object("Ball", {0, 0.5f, 0});
+        Collider& ballCollider = AddSphere(ball, 0.5f);
+        AddBody(ball);
+        Ref<ContactProbe> ballProbe(&Probe(ball));
+        const std::string kind = c.trigger ? "Trigger" : "Collision";
+        ASSERT_TRUE(StepUntil([&] { return stillProbe->Count(kind + "Enter") == 1; }, 20));
+        ASSERT_EQ(ballProbe->Count(kind + "Enter"), 1);
+
+        Ref<ContactProbe> partner = c.destroyBall ? stillProbe : ballProbe;
+        Ref<ContactProbe> own = c.destroyBall ? ballProbe : stillProbe;
+        const std::string goneName = c.destroyBall ? "Ball" : still.Name();
+        const std::string partnerName = c.destroyBall ? still.Name() : "Ball";
+        SceneObject& goes = c.destroyBall ? ball : still;
+        if (c.gone == Gone::ObjectAtOnce) {
+            world().DestroyImmediate(&goes);
+        } else if (c.gone == Gone::ColliderOnly) {
+            world().DestroyImmediate(&ballCollider);
+        } else {
+            world().Destroy(&goes);
+            EXPECT_EQ(partner->Count(kind + "Exit"), 0) << "not before it goes";
+            Step(1);
+        }
+        // Delivered as it went, naming what went.
+        ASSERT_TRUE(partner);
+        ASSERT_EQ(partner->Count(kind + "Exit"), 1);
+        EXPECT_EQ(partner->reports.back().event, kind + "Exit");
+        EXPECT_EQ(partner->reports.back().otherCollider, goneName);
+        if (c.survivorOnOwnSide) {
+            ASSERT_TRUE(own);
+            ASSERT_EQ(own->Count(kind + "Exit"), 1);
+            EXPECT_EQ(own->reports.back().otherCollider, partnerName);
+        } else {
+            EXPECT_FALSE(own) << "went with its object, which hears nothing more";
+        }
+
+        // The contact has ended: nothing more about it, and no second exit.
+        size_t heard = partner->reports.size();
+        Step(5);
+        EXPECT_EQ(partner->Count(kind + "Exit"), 1);
+        if (c.destroyBall) {
+            EXPECT_EQ(partner->reports.size(), heard);
+        }
+        const bool stillOnGround = c.trigger && !c.destroyBall;
+        EXPECT_EQ(physics().LastStep().touchingPairs, stillOnGround ? 1u : 0u);
+    }
 }
 
 TEST_F(PhysicsLifetime, UnloadingAScenePartWayThroughAContactFreesItsBodies) {
@@ -104,13 +174,18 @@ TEST_F(PhysicsLifetime, HandlersMayDestroyEitherPartyOrFail) {
         Step(15);
         EXPECT_TRUE(log().Contains(LogLevel::Error,
                                    "OnCollisionEnter of Thrower on \"Ground\" failed: boom"));
+        // The contact ended as its party went, while its enter was being delivered: receivers
+        // not reached by the enter yet hear only the exit.
         if (c.destroyOther) {
             EXPECT_FALSE(ballProbe);
-            EXPECT_TRUE(groundProbe.reports.empty()) << "the other party was gone before its turn";
+            ASSERT_EQ(groundProbe.reports.size(), 1u);
+            EXPECT_EQ(groundProbe.reports[0].event, "CollisionExit");
+            EXPECT_EQ(groundProbe.reports[0].otherCollider, "Ball");
         } else {
-            // The ground went before the ball's turn, so the ball never hears of it.
             ASSERT_TRUE(ballProbe);
-            EXPECT_TRUE(ballProbe->reports.empty());
+            ASSERT_EQ(ballProbe->reports.size(), 1u);
+            EXPECT_EQ(ballProbe->reports[0].event, "CollisionExit");
+            EXPECT_EQ(ballProbe->reports[0].otherCollider, "Ground");
         }
         EXPECT_EQ(physics().LastStep().touchingPairs, 0u);
     }
