@@ -331,7 +331,7 @@ public:
                 const TypeInfo* type = TypeRegistry::Find(typeName);
                 if (!type || !type->createComponent)
                     typeReader.FailWith("unknown component type \"" + typeName + "\"");
-                Component& component = object.AddComponent(*type);
+                Component& component = *object.AddComponent(*type);  // handlers wait
                 RecordId(entry, component);
                 if (entry.Has("enabled")) {
                     bool enabled = static_cast<JsonReader&>(entry.Member("enabled")).ReadBool();
@@ -376,7 +376,9 @@ private:
             templateReader.FailWith("cannot load template \"" + name + "\": " + e.what());
         }
         RefRemap remap;
-        SceneObject& copy = _world.Instantiate(*original, parent, &remap);
+        // Into this file's scene (a template holder stays dormant); handlers wait for the scope.
+        SceneObject& copy = parent ? *_world.Instantiate(*original, parent, &remap)
+                                   : *_world.Instantiate(*original, _scene, &remap);
         if (in.Has("name")) copy.SetName(static_cast<JsonReader&>(in.Member("name")).ReadString());
         std::string placedKey =
             in.Has("id") ? IdKey(static_cast<JsonReader&>(in.Member("id")).Value()) : "";

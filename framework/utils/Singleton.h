@@ -67,8 +67,7 @@ T* Singleton<T>::Instance() {
     if (!m_Instance) m_Instance = world->FindFirstOfType<T>();
     if (!m_Instance) {
         engine::SceneObject& object = world->CreateObject();
-        T& component = object.template AddComponent<T>();
-        m_Instance = &component;
+        m_Instance = object.template AddComponent<T>();
         object.SetName(engine::FullTypeName(typeid(T)) + " (Singleton)");
     }
     return m_Instance.Get();

@@ -45,7 +45,7 @@ protected:
         WorldFixture::SetUp();
         g_calls.clear();
     }
-    Listener& Make(const char* name) { return Create(name).AddComponent<Listener>(); }
+    Listener& Make(const char* name) { return *Create(name).AddComponent<Listener>(); }
 };
 
 TEST_F(Hooks, DataBindingsRunBeforeCodeListenersInOrderAdded) {
@@ -128,7 +128,7 @@ TEST_F(Hooks, ChangesDuringInvocationApplyToTheNextOne) {
         }
     };
     auto& other = Make("O");
-    auto& mutator = Create("M").AddComponent<Mutator>();
+    auto& mutator = *Create("M").AddComponent<Mutator>();
     CallbackList<> list;
     mutator.list = &list;
     mutator.other = &other;

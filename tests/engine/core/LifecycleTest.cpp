@@ -37,7 +37,7 @@ TEST_F(Lifecycle, ComponentAddedDuringATickStartsNextFrame) {
 }
 
 TEST_F(Lifecycle, DisableAndEnableRunHandlersAndStopTicks) {
-    auto& recorder = Create("A").AddComponent<Recorder>();
+    auto& recorder = *Create("A").AddComponent<Recorder>();
     Step();
     Journal().clear();
     recorder.SetEnabled(false);
@@ -51,7 +51,7 @@ TEST_F(Lifecycle, DisableAndEnableRunHandlersAndStopTicks) {
 TEST_F(Lifecycle, InactiveObjectDefersHandlersToFirstActivation) {
     auto& object = Create("A");
     object.SetActive(false);
-    auto& recorder = object.AddComponent<Recorder>();
+    auto& recorder = *object.AddComponent<Recorder>();
     recorder.SetEnabled(false);
     recorder.SetEnabled(true);
     Step(2);
@@ -66,7 +66,7 @@ TEST_F(Lifecycle, InactiveObjectDefersHandlersToFirstActivation) {
 TEST_F(Lifecycle, DisabledComponentGetsOnCreationButNotFirstFrame) {
     auto& object = Create("A");
     object.SetActive(false);
-    auto& recorder = object.AddComponent<Recorder>();
+    auto& recorder = *object.AddComponent<Recorder>();
     recorder.SetEnabled(false);
     object.SetActive(true);
     Step();
@@ -118,7 +118,7 @@ TEST_F(Lifecycle, DestroyTakesEffectAtEndOfFrame) {
         Ref<SceneObject> victim;
         void Tick() override { world().Destroy(victim.Get()); }
     };
-    auto& killer = Create("Killer").AddComponent<Killer>();
+    auto& killer = *Create("Killer").AddComponent<Killer>();
     auto& victim = Create("Victim");
     victim.AddComponent<Recorder>();
     killer.victim = &victim;
@@ -149,7 +149,7 @@ TEST_F(Lifecycle, DestroyImmediateRunsChildrenFirstAndInvalidatesReferences) {
     auto& child = Create("C");
     child.transform().SetParent(&parent.transform());
     parent.AddComponent<Recorder>();
-    auto& recorder = child.AddComponent<Recorder>();
+    auto& recorder = *child.AddComponent<Recorder>();
     Ref<Recorder> componentRef(&recorder);
     Ref<SceneObject> childRef(&child);
     Journal().clear();
@@ -163,7 +163,7 @@ TEST_F(Lifecycle, DestroyImmediateRunsChildrenFirstAndInvalidatesReferences) {
 
 TEST_F(Lifecycle, DestroyingAComponentLeavesItsObject) {
     auto& object = Create("A");
-    auto& recorder = object.AddComponent<Recorder>();
+    auto& recorder = *object.AddComponent<Recorder>();
     world().Destroy(&recorder);
     Step();
     EXPECT_EQ(object.GetComponent<Recorder>(), nullptr);
@@ -175,7 +175,7 @@ TEST_F(Lifecycle, HandlerDestroyingAnotherComponentMidPhaseIsSafe) {
         Ref<SceneObject> victim;
         void Tick() override { world().DestroyImmediate(victim.Get()); }
     };
-    auto& killer = Create("Killer").AddComponent<Killer>();
+    auto& killer = *Create("Killer").AddComponent<Killer>();
     auto& victim = Create("Victim");
     victim.AddComponent<Recorder>();
     killer.victim = &victim;

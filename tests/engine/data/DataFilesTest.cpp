@@ -347,7 +347,7 @@ TEST_F(DataFiles, TemplatesInstantiatedByCodeRunLikeAnyObject) {
     world().scenes().CreateScene("Play");
     SceneObject& prefab = library().Template("Phone");
     EXPECT_EQ(world().FindFirstOfType<Everything>(), nullptr);  // the template itself never runs
-    SceneObject& copy = world().Instantiate(prefab);
+    SceneObject& copy = *world().Instantiate(prefab);
     auto* found = world().FindFirstOfType<Everything>();
     ASSERT_NE(found, nullptr);
     EXPECT_EQ(&found->sceneObject(), &copy);

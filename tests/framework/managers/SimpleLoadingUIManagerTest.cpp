@@ -21,7 +21,7 @@ protected:
         SetBuildList({{"Main",
                        [=](engine::World& w, engine::Scene& s) {
                            engine::SceneObject& holder = w.CreateObject("Loading", s);
-                           auto& manager = holder.AddComponent<SimpleLoadingUIManager>();
+                           auto& manager = *holder.AddComponent<SimpleLoadingUIManager>();
                            manager.loadingDelay = loadingDelay;
                            manager.freezeTimeOnDelay = freeze;
                            if (place == CanvasPlace::Self) {

@@ -31,7 +31,7 @@ protected:
     T& MakeCallbacks() {
         engine::SceneObject& object = Create("Callbacks");
         object.SetActive(false);
-        T& made = object.AddComponent<T>();
+        T& made = *object.AddComponent<T>();
         made.gameStateEvents = events.get();
         auto note = [](const char* what) {
             return engine::Delegate<>::From([what] { g_raised.push_back(what); });

@@ -28,7 +28,7 @@ protected:
         events->OnGameOver.AddListener(note("over"));
     }
     GameStateManager& MakeManager(bool autoPlay = true) {
-        auto& made = Create("GameState").AddComponent<GameStateManager>();
+        auto& made = *Create("GameState").AddComponent<GameStateManager>();
         made.gameStateEvents = events.get();
         made.levelSystem = levelSystem.get();
         made.autoPlayGame = autoPlay;

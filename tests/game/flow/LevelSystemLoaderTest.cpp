@@ -164,7 +164,7 @@ TEST_F(LevelSystemLoaderTest, EveryLevelBringsAFreshGameStateManager) {
 TEST_F(LevelSystemLoaderTest, ADerivedLoaderIsToldEverythingAndLetsGoWhenItShutsDown) {
     std::vector<engine::BuildListEntry> build = library().LoadBuildList();
     build[0].source = [this](engine::World& w, engine::Scene& s) {
-        w.CreateObject("Loader", s).AddComponent<NotingLoader>().Use(*system);
+        w.CreateObject("Loader", s).AddComponent<NotingLoader>()->Use(*system);
     };
     SetBuildList(build);
     world().scenes().LoadSceneNow(0);
