@@ -355,6 +355,18 @@ TEST_F(DataFiles, TemplatesInstantiatedByCodeRunLikeAnyObject) {
     EXPECT_EQ(found->other.Get(), &copy.transform().Child(0)->sceneObject());
 }
 
+TEST_F(DataFiles, ATemplateWhoseRootIsAPlacedTemplateStaysDormant) {
+    Write("templates/Wrapped.json", R"({ "template": "Phone", "id": 1, "name": "Wrapped" })");
+    SceneHandle play = world().scenes().CreateScene("Play");
+    SceneObject& wrapped = library().Template("Wrapped");
+    EXPECT_TRUE(library().IsTemplateObject(wrapped));
+    EXPECT_EQ(play.Get()->ObjectCount(), 0u);
+    EXPECT_EQ(world().FindFirstOfType<Everything>(), nullptr);
+    Ref<SceneObject> copy = world().Instantiate(wrapped);
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(world().FindFirstOfType<Everything>(), copy->GetComponent<Everything>());
+}
+
 TEST_F(DataFiles, BrokenAssetIsNotKept) {
     Write("data/Broken.json", R"({ "type": "Settings", "fields": { "difficulty": "hard" } })");
     EXPECT_THROW(
