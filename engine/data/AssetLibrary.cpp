@@ -511,6 +511,17 @@ void AssetLibrary::AddAsset(const std::string& name, std::unique_ptr<DataAsset> 
     _assets[name] = std::move(asset);
 }
 
+bool AssetLibrary::DestroyOwned(World&, Object& object) {
+    for (auto it = _assets.begin(); it != _assets.end(); ++it) {
+        if (it->second.get() != &object) continue;
+        // Out of the list before it is freed: its destructor may reach the library.
+        std::unique_ptr<DataAsset> asset = std::move(it->second);
+        _assets.erase(it);
+        return true;
+    }
+    return false;
+}
+
 DataAsset& AssetLibrary::Asset(const std::string& name) {
     if (auto it = _assets.find(name); it != _assets.end()) return *it->second;
     std::string fileName = "data/" + name + ".json";

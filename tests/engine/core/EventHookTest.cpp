@@ -153,8 +153,7 @@ public:
         std::vector<HookBinding>& bindings = hook->EditBindings();
         switch (change) {
             case Change::RemoveOwnBinding:
-                std::erase_if(bindings,
-                              [&](const HookBinding& b) { return b.target == Handle(); });
+                std::erase_if(bindings, [&](const HookBinding& b) { return b.target == Handle(); });
                 break;
             case Change::Rebind:
                 hook->SetBindings({});

@@ -367,6 +367,31 @@ TEST_F(DataFiles, ATemplateWhoseRootIsAPlacedTemplateStaysDormant) {
     EXPECT_EQ(world().FindFirstOfType<Everything>(), copy->GetComponent<Everything>());
 }
 
+TEST_F(DataFiles, DataAssetsCanBeDestroyedLikeAnyEngineObject) {
+    for (bool atEndOfFrame : {false, true}) {
+        SCOPED_TRACE(atEndOfFrame);
+        Ref<DataAsset> loaded = &library().Asset("Settings");
+        library().AddAsset("Made", std::make_unique<Settings>());
+        Ref<DataAsset> made = &library().Asset("Made");
+        for (DataAsset* asset : {loaded.Get(), made.Get()}) {
+            if (atEndOfFrame)
+                world().Destroy(asset);
+            else
+                world().DestroyImmediate(asset);
+        }
+        if (atEndOfFrame) {
+            EXPECT_TRUE(loaded && made);  // until the end of the frame
+            Step();
+        }
+        EXPECT_FALSE(loaded);
+        EXPECT_FALSE(made);
+        EXPECT_EQ(log().Count(LogLevel::Error), 0u);
+        Ref<DataAsset> again = &library().Asset("Settings");  // read from its file again
+        EXPECT_TRUE(again);
+        EXPECT_FALSE(again.Handle() == loaded.Handle());
+    }
+}
+
 TEST_F(DataFiles, BrokenAssetIsNotKept) {
     Write("data/Broken.json", R"({ "type": "Settings", "fields": { "difficulty": "hard" } })");
     EXPECT_THROW(
