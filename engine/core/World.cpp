@@ -301,7 +301,7 @@ void World::Destroy(Object* object, float delaySeconds) {
         return;
     }
     if (delaySeconds > 0.0f)
-        _delayedDestroy.push_back({object->Handle(), _time.GameTime() + delaySeconds});
+        _delayedDestroy.push_back({object->Handle(), _time.FrameGameTime() + delaySeconds});
     else
         _pendingDestroy.push_back(object->Handle());
 }
@@ -633,7 +633,7 @@ bool World::Resume(RoutineState& stateAtStart) {
     state.wait = frame.promise().wait;
     state.waitFrame = _time.FrameCount();
     state.waitStart =
-        state.wait.kind == RoutineWaitKind::RealSeconds ? _time.RealTime() : _time.GameTime();
+        state.wait.kind == RoutineWaitKind::RealSeconds ? _time.RealTime() : _time.FrameGameTime();
     return true;
 }
 

@@ -144,6 +144,35 @@ TEST_F(Lifecycle, DelayedDestroyWaitsForScaledTime) {
     EXPECT_FALSE(ref);
 }
 
+TEST_F(Lifecycle, DelaysAskedForInAFixedTickCountFromTheFramesGameTime) {
+    // Frames of 0.035 s with 0.02 s fixed steps: the first frame's one fixed step stands at
+    // 0.02 while the frame is at 0.035.
+    struct Asker : Behaviour {
+        Ref<SceneObject> victim;
+        bool asked = false;
+        bool resumed = false;
+        void FixedTick() override {
+            if (asked) return;
+            asked = true;
+            world().Destroy(victim.Get(), 0.05f);
+            StartRoutine(Wait());
+        }
+        Routine Wait() {
+            co_await WaitSeconds(0.05);
+            resumed = true;
+        }
+    };
+    delta = 0.035;
+    auto& asker = *Create("Asker").AddComponent<Asker>();
+    asker.victim = &Create("Victim");
+    Step(2);  // 0.07: only 0.035 after the frame that asked
+    EXPECT_TRUE(asker.victim);
+    EXPECT_FALSE(asker.resumed);
+    Step();  // 0.105
+    EXPECT_FALSE(asker.victim);
+    EXPECT_TRUE(asker.resumed);
+}
+
 TEST_F(Lifecycle, DestroyImmediateRunsChildrenFirstAndInvalidatesReferences) {
     auto& parent = Create("P");
     auto& child = Create("C");
