@@ -130,15 +130,17 @@ public:
     using Snapshot = std::shared_ptr<const std::vector<DelegateType>>;
     Snapshot Current() const { return _list; }
     /// Calls every delegate of `snapshot`, reading nothing of the list it came from.
-    static void Invoke(const Snapshot& snapshot, Args... args) {
+    static void Invoke(const Snapshot& snapshot, const Args&... args) {
         if (!snapshot) return;
         for (const DelegateType& delegate : *snapshot)
             delegate(args...);
     }
 
-    void Invoke(Args... args) const {
+    void Invoke(const Args&... args) const {
         if (!_list) return;
-        Invoke(Current(), args...);
+        Snapshot snapshot = _list;
+        for (const DelegateType& delegate : *snapshot)
+            delegate(args...);
     }
 
 private:
