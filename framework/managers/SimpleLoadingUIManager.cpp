@@ -3,8 +3,6 @@
 namespace BriskCore::Managers {
 
 void SimpleLoadingUIManager::OnFirstFrame() {
-    // A copy that arrived with a reloaded scene is on its way out; its canvas must not go up.
-    if (Instance() != this) return;
     SetCanvasActive(true);
 }
 

@@ -70,6 +70,26 @@ TEST_F(GameStateCallbacksTest, WhileDisabledNothingIsRaisedAndNothingIsReplayedL
     EXPECT_EQ(g_raised, (Strings{"over", "finished", "started"}));
 }
 
+TEST_F(GameStateCallbacksTest, OneSwitchedOffByAnEarlierListenerOfTheSameEventRaisesNothing) {
+    for (bool win : {true, false}) {
+        SCOPED_TRACE(win);
+        g_raised.clear();
+        events = std::make_unique<GameStateEvents>();
+        engine::Ref<GameStateCallbacks> callbacks;
+        // A scene reaction listening before it switches the level's objects off.
+        auto switchOff = engine::Delegate<>::From([&] { callbacks->SetEnabled(false); });
+        events->OnWin.AddListener(switchOff);
+        events->OnGameOver.AddListener(switchOff);
+        callbacks = &MakeCallbacks();
+        if (win)
+            events->TriggerWinEvent();
+        else
+            events->TriggerGameOverEvent();
+        EXPECT_EQ(g_raised, Strings{});
+        engine::World::Current()->DestroyImmediate(&callbacks->sceneObject());
+    }
+}
+
 TEST_F(GameStateCallbacksTest, TheSharedEventsReachADerivedComponentsOverride) {
     MakeCallbacks<LoudCallbacks>();
     events->TriggerWinEvent();

@@ -40,6 +40,15 @@ protected:
     Strings raised;
 };
 
+TEST_F(GameStateManagerTest, ADuplicateThatDestroysItselfGetsNoFirstFrame) {
+    MakeManager();
+    engine::Ref<GameStateManager> copy = &MakeManager();
+    ASSERT_TRUE(copy);  // goes at the end of the frame
+    Step(3);
+    EXPECT_FALSE(copy);
+    EXPECT_EQ(raised, Strings{"play"});
+}
+
 TEST_F(GameStateManagerTest, PlayIsRaisedOnTheFirstFrameAndOnEveryPlayCall) {
     struct Case {
         bool autoPlay;
