@@ -70,7 +70,7 @@ protected:
     }
     engine::SceneObject* Canvas() {
         auto* screen = SimpleLoadingUIManager::Instance();
-        return screen ? screen->canvas.Get() : nullptr;
+        return screen && screen->canvas ? &screen->canvas->sceneObject() : nullptr;
     }
 
     LevelSystem* system = nullptr;
