@@ -98,7 +98,9 @@ public:
     void KeepAcrossLoads(SceneObject& object);
 
     /// The first running component that is a T, across the open scenes in order and then the
-    /// persistent scene (objects being built count; objects being destroyed do not).
+    /// persistent scene. Components of objects being built count although their on-creation
+    /// handler has not run yet (the single-instance lookup relies on finding them); objects
+    /// and components being destroyed do not.
     template <class T>
     T* FindFirstOfType() const {
         T* found = nullptr;
