@@ -64,16 +64,16 @@ void RunDeformation(benchmark::State& state, bool deformersOn) {
     Mesh& base = world.Service<ResourceStore>().Create<Mesh>("Phone");
     Ball(base);
     SceneObject& phone = world.CreateObject("Phone");
-    phone.AddComponent<MeshFilter>().SetSharedMesh(&base);
-    DeformableMesh& deformable = phone.AddComponent<DeformableMesh>();
-    auto& inflate = phone.AddComponent<InflateDeformer>();
+    phone.AddComponent<MeshFilter>()->SetSharedMesh(&base);
+    DeformableMesh& deformable = *phone.AddComponent<DeformableMesh>();
+    auto& inflate = *phone.AddComponent<InflateDeformer>();
     inflate.amount = 0.05f;
     SceneObject& magnetObject = world.CreateObject("Magnet");
     magnetObject.transform().SetParent(&phone.transform(), false);
     magnetObject.transform().SetLocalPosition({0.6f, 0.2f, 0.0f});
-    auto& magnet = magnetObject.AddComponent<MagnetDeformer>();
+    auto& magnet = *magnetObject.AddComponent<MagnetDeformer>();
     magnet.radius = 1.0f;
-    phone.AddComponent<Driver>().magnet = &magnet;
+    phone.AddComponent<Driver>()->magnet = &magnet;
     inflate.SetEnabled(deformersOn);
     magnet.SetEnabled(deformersOn);
     for (int i = 0; i < 3; ++i)

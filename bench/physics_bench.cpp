@@ -54,7 +54,7 @@ SceneObject& StaticBox(World& world, const char* name, Vector3 position, Vector3
                        bool trigger) {
     SceneObject& object = world.CreateObject(name);
     object.transform().SetPosition(position);
-    auto& box = object.AddComponent<BoxCollider>();
+    auto& box = *object.AddComponent<BoxCollider>();
     box.size = size;
     box.isTrigger = trigger;
     return object;
@@ -82,8 +82,8 @@ void BuildArena(World& world, int bodies, bool stirred) {
         SceneObject& ball = world.CreateObject("Ball");
         ball.transform().SetPosition({-half + cell * (float(i % perRow) + 0.5f), 0.6f,
                                       -half + cell * (float(i / perRow) + 0.5f)});
-        ball.AddComponent<SphereCollider>().radius = 0.4f;
-        auto& body = ball.AddComponent<RigidBody>();
+        ball.AddComponent<SphereCollider>()->radius = 0.4f;
+        auto& body = *ball.AddComponent<RigidBody>();
         body.SetFreezeRotation(true);
         ball.AddComponent<ReportCounter>();
         if (stirred) ball.AddComponent<Stirrer>();

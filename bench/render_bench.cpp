@@ -76,7 +76,7 @@ struct Scene {
         Vector3 eye{0, 6, -8};
         camera.transform().SetPositionAndRotation(eye, LookRotation(Vector3(0, 0, 6) - eye));
         camera.AddComponent<Camera>();
-        world.CreateObject("Sun").AddComponent<Light>().transform().SetEulerAngles({50, -30, 0});
+        world.CreateObject("Sun").AddComponent<Light>()->transform().SetEulerAngles({50, -30, 0});
 
         ResourceStore& store = world.Service<ResourceStore>();
         for (int i = 0; i < meshes; ++i) {
@@ -86,14 +86,14 @@ struct Scene {
             PrimitiveShape shape = i % 3 == 0   ? PrimitiveShape::Sphere
                                    : i % 3 == 1 ? PrimitiveShape::Box
                                                 : PrimitiveShape::Cylinder;
-            object.AddComponent<MeshFilter>().SetSharedMesh(&store.SharedPrimitive(shape));
-            object.AddComponent<MeshRenderer>().color = {0.3f + 0.003f * float(i), 0.6f, 0.8f, 1};
+            object.AddComponent<MeshFilter>()->SetSharedMesh(&store.SharedPrimitive(shape));
+            object.AddComponent<MeshRenderer>()->color = {0.3f + 0.003f * float(i), 0.6f, 0.8f, 1};
         }
         if (withTube) {
             SceneObject& object = world.CreateObject("Tube");
             object.AddComponent<MeshFilter>();
-            object.AddComponent<MeshRenderer>().color = {0.15f, 0.15f, 0.2f, 1};
-            tube = &object.AddComponent<Tube>();
+            object.AddComponent<MeshRenderer>()->color = {0.15f, 0.15f, 0.2f, 1};
+            tube = object.AddComponent<Tube>().Get();
         }
         for (int i = 0; i < 3; ++i)
             Frame();

@@ -39,7 +39,7 @@ struct Fixture {
         world.scenes().CreateScene("Bench");
         SceneObject& object = world.CreateObject("Road");
         object.transform().SetPosition({1.0f, 0.0f, -3.0f});
-        spline = &object.AddComponent<Spline>();
+        spline = object.AddComponent<Spline>().Get();
         spline->SetPoints(Road(points), Spline::Space::Local);
         std::mt19937 random(7);
         std::uniform_real_distribution<float> share(0.0f, 1.0f);
@@ -88,7 +88,7 @@ void BM_SplineMeshRebuiltEveryFrame(benchmark::State& state) {
         p = {p.x, p.z, p.y};  // along Z
     tube.RecalculateNormals();
     f.spline->sceneObject().AddComponent<MeshFilter>();
-    auto& laid = f.spline->sceneObject().AddComponent<SplineMesh>();
+    auto& laid = *f.spline->sceneObject().AddComponent<SplineMesh>();
     laid.spline = f.spline;
     laid.channels.push_back({&tube, int(state.range(0))});
     const std::vector<SplinePoint> points = Road(24);

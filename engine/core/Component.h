@@ -56,6 +56,10 @@ private:
     const TypeInfo* _type = nullptr;
     uint64_t _sequence = 0;  // creation order across the run: orders components within a phase
     bool _created = false;   // OnCreation has run
+    // Its destruction has begun: it never runs again (no re-entry into the tick lists, no
+    // new routines) and a second request to destroy it is ignored.
+    bool _destroying = false;
+    bool _destructionHandled = false;  // OnDestruction has been called (it runs at most once)
 };
 
 class Behaviour : public Component {
@@ -89,7 +93,8 @@ public:
     virtual void OnTriggerExit(Collider&) {}
 
     /// Starts a routine on this component; its first step runs before this returns. A routine
-    /// cannot start on an object that is inactive in the hierarchy (a warning, no routine).
+    /// cannot start on an object that is inactive in the hierarchy, nor on a component whose
+    /// destruction has begun (its handlers included): a warning, no routine.
     RoutineHandle StartRoutine(Routine routine);
     void StopRoutine(RoutineHandle handle);
     void StopAllRoutines();

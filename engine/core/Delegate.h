@@ -126,9 +126,19 @@ public:
     bool Empty() const { return !_list; }
     size_t Count() const { return _list ? _list->size() : 0; }
 
-    void Invoke(Args... args) const {
+    /// The list as it is now; it stays as it is while held (changes make a new one).
+    using Snapshot = std::shared_ptr<const std::vector<DelegateType>>;
+    Snapshot Current() const { return _list; }
+    /// Calls every delegate of `snapshot`, reading nothing of the list it came from.
+    static void Invoke(const Snapshot& snapshot, const Args&... args) {
+        if (!snapshot) return;
+        for (const DelegateType& delegate : *snapshot)
+            delegate(args...);
+    }
+
+    void Invoke(const Args&... args) const {
         if (!_list) return;
-        std::shared_ptr<const std::vector<DelegateType>> snapshot = _list;
+        Snapshot snapshot = _list;
         for (const DelegateType& delegate : *snapshot)
             delegate(args...);
     }

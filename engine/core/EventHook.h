@@ -3,8 +3,14 @@
 // argument) run first, then listeners added by code, each in the order added. A data
 // listener whose target is gone is skipped; code listeners are removed by target and
 // operation. An empty hook costs one test.
+//
+// Listeners may change the hook while it runs (remove their own binding, rebind it, add or
+// remove code listeners) or destroy the hook's owner: the running invocation walks both
+// lists as they were when it started and never reads the hook again. Both lists are
+// copy-on-write, so an invocation copies nothing unless someone changes a list under it.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -57,11 +63,27 @@ public:
                     Argument argument = {}) {
         const OperationInfo* operation = targetType.FindOperation(operationName);
         if (!operation) return false;
-        _bindings.push_back(HookBinding{target.Handle(), operation, std::move(argument)});
+        EditBindings().push_back(HookBinding{target.Handle(), operation, std::move(argument)});
         return true;
     }
-    const std::vector<HookBinding>& Bindings() const { return _bindings; }
-    std::vector<HookBinding>& Bindings() { return _bindings; }
+    const std::vector<HookBinding>& Bindings() const {
+        static const std::vector<HookBinding> none;
+        return _bindings ? *_bindings : none;
+    }
+    /// The bindings, to change in place (a fresh copy when an invocation is walking them).
+    std::vector<HookBinding>& EditBindings() {
+        if (!_bindings)
+            _bindings = std::make_shared<std::vector<HookBinding>>();
+        else if (_bindings.use_count() > 1)
+            _bindings = std::make_shared<std::vector<HookBinding>>(*_bindings);
+        return *_bindings;
+    }
+    void SetBindings(std::vector<HookBinding> bindings) {
+        if (bindings.empty())
+            _bindings.reset();
+        else
+            _bindings = std::make_shared<std::vector<HookBinding>>(std::move(bindings));
+    }
 
     void AddListener(const Delegate<Args...>& listener) { _listeners.Subscribe(listener); }
     template <auto Method, class T>
@@ -77,20 +99,18 @@ public:
     }
     void RemoveAllListeners() { _listeners.Clear(); }
 
-    bool Empty() const { return _bindings.empty() && _listeners.Empty(); }
+    bool Empty() const { return (!_bindings || _bindings->empty()) && _listeners.Empty(); }
 
     void Invoke(Args... args) const {
-        if (!_bindings.empty()) {
+        // Both taken before any listener runs: after that, `this` may be gone.
+        std::shared_ptr<const std::vector<HookBinding>> bindings = _bindings;
+        typename CallbackList<Args...>::Snapshot listeners = _listeners.Current();
+        if (bindings) {
             Argument hookArgument = MakeArgument(args...);
-            // By index over the count at the start, one binding copied at a time: a listener may
-            // rebind the hook (a scene load binding a new level) without the invocation
-            // copying the whole list each time it runs.
-            for (size_t i = 0, count = _bindings.size(); i < count && i < _bindings.size(); ++i) {
-                HookBinding binding = _bindings[i];
+            for (const HookBinding& binding : *bindings)
                 binding.Invoke(hookArgument);
-            }
         }
-        _listeners.Invoke(args...);
+        CallbackList<Args...>::Invoke(listeners, args...);
     }
 
 private:
@@ -100,7 +120,7 @@ private:
         return detail::ToArgument(value);
     }
 
-    std::vector<HookBinding> _bindings;
+    std::shared_ptr<std::vector<HookBinding>> _bindings;  // none while there are none
     CallbackList<Args...> _listeners;
 };
 
@@ -111,6 +131,7 @@ struct FieldOps<EventHook<Args...>> {
     static void Copy(const EventHook<Args...>& from, EventHook<Args...>& to,
                      const RefRemap& remap) {
         to = EventHook<Args...>();
+        std::vector<HookBinding> copies;
         for (const HookBinding& binding : from.Bindings()) {
             HookBinding copy = binding;
             if (Object* target = detail::ResolveHandle(binding.target))
@@ -120,13 +141,14 @@ struct FieldOps<EventHook<Args...>> {
                         detail::ResolveHandle(std::get<ObjectHandle>(copy.argument)))
                     copy.argument = remap.Map(argumentObject)->Handle();
             }
-            to.Bindings().push_back(copy);
+            copies.push_back(copy);
         }
+        to.SetBindings(std::move(copies));
     }
     static void Read(EventHook<Args...>& hook, FieldReader& in) {
         std::vector<HookBinding> bindings;
         in.ReadBindings(bindings);
-        hook.Bindings() = std::move(bindings);
+        hook.SetBindings(std::move(bindings));
     }
     static void Write(const EventHook<Args...>& hook, FieldWriter& out) {
         out.WriteBindings(hook.Bindings());

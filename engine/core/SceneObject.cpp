@@ -27,7 +27,7 @@ void SceneObject::SetActive(bool active) {
     _world->ApplyActivityChange(changed);
 }
 
-Component& SceneObject::AddComponent(const TypeInfo& type) {
+Ref<Component> SceneObject::AddComponent(const TypeInfo& type) {
     return _world->AddComponentTo(*this, type);
 }
 

@@ -37,13 +37,14 @@ public:
     void SetActive(bool active);
 
     /// Adds a T; on an object active in the hierarchy its on-creation (and when-enabled)
-    /// handlers run before this returns.
+    /// handlers run before this returns. Those handlers may destroy what was just added (a
+    /// duplicate single instance), so the result is a reference that then tests as absent.
     template <class T>
-    T& AddComponent() {
-        return static_cast<T&>(AddComponent(TypeOf<T>()));
+    Ref<T> AddComponent() {
+        return Ref<T>(static_cast<T*>(AddComponent(TypeOf<T>()).Get()));
     }
     /// Adds a component of a described type; refused (assert) for types without a factory.
-    Component& AddComponent(const TypeInfo& type);
+    Ref<Component> AddComponent(const TypeInfo& type);
 
     /// The first component that is a T (exactly or derived).
     template <class T>

@@ -18,6 +18,10 @@ public:
     float DeltaTime() const { return _inFixedStep ? _fixedDeltaTime : float(_deltaTime); }
     float UnscaledDeltaTime() const { return float(_realDeltaTime); }
     double GameTime() const { return _inFixedStep ? _fixedTime : _gameTime; }
+    /// The frame's game time, also while a fixed step runs: delays asked for anywhere in a
+    /// frame (delayed destruction, routine waits) count from it, the clock they are checked
+    /// against.
+    double FrameGameTime() const { return _gameTime; }
     double RealTime() const { return _realTime; }
     double FixedTime() const { return _fixedTime; }
     /// Frames begun since start; the first frame is frame 1.

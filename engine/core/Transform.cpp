@@ -30,6 +30,13 @@ bool Transform::IsChildOf(const Transform& ancestor) const {
 bool Transform::SetParent(Transform* parent, bool keepWorld) {
     if (parent == _parent) return true;
     if (parent && parent->IsChildOf(*this)) return false;
+    // Destruction frees the hierarchy it collected at its start: nothing joins or leaves it.
+    if (sceneObject()._destroying || (parent && parent->sceneObject()._destroying)) {
+        sceneObject().world().log().Warning(
+            "\"" + sceneObject().Name() + "\" cannot change parent: " +
+            (sceneObject()._destroying ? "it is" : "the parent is") + " being destroyed");
+        return false;
+    }
 
     Vector3 worldPosition = Position();
     Quaternion worldRotation = Rotation();

@@ -23,7 +23,8 @@ public:
     /// Re-parents (none makes a root object of its scene). With keepWorld the world
     /// placement stays as it was; otherwise the local values do. A parent in another scene
     /// brings this object (and its children) into that scene. Refused (with no change) when
-    /// `parent` is this transform or one of its descendants.
+    /// `parent` is this transform or one of its descendants, and (with a warning) while this
+    /// object or the new parent is being destroyed.
     bool SetParent(Transform* parent, bool keepWorld = true);
 
     const Vector3& LocalPosition() const { return _localPosition; }

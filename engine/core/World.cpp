@@ -72,7 +72,7 @@ SceneObject& World::CreateObjectIn(Scene& scene, std::string name) {
     return ref;
 }
 
-Component& World::AddComponentTo(SceneObject& object, const TypeInfo& type) {
+Ref<Component> World::AddComponentTo(SceneObject& object, const TypeInfo& type) {
     assert(type.createComponent && "the type has no default constructor or is abstract");
     std::unique_ptr<Component> created = type.createComponent();
     Component& component = *created;
@@ -81,8 +81,10 @@ Component& World::AddComponentTo(SceneObject& object, const TypeInfo& type) {
     component._sequence = _nextSequence++;
     object._components.push_back(std::move(created));
     ++object._componentChanges;
-    if (object.ActiveInHierarchy() && !object._destroying) Activate({Ref<Component>(&component)});
-    return component;
+    // Taken before the handlers run: they may destroy it.
+    Ref<Component> ref(&component);
+    if (object.ActiveInHierarchy() && !object._destroying) Activate({ref});
+    return ref;
 }
 
 World::PhaseEntry World::EntryOf(Behaviour& behaviour) {
@@ -91,7 +93,7 @@ World::PhaseEntry World::EntryOf(Behaviour& behaviour) {
 
 bool World::IsRunningComponent(const Component& component) {
     const SceneObject& object = component.sceneObject();
-    if (object._destroying || !object.ActiveInHierarchy()) return false;
+    if (object._destroying || component._destroying || !object.ActiveInHierarchy()) return false;
     auto* behaviour = dynamic_cast<const Behaviour*>(&component);
     return !behaviour || behaviour->IsEnabled();
 }
@@ -114,7 +116,8 @@ void World::Activate(const std::vector<Ref<Component>>& batch) {
         Component* component = ref.Get();
         if (!component) continue;
         SceneObject& object = component->sceneObject();
-        if (object._destroying || !object.ActiveInHierarchy() || object.scene().IsDormant())
+        if (object._destroying || component->_destroying || !object.ActiveInHierarchy() ||
+            object.scene().IsDormant())
             continue;
         auto* behaviour = dynamic_cast<Behaviour*>(component);
         if (!component->_created) {
@@ -130,7 +133,8 @@ void World::Activate(const std::vector<Ref<Component>>& batch) {
 }
 
 void World::StartRunning(Behaviour& behaviour) {
-    if (behaviour._running) return;
+    // A component on its way out never runs again, whatever its last handlers ask for.
+    if (behaviour._running || behaviour._destroying) return;
     Ref<Behaviour> ref(&behaviour);
     behaviour._running = true;
     Guarded(*this, behaviour, "OnEnabled", [&] { behaviour.OnEnabled(); });
@@ -224,7 +228,7 @@ SceneObject& World::CopyHierarchy(const SceneObject& original, Scene& scene, Ref
                          " cannot be copied (no default constructor)");
             continue;
         }
-        Component& to = AddComponentTo(copy, from.Type());
+        Component& to = *AddComponentTo(copy, from.Type());  // handlers wait for the scope
         if (auto* behaviour = dynamic_cast<const Behaviour*>(&from))
             static_cast<Behaviour&>(to)._enabled = behaviour->_enabled;
         remap.Add(&from, &to);
@@ -238,10 +242,25 @@ SceneObject& World::CopyHierarchy(const SceneObject& original, Scene& scene, Ref
     return copy;
 }
 
-SceneObject& World::Instantiate(const SceneObject& original, Transform* parent,
-                                RefRemap* remapOut) {
+Ref<SceneObject> World::Instantiate(const SceneObject& original, Transform* parent,
+                                    RefRemap* remapOut) {
+    if (parent && parent->sceneObject()._destroying) {
+        _log.Warning("Instantiate: \"" + original.Name() + "\" cannot be placed under \"" +
+                     parent->sceneObject().Name() + "\", which is being destroyed");
+        return {};
+    }
     Scene& scene = parent ? parent->sceneObject().scene() : _scenes.SceneForNewObjects();
     ConstructionScope scope(*this);
+    return Ref<SceneObject>(&CopyInto(original, scene, parent, remapOut));
+}  // the copy's handlers run here, as the scope closes
+
+Ref<SceneObject> World::Instantiate(const SceneObject& original, Scene& scene, RefRemap* remapOut) {
+    ConstructionScope scope(*this);
+    return Ref<SceneObject>(&CopyInto(original, scene, nullptr, remapOut));
+}
+
+SceneObject& World::CopyInto(const SceneObject& original, Scene& scene, Transform* parent,
+                             RefRemap* remapOut) {
     RefRemap localRemap;
     RefRemap& remap = remapOut ? *remapOut : localRemap;
     std::vector<std::pair<const Component*, Component*>> copies;
@@ -268,11 +287,11 @@ SceneObject& World::Instantiate(const SceneObject& original, Transform* parent,
     return root;
 }
 
-SceneObject& World::Instantiate(const SceneObject& original, const Vector3& position,
-                                const Quaternion& rotation, Transform* parent) {
+Ref<SceneObject> World::Instantiate(const SceneObject& original, const Vector3& position,
+                                    const Quaternion& rotation, Transform* parent) {
     ConstructionScope scope(*this);  // placed before any handler runs
-    SceneObject& copy = Instantiate(original, parent);
-    copy.transform().SetPositionAndRotation(position, rotation);
+    Ref<SceneObject> copy = Instantiate(original, parent);
+    if (copy) copy->transform().SetPositionAndRotation(position, rotation);
     return copy;
 }
 
@@ -283,7 +302,7 @@ void World::Destroy(Object* object, float delaySeconds) {
         return;
     }
     if (delaySeconds > 0.0f)
-        _delayedDestroy.push_back({object->Handle(), _time.GameTime() + delaySeconds});
+        _delayedDestroy.push_back({object->Handle(), _time.FrameGameTime() + delaySeconds});
     else
         _pendingDestroy.push_back(object->Handle());
 }
@@ -304,16 +323,23 @@ void World::DestroyImmediate(Object* object) {
     }
 }
 
+void World::RunDestructionHandler(Behaviour& behaviour) {
+    if (!behaviour._created || behaviour._destructionHandled) return;
+    behaviour._destructionHandled = true;
+    Guarded(*this, behaviour, "OnDestruction", [&] { behaviour.OnDestruction(); });
+}
+
 void World::DestroyComponent(Component& component) {
     SceneObject& object = component.sceneObject();
-    if (object._destroying) return;  // goes with its object
+    // Goes with its object, or its destruction is under way further up the stack.
+    if (object._destroying || component._destroying) return;
+    component._destroying = true;
     Ref<Component> ref(&component);
     if (auto* behaviour = dynamic_cast<Behaviour*>(&component)) {
         StopRunning(*behaviour);
-        if (!ref) return;
+        if (!ref) return;  // its handler destroyed the object, which ran the rest
         StopAllRoutines(*behaviour);
-        if (behaviour->_created)
-            Guarded(*this, *behaviour, "OnDestruction", [&] { behaviour->OnDestruction(); });
+        RunDestructionHandler(*behaviour);
         if (!ref || object._destroying) return;
     }
     for (FrameSystem* system : _systems)
@@ -338,16 +364,18 @@ void World::DestroyObject(SceneObject& root) {
     for (auto it = subtree.rbegin(); it != subtree.rend(); ++it) {
         SceneObject& object = **it;
         for (size_t i = 0; i < object._components.size(); ++i) {
-            auto* behaviour = dynamic_cast<Behaviour*>(object._components[i].get());
+            Component& component = *object._components[i];
+            // A component whose own removal is under way has had its disabled handler.
+            if (component._destroying) continue;
+            component._destroying = true;
+            auto* behaviour = dynamic_cast<Behaviour*>(&component);
             if (!behaviour) continue;
             StopRunning(*behaviour);
             StopAllRoutines(*behaviour);
         }
-        for (size_t i = 0; i < object._components.size(); ++i) {
-            auto* behaviour = dynamic_cast<Behaviour*>(object._components[i].get());
-            if (behaviour && behaviour->_created)
-                Guarded(*this, *behaviour, "OnDestruction", [&] { behaviour->OnDestruction(); });
-        }
+        for (size_t i = 0; i < object._components.size(); ++i)
+            if (auto* behaviour = dynamic_cast<Behaviour*>(object._components[i].get()))
+                RunDestructionHandler(*behaviour);
     }
     FreeObject(root);
 }
@@ -534,7 +562,9 @@ void World::EndOfFrame() {
 }
 
 void World::Quit() {
+    // Set on entry: a quit handler that asks to quit again must not start a second quit.
     if (_quit) return;
+    _quit = true;
     std::vector<Ref<Behaviour>> behaviours;
     for (Scene* scene : _scenes.ScenesForLookup())
         for (SceneObject* object : scene->Objects())
@@ -553,13 +583,17 @@ void World::Quit() {
     _pendingDestroy.clear();
     _delayedDestroy.clear();
     _prefs.Save();
-    _quit = true;
 }
 
 // Routines ------------------------------------------------------------------------------
 
 RoutineHandle World::StartRoutine(Behaviour& owner, Routine routine) {
-    if (!owner.sceneObject().ActiveInHierarchy() || owner.sceneObject()._destroying) {
+    // A component being destroyed has had its routines stopped; a new one would outlive it.
+    if (owner._destroying || owner.sceneObject()._destroying) {
+        _log.Warning("A routine cannot start on a component being destroyed: " + Describe(owner));
+        return {};
+    }
+    if (!owner.sceneObject().ActiveInHierarchy()) {
         _log.Warning("A routine cannot start on an inactive object: " + Describe(owner));
         return {};
     }
@@ -603,7 +637,7 @@ bool World::Resume(RoutineState& stateAtStart) {
     state.wait = frame.promise().wait;
     state.waitFrame = _time.FrameCount();
     state.waitStart =
-        state.wait.kind == RoutineWaitKind::RealSeconds ? _time.RealTime() : _time.GameTime();
+        state.wait.kind == RoutineWaitKind::RealSeconds ? _time.RealTime() : _time.FrameGameTime();
     return true;
 }
 

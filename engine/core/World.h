@@ -73,11 +73,17 @@ public:
     /// with references into the copied hierarchy pointing at the copies. Handlers run as for
     /// a scene load, once the whole copy exists. With no parent the copy is a root object of
     /// the active scene placed where the original is in the world; with a parent it keeps
-    /// the original's local placement under that parent.
-    SceneObject& Instantiate(const SceneObject& original, Transform* parent = nullptr,
-                             RefRemap* remapOut = nullptr);
-    SceneObject& Instantiate(const SceneObject& original, const Vector3& position,
-                             const Quaternion& rotation, Transform* parent = nullptr);
+    /// the original's local placement under that parent. The copy's own handlers may destroy
+    /// it (a duplicate single instance), so the result is a reference that then tests as
+    /// absent. A parent being destroyed is refused with a warning (an absent result).
+    Ref<SceneObject> Instantiate(const SceneObject& original, Transform* parent = nullptr,
+                                 RefRemap* remapOut = nullptr);
+    Ref<SceneObject> Instantiate(const SceneObject& original, const Vector3& position,
+                                 const Quaternion& rotation, Transform* parent = nullptr);
+    /// A root copy in `scene` (a template holder, a scene being built), placed where the
+    /// original is in the world.
+    Ref<SceneObject> Instantiate(const SceneObject& original, Scene& scene,
+                                 RefRemap* remapOut = nullptr);
 
     /// Destroys a scene object or a component at the end of this frame (delay 0) or after
     /// `delaySeconds` of scaled game time. Until then it exists and keeps ticking.
@@ -92,7 +98,9 @@ public:
     void KeepAcrossLoads(SceneObject& object);
 
     /// The first running component that is a T, across the open scenes in order and then the
-    /// persistent scene (objects being built count; objects being destroyed do not).
+    /// persistent scene. Components of objects being built count although their on-creation
+    /// handler has not run yet (the single-instance lookup relies on finding them); objects
+    /// and components being destroyed do not.
     template <class T>
     T* FindFirstOfType() const {
         T* found = nullptr;
@@ -211,7 +219,7 @@ private:
 
     void VisitLiveComponents(const std::function<bool(Component&)>& visit) const;
     SceneObject& CreateObjectIn(Scene& scene, std::string name);
-    Component& AddComponentTo(SceneObject& object, const TypeInfo& type);
+    Ref<Component> AddComponentTo(SceneObject& object, const TypeInfo& type);
     void Activate(const std::vector<Ref<Component>>& batch);
     void StartRunning(Behaviour& behaviour);
     void StopRunning(Behaviour& behaviour);
@@ -222,8 +230,11 @@ private:
                                   std::vector<SceneObject*>& changed);
     void DestroyObject(SceneObject& object);
     void DestroyComponent(Component& component);
+    void RunDestructionHandler(Behaviour& behaviour);
     void FreeObject(SceneObject& object);
     void MoveToScene(SceneObject& root, Scene& scene);
+    SceneObject& CopyInto(const SceneObject& original, Scene& scene, Transform* parent,
+                          RefRemap* remapOut);
     SceneObject& CopyHierarchy(const SceneObject& original, Scene& scene, RefRemap& remap,
                                std::vector<std::pair<const Component*, Component*>>& copies);
 

@@ -332,7 +332,7 @@ public:
                 const TypeInfo* type = TypeRegistry::Find(typeName);
                 if (!type || !type->createComponent)
                     typeReader.FailWith("unknown component type \"" + typeName + "\"");
-                Component& component = object.AddComponent(*type);
+                Component& component = *object.AddComponent(*type);  // handlers wait
                 RecordId(entry, component);
                 if (entry.Has("enabled")) {
                     bool enabled = static_cast<JsonReader&>(entry.Member("enabled")).ReadBool();
@@ -377,7 +377,9 @@ private:
             templateReader.FailWith("cannot load template \"" + name + "\": " + e.what());
         }
         RefRemap remap;
-        SceneObject& copy = _world.Instantiate(*original, parent, &remap);
+        // Into this file's scene (a template holder stays dormant); handlers wait for the scope.
+        SceneObject& copy = parent ? *_world.Instantiate(*original, parent, &remap)
+                                   : *_world.Instantiate(*original, _scene, &remap);
         if (in.Has("name")) copy.SetName(static_cast<JsonReader&>(in.Member("name")).ReadString());
         std::string placedKey =
             in.Has("id") ? IdKey(static_cast<JsonReader&>(in.Member("id")).Value()) : "";
@@ -506,6 +508,17 @@ void AssetLibrary::AddAsset(const std::string& name, std::unique_ptr<DataAsset> 
     if (const TypeInfo* type = TypeInfoOf(*asset); type && type != &TypeOf<DataAsset>())
         asset->_type = type;
     _assets[name] = std::move(asset);
+}
+
+bool AssetLibrary::DestroyOwned(World&, Object& object) {
+    for (auto it = _assets.begin(); it != _assets.end(); ++it) {
+        if (it->second.get() != &object) continue;
+        // Out of the list before it is freed: its destructor may reach the library.
+        std::unique_ptr<DataAsset> asset = std::move(it->second);
+        _assets.erase(it);
+        return true;
+    }
+    return false;
 }
 
 DataAsset& AssetLibrary::Asset(const std::string& name) {

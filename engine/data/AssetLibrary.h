@@ -46,6 +46,9 @@ public:
     SceneObject& Template(const std::string& name);
     /// An asset made in code (tests, tools) under a name files can refer to.
     void AddAsset(const std::string& name, std::unique_ptr<DataAsset> asset);
+    /// Destroy / DestroyImmediate of one of the library's data assets frees it; references
+    /// to it then test as absent, and a later Asset(name) reads its file again.
+    bool DestroyOwned(World& world, Object& object) override;
     /// The name an asset or template root is known by here, or empty.
     std::string NameOf(const Object& object) const;
     bool IsTemplateObject(const SceneObject& object) const;

@@ -1,5 +1,6 @@
 // A data asset: a shared, named object loaded once from assets/data/NAME.json and alive for
-// the whole run (level lists, shared events, input data). Derived types describe their
+// the whole run (level lists, shared events, input data) unless destroyed: the asset library
+// owns it and frees it on Destroy / DestroyImmediate. Derived types describe their
 // fields like components do and register with REGISTER_TYPE.
 #pragma once
 

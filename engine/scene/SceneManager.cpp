@@ -18,12 +18,14 @@ SceneManager::~SceneManager() = default;
 
 namespace {
 // Destroying one root can destroy others through its handlers: hold references, not pointers.
-void DestroyRoots(World& world, const Scene& scene) {
+// Returns whether there was any root to destroy.
+bool DestroyRoots(World& world, const Scene& scene) {
     std::vector<Ref<SceneObject>> roots;
     for (SceneObject* root : scene.RootObjects())
         roots.emplace_back(root);
     for (const Ref<SceneObject>& root : roots)
         world.DestroyImmediate(root.Get());
+    return !roots.empty();
 }
 }  // namespace
 
@@ -261,21 +263,23 @@ void SceneManager::CarryOutUnload(Scene& scene) {
     if (&scene == _persistent.get() || scene._unloading) return;
     scene._unloading = true;
     SceneHandle handle(&_world, scene);
-    DestroyRoots(_world, scene);
-    _open.erase(
-        std::find_if(_open.begin(), _open.end(), [&](auto& s) { return s.get() == &scene; }));
+    // Another scene becomes active first, so objects that the destruction handlers create
+    // at run time go to a scene that stays.
     if (_active == &scene) {
-        _active = nullptr;
         Scene* next = nullptr;
         for (auto& open : _open)
-            if (open->IsLoaded()) {
+            if (open.get() != &scene && open->IsLoaded() && !open->_unloading) {
                 next = open.get();
                 break;
             }
-        SceneHandle previous = handle;
-        _active = next;
-        activeSceneChanged.Invoke(previous, ActiveScene());
+        SetActive(next);
     }
+    // Handlers may still put objects into this scene; each gets its handlers before the
+    // scene (which owns it) goes.
+    while (DestroyRoots(_world, scene)) {
+    }
+    _open.erase(
+        std::find_if(_open.begin(), _open.end(), [&](auto& s) { return s.get() == &scene; }));
     sceneUnloaded.Invoke(handle);
 }
 

@@ -3,11 +3,20 @@
 //
 // A load request lists its scene among the open scenes at once (valid, not loaded); the
 // scene is built by its scene source at the scene work of a later frame (LoadDelayFrames
-// after the request, 1 by default), its handlers run, and scene-loaded is raised. A
-// single-mode load first unloads the other open scenes (except those whose own loads are
-// still waiting), makes the new scene active and then builds it. An unload keeps the scene
-// listed until its objects are destroyed at the scene work of a later frame, then raises
-// scene-unloaded. Requests are carried out in the order they were made.
+// after the request, 1 by default), its handlers run, and scene-loaded is raised. An unload
+// keeps the scene listed until its objects are destroyed at the scene work of a later frame,
+// then raises scene-unloaded. Requests are carried out in the order they were made.
+//
+// A scene stops being active before its objects are destroyed, so that objects its handlers
+// spawn at run time land in a scene that stays; notifications are raised as things happen.
+// A single-mode load (the other open scenes go, except those whose own loads still wait)
+// therefore raises, in one scene work:
+//   1 active-scene-changed (old active, new): the old scene is still open and valid;
+//   2 scene-unloaded for each other scene, after its objects' handlers;
+//   3 the new scene's handlers, then scene-loaded (new, Single).
+// Unloading the active scene likewise raises active-scene-changed (it, the next loaded open
+// scene or none) before its objects go, and scene-unloaded after. Objects that handlers put
+// into a scene as it unloads are destroyed too, through their handlers.
 #pragma once
 
 #include <cstdint>

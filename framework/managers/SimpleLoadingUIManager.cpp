@@ -3,24 +3,30 @@
 namespace BriskCore::Managers {
 
 void SimpleLoadingUIManager::OnFirstFrame() {
-    // A copy that arrived with a reloaded scene is on its way out; its canvas must not go up.
-    if (Instance() != this) return;
     SetCanvasActive(true);
 }
 
 void SimpleLoadingUIManager::OnLoadingStarted() {
     StopAllRoutines();
-    // Showing needs no waiting, so it is done here rather than in a routine: a routine cannot
-    // start while this object is inactive (the canvas may be this very object).
-    SetCanvasActive(true);
+    // The canvas may be this very object, hidden by the last delay: no routine can start on
+    // an inactive object, and showing takes no waiting, so it is done here.
+    if (!sceneObject().ActiveInHierarchy()) {
+        SetCanvasActive(true);
+        return;
+    }
+    StartRoutine(UpdateLoading(true));
 }
 
 void SimpleLoadingUIManager::OnLoadingEnded() {
     StopAllRoutines();
-    StartRoutine(HideAfterDelay());
+    StartRoutine(UpdateLoading(false));
 }
 
-engine::Routine SimpleLoadingUIManager::HideAfterDelay() {
+engine::Routine SimpleLoadingUIManager::UpdateLoading(bool activate) {
+    if (activate) {
+        SetCanvasActive(true);
+        co_return;
+    }
     bool froze = freezeTimeOnDelay;
     if (froze) world().time().SetTimeScale(0.0f);
     co_await engine::WaitRealSeconds(loadingDelay);
@@ -29,7 +35,7 @@ engine::Routine SimpleLoadingUIManager::HideAfterDelay() {
 }
 
 void SimpleLoadingUIManager::SetCanvasActive(bool active) {
-    if (canvas) canvas->SetActive(active);
+    if (canvas) canvas->sceneObject().SetActive(active);
 }
 
 REGISTER_TYPE(SimpleLoadingUIManager);

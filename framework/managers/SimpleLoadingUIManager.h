@@ -5,20 +5,21 @@
 // delay keeps the screen up (and, when time was frozen, leaves it frozen until a later delay
 // completes and sets the time scale to exactly 1).
 //
-// The canvas is any scene object (a canvas's own object in a UI scene); it should be a child
-// of this component's object so that it is kept across scene loads with it.
+// The canvas is a UI canvas; its scene object is what is shown and hidden. It should be this
+// component's object or a child of it, so that it is kept across scene loads with it.
 #pragma once
 
 #include "engine/core/Routine.h"
 #include "engine/core/SceneObject.h"
+#include "engine/ui/Canvas.h"
 #include "framework/managers/BaseLoadingManager.h"
 
 namespace BriskCore::Managers {
 
 class SimpleLoadingUIManager : public BaseLoadingManager<SimpleLoadingUIManager> {
 public:
-    /// The loading screen's object: activated and deactivated.
-    engine::Ref<engine::SceneObject> canvas;
+    /// The loading screen: its scene object is activated and deactivated.
+    engine::Ref<engine::Canvas> canvas;
     /// Real-time seconds the screen stays up after a load completes.
     float loadingDelay = 1.0f;
     /// Freeze game time (time scale 0) during that delay.
@@ -38,8 +39,9 @@ protected:
     void OnLoadingEnded() override;
 
 private:
-    /// Freezes time when asked, waits loadingDelay real seconds, restores scale 1, hides.
-    engine::Routine HideAfterDelay();
+    /// activate: shows the canvas and ends at once. Otherwise freezes time when asked, waits
+    /// loadingDelay real seconds, restores scale 1 and hides the canvas.
+    engine::Routine UpdateLoading(bool activate);
     void SetCanvasActive(bool active);
 };
 

@@ -105,8 +105,8 @@ void OrderedUpdate::EnsureInitialised() {
     if (postCallbackBroadcaster) world->Destroy(&postCallbackBroadcaster->sceneObject());
 
     engine::SceneObject& object = world->CreateObject("OrderedUpdate");
-    preCallbackBroadcaster = &object.AddComponent<OrderedUpdatePreCallback>();
-    postCallbackBroadcaster = &object.AddComponent<OrderedUpdatePostCallback>();
+    preCallbackBroadcaster = object.AddComponent<OrderedUpdatePreCallback>();
+    postCallbackBroadcaster = object.AddComponent<OrderedUpdatePostCallback>();
     world->KeepAcrossLoads(object);
     if (!_initialised) {
         for (auto& slot : updateNodesPool)

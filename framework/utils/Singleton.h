@@ -1,7 +1,8 @@
 // The base of behaviour components of which one instance at a time is wanted and which any
 // code reaches by type: `Singleton<T>::Instance()` returns the current T, finding one in the
 // loaded scenes or creating one on a new scene object. A T placed in a scene registers itself
-// when it is created; a second one destroys its own scene object. With `dontDestroyOnLoad`
+// when it is created; a second one switches itself off and destroys its own scene object at
+// the end of the frame. With `dontDestroyOnLoad`
 // the instance becomes a root object kept across scene loads. Derived types hook their
 // start-up and shut-down work into `OnCreate` and `OnShutDown`.
 //
@@ -67,8 +68,7 @@ T* Singleton<T>::Instance() {
     if (!m_Instance) m_Instance = world->FindFirstOfType<T>();
     if (!m_Instance) {
         engine::SceneObject& object = world->CreateObject();
-        T& component = object.template AddComponent<T>();
-        m_Instance = &component;
+        m_Instance = object.template AddComponent<T>();
         object.SetName(engine::FullTypeName(typeid(T)) + " (Singleton)");
     }
     return m_Instance.Get();
@@ -84,6 +84,8 @@ void Singleton<T>::OnCreation() {
         }
         OnCreate();
     } else if (!IsInstance()) {
+        // Switched off first: a copy on its way out gets no first frame and no ticks.
+        SetEnabled(false);
         world().Destroy(&sceneObject());
     }
     // Otherwise a lookup found this component before its handler ran: nothing to do.

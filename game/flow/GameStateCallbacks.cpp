@@ -18,21 +18,28 @@ void GameStateCallbacks::OnDisabled() {
     _listenedTo.Reset();
 }
 
+// A raise walks the listeners as they were when it began, so an earlier listener of the same
+// event can switch this component off and it would still be called: not listening any more
+// means raising nothing.
 void GameStateCallbacks::OnGameStarted() {
+    if (!_listenedTo) return;
     OnGameStartedEvent.Invoke();
 }
 
 void GameStateCallbacks::OnGameWin() {
+    if (!_listenedTo) return;
     OnGameWinEvent.Invoke();
     OnGameFinished();
 }
 
 void GameStateCallbacks::OnGameOver() {
+    if (!_listenedTo) return;
     OnGameOverEvent.Invoke();
     OnGameFinished();
 }
 
 void GameStateCallbacks::OnGameFinished() {
+    if (!_listenedTo) return;
     OnGameFinishedEvent.Invoke();
 }
 

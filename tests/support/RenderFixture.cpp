@@ -30,7 +30,7 @@ engine::Camera& RenderFixture::AddCamera(engine::Vector3 position) {
     engine::SceneObject& object = Create("Camera");
     object.SetTag(engine::Camera::MAIN_CAMERA_TAG);
     object.transform().SetPosition(position);
-    auto& camera = object.AddComponent<engine::Camera>();
+    auto& camera = *object.AddComponent<engine::Camera>();
     camera.clearColor = CLEAR;
     return camera;
 }
@@ -39,8 +39,8 @@ engine::MeshRenderer& RenderFixture::AddBox(engine::Vector3 position, engine::Co
                                             engine::Vector3 size) {
     engine::SceneObject& object = Create("Box");
     object.transform().SetPosition(position);
-    engine::Primitives::Box(object.AddComponent<engine::MeshFilter>().MutableMesh(), size);
-    auto& meshRenderer = object.AddComponent<engine::MeshRenderer>();
+    engine::Primitives::Box(object.AddComponent<engine::MeshFilter>()->MutableMesh(), size);
+    auto& meshRenderer = *object.AddComponent<engine::MeshRenderer>();
     meshRenderer.color = color;
     meshRenderer.lit = false;
     return meshRenderer;

@@ -45,7 +45,7 @@ protected:
         WorldFixture::SetUp();
         g_calls.clear();
     }
-    Listener& Make(const char* name) { return Create(name).AddComponent<Listener>(); }
+    Listener& Make(const char* name) { return *Create(name).AddComponent<Listener>(); }
 };
 
 TEST_F(Hooks, DataBindingsRunBeforeCodeListenersInOrderAdded) {
@@ -128,7 +128,7 @@ TEST_F(Hooks, ChangesDuringInvocationApplyToTheNextOne) {
         }
     };
     auto& other = Make("O");
-    auto& mutator = Create("M").AddComponent<Mutator>();
+    auto& mutator = *Create("M").AddComponent<Mutator>();
     CallbackList<> list;
     mutator.list = &list;
     mutator.other = &other;
@@ -139,6 +139,103 @@ TEST_F(Hooks, ChangesDuringInvocationApplyToTheNextOne) {
     g_calls.clear();
     list.Invoke();
     EXPECT_EQ(g_calls, (Strings{"O.Pong", "O.Ping"}));
+}
+
+// Changes a hook from inside one of its own data bindings.
+class Rebinder : public Behaviour {
+public:
+    enum class Change { RemoveOwnBinding, Rebind, AddBinding };
+    EventHook<>* hook = nullptr;
+    Change change = Change::RemoveOwnBinding;
+    Ref<Listener> other;
+    void Fire() {
+        g_calls.push_back("Fire");
+        std::vector<HookBinding>& bindings = hook->EditBindings();
+        switch (change) {
+            case Change::RemoveOwnBinding:
+                std::erase_if(bindings, [&](const HookBinding& b) { return b.target == Handle(); });
+                break;
+            case Change::Rebind:
+                hook->SetBindings({});
+                hook->AddBinding(*other, other->Type(), "Count", Argument(1));
+                hook->AddBinding(*other, other->Type(), "Count", Argument(2));
+                break;
+            case Change::AddBinding:
+                hook->AddBinding(*other, other->Type(), "Count", Argument(3));
+                break;
+        }
+    }
+    static void Describe(TypeBuilder<Rebinder>& type) {
+        type.Base<Behaviour>().Operation<&Rebinder::Fire>("Fire");
+    }
+};
+
+TEST_F(Hooks, ABindingThatChangesTheBindingsAffectsOnlyLaterInvocations) {
+    using Change = Rebinder::Change;
+    struct Case {
+        Change change;
+        Strings second;  // what the next invocation runs
+    };
+    for (const Case& c : {Case{Change::RemoveOwnBinding, {"B.Ping", "B.Pong"}},
+                          Case{Change::Rebind, {"B.Count 1", "B.Count 2", "B.Pong"}},
+                          Case{Change::AddBinding, {"Fire", "B.Ping", "B.Count 3", "B.Pong"}}}) {
+        SCOPED_TRACE(int(c.change));
+        g_calls.clear();
+        EventHook<> hook;
+        auto& rebinder = *Create("R").AddComponent<Rebinder>();
+        auto& b = Make("B");
+        rebinder.hook = &hook;
+        rebinder.change = c.change;
+        rebinder.other = &b;
+        hook.AddBinding(rebinder, rebinder.Type(), "Fire");
+        hook.AddBinding(b, b.Type(), "Ping");
+        hook.AddListener<&Listener::Pong>(&b);
+        hook.Invoke();
+        EXPECT_EQ(g_calls, (Strings{"Fire", "B.Ping", "B.Pong"}));
+        g_calls.clear();
+        hook.Invoke();
+        EXPECT_EQ(g_calls, c.second);
+    }
+}
+
+// A panel whose hook's listener closes the panel at once (a close button on it).
+class Panel : public Behaviour {
+public:
+    EventHook<> OnClick;
+};
+class Closer : public Behaviour {
+public:
+    Ref<Panel> panel;
+    void Close() {
+        g_calls.push_back("Close");
+        world().DestroyImmediate(&panel->sceneObject());
+    }
+    static void Describe(TypeBuilder<Closer>& type) {
+        type.Base<Behaviour>().Operation<&Closer::Close>("Close");
+    }
+};
+
+TEST_F(Hooks, AListenerThatDestroysTheHooksOwnerLetsTheInvocationFinish) {
+    auto& panel = *Create("Panel").AddComponent<Panel>();
+    auto& closer = *Create("Closer").AddComponent<Closer>();
+    auto& b = Make("B");
+    closer.panel = &panel;
+    for (bool fromCode : {false, true}) {
+        SCOPED_TRACE(fromCode);
+        g_calls.clear();
+        Ref<Panel> current = fromCode ? Create("Panel").AddComponent<Panel>() : Ref<Panel>(&panel);
+        closer.panel = current;
+        if (fromCode)
+            current->OnClick.AddListener<&Closer::Close>(&closer);
+        else
+            current->OnClick.AddBinding(closer, closer.Type(), "Close");
+        current->OnClick.AddBinding(b, b.Type(), "Ping");
+        current->OnClick.AddListener<&Listener::Pong>(&b);
+        current->OnClick.Invoke();
+        EXPECT_FALSE(current);
+        EXPECT_EQ(g_calls, fromCode ? (Strings{"B.Ping", "Close", "B.Pong"})
+                                    : (Strings{"Close", "B.Ping", "B.Pong"}));
+    }
 }
 
 TEST_F(Hooks, CallbackListHoldsDuplicatesAndRemovesOneAtATime) {

@@ -37,7 +37,7 @@ TEST_F(Lifecycle, ComponentAddedDuringATickStartsNextFrame) {
 }
 
 TEST_F(Lifecycle, DisableAndEnableRunHandlersAndStopTicks) {
-    auto& recorder = Create("A").AddComponent<Recorder>();
+    auto& recorder = *Create("A").AddComponent<Recorder>();
     Step();
     Journal().clear();
     recorder.SetEnabled(false);
@@ -51,7 +51,7 @@ TEST_F(Lifecycle, DisableAndEnableRunHandlersAndStopTicks) {
 TEST_F(Lifecycle, InactiveObjectDefersHandlersToFirstActivation) {
     auto& object = Create("A");
     object.SetActive(false);
-    auto& recorder = object.AddComponent<Recorder>();
+    auto& recorder = *object.AddComponent<Recorder>();
     recorder.SetEnabled(false);
     recorder.SetEnabled(true);
     Step(2);
@@ -66,7 +66,7 @@ TEST_F(Lifecycle, InactiveObjectDefersHandlersToFirstActivation) {
 TEST_F(Lifecycle, DisabledComponentGetsOnCreationButNotFirstFrame) {
     auto& object = Create("A");
     object.SetActive(false);
-    auto& recorder = object.AddComponent<Recorder>();
+    auto& recorder = *object.AddComponent<Recorder>();
     recorder.SetEnabled(false);
     object.SetActive(true);
     Step();
@@ -118,7 +118,7 @@ TEST_F(Lifecycle, DestroyTakesEffectAtEndOfFrame) {
         Ref<SceneObject> victim;
         void Tick() override { world().Destroy(victim.Get()); }
     };
-    auto& killer = Create("Killer").AddComponent<Killer>();
+    auto& killer = *Create("Killer").AddComponent<Killer>();
     auto& victim = Create("Victim");
     victim.AddComponent<Recorder>();
     killer.victim = &victim;
@@ -144,12 +144,41 @@ TEST_F(Lifecycle, DelayedDestroyWaitsForScaledTime) {
     EXPECT_FALSE(ref);
 }
 
+TEST_F(Lifecycle, DelaysAskedForInAFixedTickCountFromTheFramesGameTime) {
+    // Frames of 0.035 s with 0.02 s fixed steps: the first frame's one fixed step stands at
+    // 0.02 while the frame is at 0.035.
+    struct Asker : Behaviour {
+        Ref<SceneObject> victim;
+        bool asked = false;
+        bool resumed = false;
+        void FixedTick() override {
+            if (asked) return;
+            asked = true;
+            world().Destroy(victim.Get(), 0.05f);
+            StartRoutine(Wait());
+        }
+        Routine Wait() {
+            co_await WaitSeconds(0.05);
+            resumed = true;
+        }
+    };
+    delta = 0.035;
+    auto& asker = *Create("Asker").AddComponent<Asker>();
+    asker.victim = &Create("Victim");
+    Step(2);  // 0.07: only 0.035 after the frame that asked
+    EXPECT_TRUE(asker.victim);
+    EXPECT_FALSE(asker.resumed);
+    Step();  // 0.105
+    EXPECT_FALSE(asker.victim);
+    EXPECT_TRUE(asker.resumed);
+}
+
 TEST_F(Lifecycle, DestroyImmediateRunsChildrenFirstAndInvalidatesReferences) {
     auto& parent = Create("P");
     auto& child = Create("C");
     child.transform().SetParent(&parent.transform());
     parent.AddComponent<Recorder>();
-    auto& recorder = child.AddComponent<Recorder>();
+    auto& recorder = *child.AddComponent<Recorder>();
     Ref<Recorder> componentRef(&recorder);
     Ref<SceneObject> childRef(&child);
     Journal().clear();
@@ -163,7 +192,7 @@ TEST_F(Lifecycle, DestroyImmediateRunsChildrenFirstAndInvalidatesReferences) {
 
 TEST_F(Lifecycle, DestroyingAComponentLeavesItsObject) {
     auto& object = Create("A");
-    auto& recorder = object.AddComponent<Recorder>();
+    auto& recorder = *object.AddComponent<Recorder>();
     world().Destroy(&recorder);
     Step();
     EXPECT_EQ(object.GetComponent<Recorder>(), nullptr);
@@ -175,7 +204,7 @@ TEST_F(Lifecycle, HandlerDestroyingAnotherComponentMidPhaseIsSafe) {
         Ref<SceneObject> victim;
         void Tick() override { world().DestroyImmediate(victim.Get()); }
     };
-    auto& killer = Create("Killer").AddComponent<Killer>();
+    auto& killer = *Create("Killer").AddComponent<Killer>();
     auto& victim = Create("Victim");
     victim.AddComponent<Recorder>();
     killer.victim = &victim;

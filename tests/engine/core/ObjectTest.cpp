@@ -60,9 +60,9 @@ TEST_F(Objects, ComponentLookups) {
     SceneObject& grandchild = Create("Grandchild");
     child.transform().SetParent(&root.transform());
     grandchild.transform().SetParent(&child.transform());
-    auto& rootRecorder = root.AddComponent<Recorder>();
-    auto& deepRecorder = grandchild.AddComponent<Recorder>();
-    auto& linker = child.AddComponent<Linker>();
+    auto& rootRecorder = *root.AddComponent<Recorder>();
+    auto& deepRecorder = *grandchild.AddComponent<Recorder>();
+    auto& linker = *child.AddComponent<Linker>();
 
     EXPECT_EQ(child.GetComponent<Behaviour>(), &linker);                    // derived types match
     EXPECT_EQ(grandchild.GetComponentInParent<Recorder>(), &deepRecorder);  // self first
@@ -75,13 +75,13 @@ TEST_F(Objects, ComponentLookups) {
 }
 
 TEST_F(Objects, GlobalLookupsSkipWhatIsNotRunning) {
-    auto& disabled = Create("Disabled").AddComponent<Recorder>();
+    auto& disabled = *Create("Disabled").AddComponent<Recorder>();
     disabled.SetEnabled(false);
     SceneObject& inactive = Create("Inactive");
     inactive.AddComponent<Recorder>();
     inactive.SetTag("Player");
     inactive.SetActive(false);
-    auto& running = Create("Running").AddComponent<Recorder>();
+    auto& running = *Create("Running").AddComponent<Recorder>();
     SceneObject& tagged = Create("Tagged");
     tagged.SetTag("Player");
     EXPECT_EQ(world().FindFirstOfType<Recorder>(), &running);
@@ -98,8 +98,8 @@ TEST_F(Objects, InstantiateCopiesFieldsAndRemapsInternalReferences) {
     original.transform().SetPosition({1, 2, 3});
     SceneObject& child = Create("Child");
     child.transform().SetParent(&original.transform());
-    auto& rootLinker = original.AddComponent<Linker>();
-    auto& childLinker = child.AddComponent<Linker>();
+    auto& rootLinker = *original.AddComponent<Linker>();
+    auto& childLinker = *child.AddComponent<Linker>();
     rootLinker.target = &child;
     rootLinker.peer = &childLinker;
     rootLinker.list = {Ref<SceneObject>(&child), Ref<SceneObject>(&outside)};
@@ -109,7 +109,7 @@ TEST_F(Objects, InstantiateCopiesFieldsAndRemapsInternalReferences) {
     childLinker.target = &outside;
     childLinker.SetEnabled(false);
 
-    SceneObject& copy = world().Instantiate(original);
+    SceneObject& copy = *world().Instantiate(original);
     auto* copyLinker = copy.GetComponent<Linker>();
     ASSERT_NE(copyLinker, nullptr);
     SceneObject& copyChild = copy.transform().Child(0)->sceneObject();
@@ -143,7 +143,7 @@ TEST_F(Objects, InstantiateRunsHandlersOnceTheCopyExists) {
     inactiveChild.SetActive(false);
     Journal().clear();
 
-    SceneObject& copy = world().Instantiate(original, {5, 0, 0}, IdentityRotation());
+    SceneObject& copy = *world().Instantiate(original, {5, 0, 0}, IdentityRotation());
     EXPECT_EQ(Journal(),
               (Strings{"T.OnCreation", "T.OnEnabled", "TChild.OnCreation", "TChild.OnEnabled"}));
     EXPECT_TRUE(Approximately(copy.transform().Position(), {5, 0, 0}));
@@ -155,7 +155,7 @@ TEST_F(Objects, InstantiateUnderAParentKeepsLocalPlacement) {
     parent.transform().SetPosition({10, 0, 0});
     SceneObject& original = Create("O");
     original.transform().SetLocalPosition({1, 0, 0});
-    SceneObject& copy = world().Instantiate(original, &parent.transform());
+    SceneObject& copy = *world().Instantiate(original, &parent.transform());
     EXPECT_EQ(copy.transform().Parent(), &parent.transform());
     EXPECT_TRUE(Approximately(copy.transform().Position(), {11, 0, 0}));
 }

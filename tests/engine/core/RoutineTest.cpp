@@ -53,7 +53,7 @@ public:
 
 class Routines : public testing_support::WorldFixture {
 protected:
-    Stepper& Make(const char* name = "S") { return Create(name).AddComponent<Stepper>(); }
+    Stepper& Make(const char* name = "S") { return *Create(name).AddComponent<Stepper>(); }
 };
 
 TEST_F(Routines, FirstStepRunsInsideStartAndEachWaitResumesNextFrame) {
@@ -176,7 +176,7 @@ TEST_F(Routines, RoutineDestroyingItsOwnObjectEndsCleanly) {
         }
     };
     Step();
-    auto& s = Create("X").AddComponent<SelfDestruct>();
+    auto& s = *Create("X").AddComponent<SelfDestruct>();
     s.StartRoutine(s.Run());
     Ref<SelfDestruct> ref(&s);
     Step(4);
@@ -191,7 +191,7 @@ TEST_F(Routines, FailingRoutineIsLoggedAndEnds) {
         }
     };
     Step();
-    auto& f = Create("F").AddComponent<Failing>();
+    auto& f = *Create("F").AddComponent<Failing>();
     RoutineHandle handle = f.StartRoutine(f.Run());
     Step(2);
     EXPECT_FALSE(world().IsRoutineRunning(handle));

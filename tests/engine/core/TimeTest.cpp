@@ -36,7 +36,7 @@ TEST_F(Clock, FixedStepsPerFrameFollowGameTime) {
         RestartWorld();
         delta = c.frameDelta;
         world().time().SetTimeScale(c.timeScale);
-        auto& counter = Create("C").AddComponent<FixedCounter>();
+        auto& counter = *Create("C").AddComponent<FixedCounter>();
         Step(c.frames);
         EXPECT_EQ(counter.fixedTicks, c.expectedSteps)
             << "delta " << c.frameDelta << " scale " << c.timeScale;
@@ -45,7 +45,7 @@ TEST_F(Clock, FixedStepsPerFrameFollowGameTime) {
 
 TEST_F(Clock, CapDropsTheBacklog) {
     delta = 0.3;
-    auto& counter = Create("C").AddComponent<FixedCounter>();
+    auto& counter = *Create("C").AddComponent<FixedCounter>();
     Step(1);  // first-frame handler only, then 8 steps and the rest dropped
     counter.fixedTicks = 0;
     delta = 0.02;
@@ -74,7 +74,7 @@ TEST_F(Clock, FixedTickSeesTheFixedStep) {
         void FixedTick() override { seen = world().time().DeltaTime(); }
     };
     world().time().SetFixedDeltaTime(0.01f);
-    auto& probe = Create("P").AddComponent<Probe>();
+    auto& probe = *Create("P").AddComponent<Probe>();
     Step(2);
     EXPECT_FLOAT_EQ(probe.seen, 0.01f);
 }

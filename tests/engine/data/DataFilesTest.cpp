@@ -347,12 +347,49 @@ TEST_F(DataFiles, TemplatesInstantiatedByCodeRunLikeAnyObject) {
     world().scenes().CreateScene("Play");
     SceneObject& prefab = library().Template("Phone");
     EXPECT_EQ(world().FindFirstOfType<Everything>(), nullptr);  // the template itself never runs
-    SceneObject& copy = world().Instantiate(prefab);
+    SceneObject& copy = *world().Instantiate(prefab);
     auto* found = world().FindFirstOfType<Everything>();
     ASSERT_NE(found, nullptr);
     EXPECT_EQ(&found->sceneObject(), &copy);
     EXPECT_TRUE(found->IsCreated());
     EXPECT_EQ(found->other.Get(), &copy.transform().Child(0)->sceneObject());
+}
+
+TEST_F(DataFiles, ATemplateWhoseRootIsAPlacedTemplateStaysDormant) {
+    Write("templates/Wrapped.json", R"({ "template": "Phone", "id": 1, "name": "Wrapped" })");
+    SceneHandle play = world().scenes().CreateScene("Play");
+    SceneObject& wrapped = library().Template("Wrapped");
+    EXPECT_TRUE(library().IsTemplateObject(wrapped));
+    EXPECT_EQ(play.Get()->ObjectCount(), 0u);
+    EXPECT_EQ(world().FindFirstOfType<Everything>(), nullptr);
+    Ref<SceneObject> copy = world().Instantiate(wrapped);
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(world().FindFirstOfType<Everything>(), copy->GetComponent<Everything>());
+}
+
+TEST_F(DataFiles, DataAssetsCanBeDestroyedLikeAnyEngineObject) {
+    for (bool atEndOfFrame : {false, true}) {
+        SCOPED_TRACE(atEndOfFrame);
+        Ref<DataAsset> loaded = &library().Asset("Settings");
+        library().AddAsset("Made", std::make_unique<Settings>());
+        Ref<DataAsset> made = &library().Asset("Made");
+        for (DataAsset* asset : {loaded.Get(), made.Get()}) {
+            if (atEndOfFrame)
+                world().Destroy(asset);
+            else
+                world().DestroyImmediate(asset);
+        }
+        if (atEndOfFrame) {
+            EXPECT_TRUE(loaded && made);  // until the end of the frame
+            Step();
+        }
+        EXPECT_FALSE(loaded);
+        EXPECT_FALSE(made);
+        EXPECT_EQ(log().Count(LogLevel::Error), 0u);
+        Ref<DataAsset> again = &library().Asset("Settings");  // read from its file again
+        EXPECT_TRUE(again);
+        EXPECT_FALSE(again.Handle() == loaded.Handle());
+    }
 }
 
 TEST_F(DataFiles, BrokenAssetIsNotKept) {

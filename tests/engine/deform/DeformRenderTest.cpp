@@ -31,8 +31,8 @@ TEST_F(DeformRender, TheDrawnShapeFollowsTheDeformers) {
     AddCamera({0, 0, -5});
     const Color orange{1.0f, 0.5f, 0.0f, 1.0f};
     MeshRenderer& box = AddBox({0, 0, 0}, orange, {1, 1, 1});
-    auto& deformable = box.sceneObject().AddComponent<DeformableMesh>();
-    auto& inflate = box.sceneObject().AddComponent<InflateDeformer>();
+    auto& deformable = *box.sceneObject().AddComponent<DeformableMesh>();
+    auto& inflate = *box.sceneObject().AddComponent<InflateDeformer>();
     inflate.SetEnabled(false);
     const int base = CountOf(Shoot(), ToPixel(orange));
     ASSERT_GT(base, 100);

@@ -41,8 +41,8 @@ protected:
 
     DeformableMesh& Deformable(Mesh& base, const char* name = "Body") {
         SceneObject& object = Create(name);
-        object.AddComponent<MeshFilter>().SetSharedMesh(&base);
-        return object.AddComponent<DeformableMesh>();
+        object.AddComponent<MeshFilter>()->SetSharedMesh(&base);
+        return *object.AddComponent<DeformableMesh>();
     }
 
     template <class T>
@@ -50,7 +50,7 @@ protected:
         SceneObject& object = Create(name);
         object.transform().SetParent(&deformable.transform(), false);
         object.transform().SetLocalPosition(localPosition);
-        return object.AddComponent<T>();
+        return *object.AddComponent<T>();
     }
 
     static const Mesh* Shown(const DeformableMesh& deformable) {
@@ -188,7 +188,7 @@ TEST_F(Deformables, MagnetPointIsTheDeformersPositionInTheMeshsSpace) {
     deformable.transform().SetLocalScale(Vector3(2.0f));
     SceneObject& holder = Create("Holder");
     holder.transform().SetParent(&deformable.transform(), false);
-    auto& magnet = Create("Magnet").AddComponent<MagnetDeformer>();
+    auto& magnet = *Create("Magnet").AddComponent<MagnetDeformer>();
     magnet.transform().SetPosition(deformable.transform().TransformPoint({2, 0, 0}));
     magnet.transform().SetParent(&holder.transform(), true);
     magnet.radius = 1.5f;  // mesh units: x = 1, 2, 3 are in reach
@@ -226,7 +226,7 @@ TEST_F(Deformables, InflateMovesAlongTheNormals) {
         Mesh& base = NewMesh("Body");
         c.build(base);
         DeformableMesh& deformable = Deformable(base);
-        auto& inflate = deformable.sceneObject().AddComponent<InflateDeformer>();
+        auto& inflate = *deformable.sceneObject().AddComponent<InflateDeformer>();
         inflate.smooth = c.smooth;
         inflate.amount = c.amount;
         Step();
@@ -266,17 +266,17 @@ TEST_F(Deformables, TheStackRunsInHierarchyOrderAndStopsAtANestedDeformable) {
     Mesh& base = Line();
     DeformableMesh& deformable = Deformable(base, "Root");
     auto name = [&](Deformer& d) { static_cast<NamingDeformer&>(d).journal = &journal; };
-    name(deformable.sceneObject().AddComponent<NamingDeformer>());
+    name(*deformable.sceneObject().AddComponent<NamingDeformer>());
     NamingDeformer& a = Child<NamingDeformer>(deformable, "A");
     name(a);
     SceneObject& grandchild = Create("A1");
     grandchild.transform().SetParent(&a.transform(), false);
-    name(grandchild.AddComponent<NamingDeformer>());
+    name(*grandchild.AddComponent<NamingDeformer>());
     name(Child<NamingDeformer>(deformable, "B"));
     // C has a deformable mesh of its own: its deformers are its own.
     NamingDeformer& c = Child<NamingDeformer>(deformable, "C");
     name(c);
-    c.sceneObject().AddComponent<MeshFilter>().SetSharedMesh(&base);
+    c.sceneObject().AddComponent<MeshFilter>()->SetSharedMesh(&base);
     c.sceneObject().AddComponent<DeformableMesh>();
 
     Step();
@@ -292,7 +292,7 @@ TEST_F(Deformables, TheStackRunsInHierarchyOrderAndStopsAtANestedDeformable) {
 TEST_F(Deformables, ANewBaseVersionIsCopiedAgain) {
     Mesh& base = Line(4);
     DeformableMesh& deformable = Deformable(base);
-    auto& inflate = deformable.sceneObject().AddComponent<InflateDeformer>();
+    auto& inflate = *deformable.sceneObject().AddComponent<InflateDeformer>();
     inflate.amount = 1.0f;
     Step();
     EXPECT_EQ(ShownPositions(deformable)[3], Vector3(3, 1, 0));
@@ -323,7 +323,7 @@ TEST_F(Deformables, CopiesShareTheBaseAndDeformOnTheirOwn) {
     Step();
     ASSERT_EQ(Shown(deformable), deformable.WorkingMesh());
 
-    SceneObject& copyObject = world().Instantiate(deformable.sceneObject());
+    SceneObject& copyObject = *world().Instantiate(deformable.sceneObject());
     DeformableMesh& copy = *copyObject.GetComponent<DeformableMesh>();
     EXPECT_EQ(copy.baseMesh, &base);
     copyObject.transform().Child(0)->sceneObject().GetComponent<MagnetDeformer>()->factor = 0.0f;

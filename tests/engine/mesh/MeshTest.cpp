@@ -217,7 +217,7 @@ TEST_F(ResourceTest, SharedPrimitiveIsMadeOnceAndLivesWithTheWorld) {
 class MeshFilterTest : public ResourceTest {
 protected:
     MeshFilter& AddFilter(Mesh* shared) {
-        auto& filter = Create("Shown").AddComponent<MeshFilter>();
+        auto& filter = *Create("Shown").AddComponent<MeshFilter>();
         filter.SetSharedMesh(shared);
         return filter;
     }
@@ -270,8 +270,8 @@ TEST_F(MeshFilterTest, OwnInstanceIsDestroyedWithTheFilterOrItsObject) {
 TEST_F(MeshFilterTest, InstantiatedCopySharesTheMeshUntilItWrites) {
     MeshFilter& original = AddFilter(nullptr);
     Primitives::Box(original.MutableMesh());
-    original.sceneObject().AddComponent<MeshRenderer>().color = {1, 0, 0, 1};
-    SceneObject& copy = world().Instantiate(original.sceneObject());
+    original.sceneObject().AddComponent<MeshRenderer>()->color = {1, 0, 0, 1};
+    SceneObject& copy = *world().Instantiate(original.sceneObject());
     auto* copied = copy.GetComponent<MeshFilter>();
     ASSERT_NE(copied, nullptr);
     EXPECT_EQ(copied->SharedMesh(), original.SharedMesh());

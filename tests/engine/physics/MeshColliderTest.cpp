@@ -33,7 +33,7 @@ TEST_F(MeshColliders, FollowTheMeshWhenItIsAssignedAgain) {
     Mesh mesh("Square");
     MakeSquare(mesh, 0.0f);
     SceneObject& floor = Object("Floor", {0, 0, 0});
-    auto& collider = floor.AddComponent<MeshCollider>();
+    auto& collider = *floor.AddComponent<MeshCollider>();
     collider.SetMesh(&mesh);
     ContactProbe& probe = Sensor({0, 0, 0});
     Step(2);
@@ -78,7 +78,7 @@ TEST_F(MeshColliders, ScaleWithTheirObjectAndCarryDynamicBodies) {
     Mesh mesh("Square");
     MakeSquare(mesh, 0.0f);
     SceneObject& floor = Object("Floor", {0, 0, 0});
-    floor.AddComponent<MeshCollider>().SetMesh(&mesh);
+    floor.AddComponent<MeshCollider>()->SetMesh(&mesh);
     ContactProbe& outside = Sensor({1.5f, 0, 0});
     SceneObject& ball = Object("Ball", {0, 2, 0});
     AddSphere(ball, 0.5f);

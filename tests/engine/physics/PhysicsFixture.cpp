@@ -54,21 +54,21 @@ SceneObject& PhysicsFixture::Object(const std::string& name, Vector3 position) {
 }
 
 BoxCollider& PhysicsFixture::AddBox(SceneObject& object, Vector3 size, bool trigger) {
-    auto& box = object.AddComponent<BoxCollider>();
+    auto& box = *object.AddComponent<BoxCollider>();
     box.size = size;
     box.isTrigger = trigger;
     return box;
 }
 
 SphereCollider& PhysicsFixture::AddSphere(SceneObject& object, float radius, bool trigger) {
-    auto& sphere = object.AddComponent<SphereCollider>();
+    auto& sphere = *object.AddComponent<SphereCollider>();
     sphere.radius = radius;
     sphere.isTrigger = trigger;
     return sphere;
 }
 
 RigidBody& PhysicsFixture::AddBody(SceneObject& object, bool kinematic, bool gravity) {
-    auto& body = object.AddComponent<RigidBody>();
+    auto& body = *object.AddComponent<RigidBody>();
     body.isKinematic = kinematic;
     body.useGravity = gravity;
     return body;

@@ -59,7 +59,9 @@ protected:
                                       bool trigger = false);
     engine::RigidBody& AddBody(engine::SceneObject& object, bool kinematic = false,
                                bool gravity = true);
-    ContactProbe& Probe(engine::SceneObject& object) { return object.AddComponent<ContactProbe>(); }
+    ContactProbe& Probe(engine::SceneObject& object) {
+        return *object.AddComponent<ContactProbe>();
+    }
 
     /// A static box 20 x 1 x 20 whose top face is at y = 0.
     engine::SceneObject& Ground();

@@ -22,7 +22,7 @@ TEST_F(PhysicsLifetime, InstantiatedAndDestroyedObjectsLeaveNothingBehind) {
 
     std::vector<Ref<SceneObject>> balls;
     for (int i = 0; i < 10; ++i) {
-        SceneObject& ball = world().Instantiate(original);
+        SceneObject& ball = *world().Instantiate(original);
         ball.transform().SetPosition({float(i) * 1.5f - 7.0f, 1.0f, 0});
         ball.SetActive(true);
         balls.emplace_back(&ball);
@@ -165,7 +165,7 @@ TEST_F(PhysicsLifetime, HandlersMayDestroyEitherPartyOrFail) {
         RestartWorld();
         SceneObject& ground = Ground();
         ground.AddComponent<Thrower>();
-        ground.AddComponent<Wrecker>().destroyOther = c.destroyOther;
+        ground.AddComponent<Wrecker>()->destroyOther = c.destroyOther;
         ContactProbe& groundProbe = Probe(ground);  // after the wrecker on the same object
         SceneObject& ball = Object("Ball", {0, 0.6f, 0});
         AddSphere(ball, 0.5f);
@@ -232,7 +232,7 @@ TEST_F(PhysicsLifetime, BadValuesAreReportedOnceAndTheLastGoodOnesKept) {
          "RigidBody on \"Thing\": drag must be within 0..1, got 2.000000, keeping 0.000000", true},
         {"negative box size",
          [](SceneObject& o) {
-             o.AddComponent<BoxCollider>().size = {-1, 1, 1};
+             o.AddComponent<BoxCollider>()->size = {-1, 1, 1};
          },
          "BoxCollider on \"Thing\": size must be finite and not negative, got (-1.000000, "
          "1.000000, 1.000000); it "
@@ -244,7 +244,7 @@ TEST_F(PhysicsLifetime, BadValuesAreReportedOnceAndTheLastGoodOnesKept) {
          "its previous shape",
          true},
         {"capsule along no axis",
-         [](SceneObject& o) { o.AddComponent<CapsuleCollider>().direction = 3; },
+         [](SceneObject& o) { o.AddComponent<CapsuleCollider>()->direction = 3; },
          "CapsuleCollider on \"Thing\": direction must be 0 (X), 1 (Y) or 2 (Z), got 3; it "
          "collides with nothing",
          true},

@@ -51,7 +51,7 @@ TEST_F(RigidBodies, VelocityMovesDynamicBodiesAndNotKinematicOnes) {
         AddSphere(object, 0.5f);
         RigidBody& body = AddBody(object, c.kinematic, false);
         if (c.everyFrame)
-            object.AddComponent<SetVelocityEachFrame>().velocity = {2, 0, 0};
+            object.AddComponent<SetVelocityEachFrame>()->velocity = {2, 0, 0};
         else
             body.SetVelocity({2, 0, 0});
         // 50 steps at that velocity: a tick that sets it comes after the first frame's step.
@@ -97,7 +97,7 @@ TEST_F(RigidBodies, BodyUnderAMovingParentKeepsItsPlaceRelativeToTheParent) {
         SCOPED_TRACE(c.name);
         RestartWorld();
         SceneObject& carrier = Object("Carrier", {0, 0, 0});
-        auto& mover = carrier.AddComponent<MoveEachFrame>();
+        auto& mover = *carrier.AddComponent<MoveEachFrame>();
         mover.step = {0, 0, 0.1f};
         mover.yawStep = c.yawStep;
         SceneObject& plug = Create("Plug");
@@ -107,7 +107,7 @@ TEST_F(RigidBodies, BodyUnderAMovingParentKeepsItsPlaceRelativeToTheParent) {
         RigidBody& body = AddBody(plug, false, false);
         body.SetFreezeRotation(true);
         body.freezePositionY = true;
-        auto& steer = plug.AddComponent<SetVelocityEachFrame>();
+        auto& steer = *plug.AddComponent<SetVelocityEachFrame>();
         steer.velocity = {c.sideways, 0, 0};
         steer.alongParentRight = true;
 
@@ -126,7 +126,7 @@ TEST_F(RigidBodies, CollidersUnderAMovingParentMeetWhatTheParentCarriesThemTo) {
     // Carried 0.1 per frame along +Z: a kinematic body, and a static collider that comes up
     // behind a ball which has long gone to sleep on the ground.
     SceneObject& carrier = Object("Carrier", {0, 0, 0});
-    carrier.AddComponent<MoveEachFrame>().step = {0, 0, 0.1f};
+    carrier.AddComponent<MoveEachFrame>()->step = {0, 0, 0.1f};
     SceneObject& rider = Create("Rider");
     rider.transform().SetParent(&carrier.transform(), false);
     AddSphere(rider, 0.5f);
@@ -203,27 +203,27 @@ TEST_F(RigidBodies, ShapesRestAtTheHeightTheirSizeAndScaleGive) {
         std::function<void(SceneObject&)> build;
         float restY;  // of the object's origin
     } cases[] = {
-        {"sphere", [](SceneObject& o) { o.AddComponent<SphereCollider>().radius = 0.5f; }, 0.5f},
+        {"sphere", [](SceneObject& o) { o.AddComponent<SphereCollider>()->radius = 0.5f; }, 0.5f},
         {"box",
          [](SceneObject& o) {
-             o.AddComponent<BoxCollider>().size = {1, 0.4f, 1};
+             o.AddComponent<BoxCollider>()->size = {1, 0.4f, 1};
          },
          0.2f},
         {"box scaled by 2",
          [](SceneObject& o) {
              o.transform().SetLocalScale({2, 2, 2});
-             o.AddComponent<BoxCollider>().size = {1, 1, 1};
+             o.AddComponent<BoxCollider>()->size = {1, 1, 1};
          },
          1.0f},
         {"box with its centre above the origin",
          [](SceneObject& o) {
-             auto& box = o.AddComponent<BoxCollider>();
+             auto& box = *o.AddComponent<BoxCollider>();
              box.center = {0, 1, 0};
          },
          -0.5f},
         {"capsule lying along X",
          [](SceneObject& o) {
-             auto& capsule = o.AddComponent<CapsuleCollider>();
+             auto& capsule = *o.AddComponent<CapsuleCollider>();
              capsule.radius = 0.25f;
              capsule.direction = 0;
          },
@@ -233,9 +233,9 @@ TEST_F(RigidBodies, ShapesRestAtTheHeightTheirSizeAndScaleGive) {
          1.0f},
         {"two boxes side by side on one body",
          [](SceneObject& o) {
-             auto& left = o.AddComponent<BoxCollider>();
+             auto& left = *o.AddComponent<BoxCollider>();
              left.center = {-1, 0, 0};
-             auto& right = o.AddComponent<BoxCollider>();
+             auto& right = *o.AddComponent<BoxCollider>();
              right.center = {1, 0.5f, 0};
              right.size = {1, 2, 1};
          },

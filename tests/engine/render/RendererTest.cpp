@@ -25,8 +25,8 @@ protected:
 
     MeshFilter& AddFlat(Color color) {
         SceneObject& object = Create("Flat");
-        auto& filter = object.AddComponent<MeshFilter>();
-        auto& meshRenderer = object.AddComponent<MeshRenderer>();
+        auto& filter = *object.AddComponent<MeshFilter>();
+        auto& meshRenderer = *object.AddComponent<MeshRenderer>();
         meshRenderer.color = color;
         meshRenderer.lit = false;
         return filter;
@@ -172,7 +172,7 @@ TEST_F(RendererTest, DrawsTheMainCameraFirstTaggedThenAnyRunning) {
          {Case{"tagged camera wins over an earlier untagged one", true, taggedColor},
           Case{"untagged camera when the tagged one is disabled", false, untaggedColor}}) {
         SceneObject& first = Create("Untagged");
-        first.AddComponent<Camera>().clearColor = untaggedColor;
+        first.AddComponent<Camera>()->clearColor = untaggedColor;
         Camera& tagged = AddCamera();
         tagged.clearColor = taggedColor;
         tagged.SetEnabled(c.taggedEnabled);

@@ -105,6 +105,37 @@ TEST_F(Scenes, SingleModeUnloadsTheOthersAndKeepsThePersistentScene) {
     EXPECT_EQ(world().FindFirstOfType<Recorder>()->sceneObject().Name(), "L2");
 }
 
+TEST_F(Scenes, ASingleModeLoadMakesTheNewSceneActiveBeforeTheOldOnesGo) {
+    // Notes, as the old scene's objects go, which scene is active and where a spawn lands.
+    struct Witness : Behaviour {
+        void OnDestruction() override {
+            Journal().push_back("active " + world().scenes().ActiveScene().Name());
+            Journal().push_back("spawned in " + world().CreateObject("Spawn").scene().Name());
+        }
+    };
+    scenes().LoadSceneNow(0);
+    Create("Witness").AddComponent<Witness>();
+    scenes().sceneUnloaded.Subscribe(Delegate<SceneHandle>::From(
+        [](SceneHandle s) { Journal().push_back("unloaded " + s.Name()); }));
+    scenes().activeSceneChanged.Subscribe(
+        Delegate<SceneHandle, SceneHandle>::From([](SceneHandle from, SceneHandle to) {
+            // The scene that is about to go is still open when it stops being active.
+            Journal().push_back("active " + from.Name() + " -> " + to.Name() +
+                                (from.IsValid() ? " (still open)" : ""));
+        }));
+    Journal().clear();
+    scenes().LoadSceneAsync("Level1", LoadSceneMode::Single);
+    Step();
+    EXPECT_EQ(Strings(Journal().begin(), Journal().begin() + 7),
+              (Strings{"active Main -> Level1 (still open)", "MainObject.OnDisabled",
+                       "MainObject.OnDestruction", "active Level1", "spawned in Level1",
+                       "unloaded Main", "L1.OnCreation"}));
+    int spawns = 0;
+    for (SceneObject* object : scenes().SceneByName("Level1").Get()->Objects())
+        spawns += object->Name() == "Spawn";
+    EXPECT_EQ(spawns, 1);
+}
+
 TEST_F(Scenes, LoadedScenesNeverShareThePersistentScenesId) {
     // A fresh world's manager may sit where the last one was, so try a few in a row.
     for (int run = 0; run < 3; ++run) {

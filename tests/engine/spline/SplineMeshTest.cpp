@@ -80,7 +80,7 @@ protected:
 
     Spline& Road(std::vector<SplinePoint> points, SceneObject* on = nullptr) {
         SceneObject& object = on ? *on : Create("Road");
-        auto& spline = object.AddComponent<Spline>();
+        auto& spline = *object.AddComponent<Spline>();
         spline.SetPoints(std::move(points), Spline::Space::World);
         return spline;
     }
@@ -88,7 +88,7 @@ protected:
     SplineMesh& Laid(Spline& spline, Mesh& mesh, int count, SceneObject* on = nullptr) {
         SceneObject& object = on ? *on : spline.sceneObject();
         object.AddComponent<MeshFilter>();
-        auto& laid = object.AddComponent<SplineMesh>();
+        auto& laid = *object.AddComponent<SplineMesh>();
         laid.spline = &spline;
         laid.channels.push_back({&mesh, count});
         return laid;
@@ -393,7 +393,7 @@ TEST_F(SplineMeshes, TheResultIsItsOwnAndGoesWithIt) {
     ASSERT_TRUE(result);
     EXPECT_NE(result.Get(), &tube);
 
-    SceneObject& copy = world().Instantiate(laid.sceneObject());
+    SceneObject& copy = *world().Instantiate(laid.sceneObject());
     Step();
     SplineMesh& copied = *copy.GetComponent<SplineMesh>();
     ASSERT_EQ(copied.channels.size(), 1u);

@@ -53,7 +53,7 @@ private:
 class Splines : public testing_support::WorldFixture {
 protected:
     Spline& Make(std::vector<SplinePoint> points, Space space = Space::Local) {
-        auto& spline = Create("Track").AddComponent<Spline>();
+        auto& spline = *Create("Track").AddComponent<Spline>();
         spline.SetPoints(std::move(points), space);
         return spline;
     }
@@ -297,7 +297,7 @@ TEST_F(SplineFiles, PointsLoadSaveAndCopyWhole) {
     ASSERT_NE(reloaded, nullptr) << (log().Lines().empty() ? "" : log().Lines().back().message);
     EXPECT_EQ(reloaded->Points(), original);
 
-    Spline& copy = *world().Instantiate(reloaded->sceneObject()).GetComponent<Spline>();
+    Spline& copy = *world().Instantiate(reloaded->sceneObject())->GetComponent<Spline>();
     EXPECT_EQ(copy.Points(), reloaded->Points());
     EXPECT_FLOAT_EQ(copy.Length(), reloaded->Length());
 }

@@ -28,12 +28,12 @@ protected:
             {At({0, 0, 0}, SplinePointType::Linear), At({0, 0, 10}, SplinePointType::Linear)});
     }
     Spline& Road(std::vector<SplinePoint> points) {
-        auto& spline = Create("Road").AddComponent<Spline>();
+        auto& spline = *Create("Road").AddComponent<Spline>();
         spline.SetPoints(std::move(points), Spline::Space::World);
         return spline;
     }
     TrackFollower& Carrier(Spline& road, float speed) {
-        auto& follower = Create("Carrier").AddComponent<TrackFollower>();
+        auto& follower = *Create("Carrier").AddComponent<TrackFollower>();
         follower.spline = &road;
         follower.speed = speed;
         return follower;
@@ -86,7 +86,7 @@ TEST_F(Followers, FacesAlongTheCurveWithTheSplinesUp) {
 
 TEST_F(Followers, StopsAtTheEndAndReportsItOnce) {
     TrackFollower& follower = Carrier(StraightRoad(), 7.0f);
-    auto& counter = Create("Listener").AddComponent<EndCounter>();
+    auto& counter = *Create("Listener").AddComponent<EndCounter>();
     follower.OnEndReached.AddListener<&EndCounter::Arrived>(&counter);
     Step(71);  // 9.94 units: not there yet
     EXPECT_FALSE(follower.ReachedEnd());
@@ -132,7 +132,7 @@ TEST_F(Followers, ListenerThatStopsTheFollowerAtTheEnd) {
         }
     };
     TrackFollower& follower = Carrier(StraightRoad(), 20.0f);
-    auto& stopper = Create("Stopper").AddComponent<Stopper>();
+    auto& stopper = *Create("Stopper").AddComponent<Stopper>();
     stopper.follower = &follower;
     ASSERT_TRUE(follower.OnEndReached.AddBinding(stopper, TypeOf<Stopper>(), "Stop"));
     Step(40);
@@ -141,7 +141,7 @@ TEST_F(Followers, ListenerThatStopsTheFollowerAtTheEnd) {
 }
 
 TEST_F(Followers, WithoutATrackNothingMoves) {
-    auto& follower = Create("Carrier").AddComponent<TrackFollower>();
+    auto& follower = *Create("Carrier").AddComponent<TrackFollower>();
     follower.transform().SetPosition({1, 2, 3});
     follower.speed = 5.0f;
     Step(10);

@@ -250,7 +250,7 @@ public:
 };
 
 TEST_F(TweenLifetime, RoutinesStartWaitOnAndKillTweens) {
-    auto& animator = Create("Animated").AddComponent<Animator>();
+    auto& animator = *Create("Animated").AddComponent<Animator>();
     Step();
     animator.StartRoutine(animator.Run());
     Step(20);

@@ -435,7 +435,7 @@ public:
 };
 
 TEST_F(TweenKinds, ATweenMadeInAFrameTickEndsWithARoutineWaitOfTheSameLength) {
-    auto& starter = Create("Starter").AddComponent<TickStarter>();
+    auto& starter = *Create("Starter").AddComponent<TickStarter>();
     starter.target = &Make();
     Step(10);
     EXPECT_EQ(starter.valueInStartFrame, 0.0f);  // shown at its start in the frame it was made

@@ -24,7 +24,7 @@ protected:
         world().pointer().SetScreenSize(540, 960);
         canvasObject = &Create("Canvas");
         canvasObject->AddComponent<Canvas>();  // reference 540 x 960: canvas units are pixels
-        button = &AddElement(*canvasObject, {{100, 100}, {200, 80}}).AddComponent<Button>();
+        button = AddElement(*canvasObject, {{100, 100}, {200, 80}}).AddComponent<Button>().Get();
         button->sceneObject().AddComponent<Image>();
         button->OnClick.AddListener(Delegate<>::From([this] { ++clicks; }));
     }
@@ -32,7 +32,7 @@ protected:
     SceneObject& AddElement(SceneObject& parent, Rect rect) {
         SceneObject& object = Create("Element");
         object.transform().SetParent(&parent.transform());
-        auto& rt = object.AddComponent<RectTransform>();
+        auto& rt = *object.AddComponent<RectTransform>();
         rt.anchorMin = rt.anchorMax = rt.pivot = {0, 0};
         rt.offset = rect.position;
         rt.size = rect.size;
@@ -100,7 +100,7 @@ TEST_F(ButtonTest, WhatIsOverTheButtonDecidesWhetherItTakesTheClick) {
         {"its own label passes the click on",
          [this] {
              auto& label =
-                 AddElement(button->sceneObject(), {{110, 110}, {100, 50}}).AddComponent<Text>();
+                 *AddElement(button->sceneObject(), {{110, 110}, {100, 50}}).AddComponent<Text>();
              label.raycastTarget = true;
          },
          1},
@@ -111,14 +111,14 @@ TEST_F(ButtonTest, WhatIsOverTheButtonDecidesWhetherItTakesTheClick) {
          0},
         {"a panel that does not catch the pointer lets it through",
          [this] {
-             AddElement(*canvasObject, {{0, 0}, {540, 960}}).AddComponent<Image>().raycastTarget =
+             AddElement(*canvasObject, {{0, 0}, {540, 960}}).AddComponent<Image>()->raycastTarget =
                  false;
          },
          1},
         {"a panel on a canvas sorted below does not cover it",
          [this] {
              canvasObject->GetComponent<Canvas>()->sortOrder = 1;
-             auto& under = Create("Under").AddComponent<Canvas>();
+             auto& under = *Create("Under").AddComponent<Canvas>();
              AddElement(under.sceneObject(), {{0, 0}, {540, 960}}).AddComponent<Image>();
          },
          1},

@@ -242,11 +242,11 @@ TEST_F(UiPlacementTest, ScaleTurnsAnElementAboutItsPivotAndReachesItsChildren) {
     canvas.AddComponent<Canvas>();
     SceneObject& panel = Create("Panel");
     panel.transform().SetParent(&canvas.transform());
-    auto& rt = panel.AddComponent<RectTransform>();
+    auto& rt = *panel.AddComponent<RectTransform>();
     rt.Place({0.5f, 0.5f}, {200, 100});
     SceneObject& child = Create("Child");
     child.transform().SetParent(&panel.transform());
-    child.AddComponent<RectTransform>().Stretch();
+    child.AddComponent<RectTransform>()->Stretch();
 
     UiSystem& ui = world().Service<UiSystem>();
     panel.transform().SetLocalScale({1, 0.5f, 1});

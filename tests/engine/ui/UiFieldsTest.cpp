@@ -43,29 +43,29 @@ TEST_F(UiFieldsTest, RegisteredByNameWithTheirFields) {
 
 TEST_F(UiFieldsTest, InstantiateCopiesTheDescribedValues) {
     SceneObject& original = Create("Panel");
-    auto& canvas = original.AddComponent<Canvas>();
+    auto& canvas = *original.AddComponent<Canvas>();
     canvas.mode = CanvasMode::WorldSpace;
     canvas.sortOrder = 3;
-    auto& rect = original.AddComponent<RectTransform>();
+    auto& rect = *original.AddComponent<RectTransform>();
     rect.Place({0, 1}, {10, 20}, {3, 4});
-    auto& image = original.AddComponent<Image>();
+    auto& image = *original.AddComponent<Image>();
     image.SetFillAmount(0.25f);
     image.fillMethod = FillMethod::Radial;
     image.color = {1, 0, 0, 0.5f};
-    auto& text = original.AddComponent<Text>();
+    auto& text = *original.AddComponent<Text>();
     text.text = "Level 4";
     text.alignment = TextAlignment::LowerRight;
-    auto& button = original.AddComponent<Button>();
+    auto& button = *original.AddComponent<Button>();
     button.interactable = false;
-    auto& label = original.AddComponent<TextLabel3D>();
+    auto& label = *original.AddComponent<TextLabel3D>();
     label.text = "37";
     label.fontSize = 2.0f;
-    auto& camera = original.AddComponent<Camera>();
+    auto& camera = *original.AddComponent<Camera>();
     camera.fieldOfView = 40.0f;
-    auto& light = original.AddComponent<Light>();
+    auto& light = *original.AddComponent<Light>();
     light.intensity = 0.3f;
 
-    SceneObject& copy = world().Instantiate(original);
+    SceneObject& copy = *world().Instantiate(original);
     EXPECT_EQ(copy.GetComponent<Canvas>()->mode, CanvasMode::WorldSpace);
     EXPECT_EQ(copy.GetComponent<Canvas>()->sortOrder, 3);
     EXPECT_EQ(copy.GetComponent<RectTransform>()->Compute(Rect{{0, 0}, {100, 100}}),

@@ -17,7 +17,7 @@ class UiRenderTest : public RenderFixture {
 protected:
     // A screen canvas whose reference resolution is the screen, so canvas units are pixels.
     Canvas& AddScreenCanvas() {
-        auto& canvas = Create("Canvas").AddComponent<Canvas>();
+        auto& canvas = *Create("Canvas").AddComponent<Canvas>();
         canvas.referenceResolution = {float(WIDTH), float(HEIGHT)};
         return canvas;
     }
@@ -26,7 +26,7 @@ protected:
     SceneObject& AddElement(SceneObject& parent, Rect rect) {
         SceneObject& object = Create("Element");
         object.transform().SetParent(&parent.transform());
-        auto& rt = object.AddComponent<RectTransform>();
+        auto& rt = *object.AddComponent<RectTransform>();
         rt.anchorMin = rt.anchorMax = rt.pivot = {0, 0};
         rt.offset = rect.position;
         rt.size = rect.size;
@@ -79,7 +79,7 @@ TEST_F(UiRenderTest, ImageFillShowsTheFilledPartOfItsRectangle) {
     AddCamera();
     Canvas& canvas = AddScreenCanvas();
     const Rect rect{{20, 30}, {100, 80}};
-    auto& image = AddElement(canvas.sceneObject(), rect).AddComponent<Image>();
+    auto& image = *AddElement(canvas.sceneObject(), rect).AddComponent<Image>();
     image.color = {0, 1, 0, 1};
     for (const Case& c : cases) {
         image.fillMethod = c.method;
@@ -102,7 +102,7 @@ TEST_F(UiRenderTest, ScreenCanvasScalesFromItsReferenceResolution) {
     AddCamera();
     Canvas& canvas = AddScreenCanvas();
     canvas.referenceResolution = {float(WIDTH) * 2, float(HEIGHT) * 2};  // half a pixel per unit
-    auto& image = AddElement(canvas.sceneObject(), {{40, 40}, {100, 60}}).AddComponent<Image>();
+    auto& image = *AddElement(canvas.sceneObject(), {{40, 40}, {100, 60}}).AddComponent<Image>();
     image.color = {1, 0, 1, 1};
     auto [inside, outside] = Changed(Shoot(), Rect{{20, 20}, {50, 30}});
     EXPECT_EQ(inside, 50 * 30);
@@ -113,7 +113,7 @@ TEST_F(UiRenderTest, TextDrawsOnlyInsideItsRectangle) {
     AddCamera();
     Canvas& canvas = AddScreenCanvas();
     const Rect rect{{30, 40}, {90, 70}};
-    auto& text = AddElement(canvas.sceneObject(), rect).AddComponent<Text>();
+    auto& text = *AddElement(canvas.sceneObject(), rect).AddComponent<Text>();
     text.text = "Chargeline: wrapping text that is far too long for its box, in Größe ✓";
     text.fontSize = 22;
     text.color = {0, 0, 0, 1};
@@ -126,10 +126,10 @@ TEST_F(UiRenderTest, LaterSiblingsAndScreenCanvasesCoverTheScene) {
     AddCamera();
     AddBox({0, 0, 3}, {1, 0, 0, 1}, Vector3(3.0f));
     Canvas& canvas = AddScreenCanvas();
-    AddElement(canvas.sceneObject(), {{0, 0}, {100, 100}}).AddComponent<Image>().color = {0, 0, 1,
-                                                                                          1};
-    AddElement(canvas.sceneObject(), {{50, 50}, {100, 100}}).AddComponent<Image>().color = {0, 1, 0,
-                                                                                            1};
+    AddElement(canvas.sceneObject(), {{0, 0}, {100, 100}}).AddComponent<Image>()->color = {0, 0, 1,
+                                                                                           1};
+    AddElement(canvas.sceneObject(), {{50, 50}, {100, 100}}).AddComponent<Image>()->color = {0, 1,
+                                                                                             0, 1};
     FrameCapture frame = Shoot();
     EXPECT_EQ(frame.At(25, 25), ToPixel({0, 0, 1, 1}));
     EXPECT_EQ(frame.At(75, 75), ToPixel({0, 1, 0, 1}));
@@ -144,13 +144,13 @@ protected:
         SceneObject& object = Create("World Canvas");
         object.transform().SetPosition(position);
         object.transform().SetLocalScale(Vector3(0.01f));
-        auto& canvas = object.AddComponent<Canvas>();
+        auto& canvas = *object.AddComponent<Canvas>();
         canvas.mode = CanvasMode::WorldSpace;
-        object.AddComponent<RectTransform>().size = {100, 100};
+        object.AddComponent<RectTransform>()->size = {100, 100};
         SceneObject& fill = Create("Fill");
         fill.transform().SetParent(&object.transform(), false);
-        fill.AddComponent<RectTransform>().Stretch();
-        fill.AddComponent<Image>().color = color;
+        fill.AddComponent<RectTransform>()->Stretch();
+        fill.AddComponent<Image>()->color = color;
         return canvas;
     }
 };
@@ -190,7 +190,7 @@ TEST_F(WorldCanvasTest, TextLabelShowsAroundItsObject) {
     const Vector3 where{0.0f, -1.0f, 4.0f};
     SceneObject& object = Create("Label");
     object.transform().SetPosition(where);
-    auto& label = object.AddComponent<TextLabel3D>();
+    auto& label = *object.AddComponent<TextLabel3D>();
     label.text = "88";
     label.fontSize = 0.8f;
     label.color = {0, 0, 0, 1};

@@ -54,7 +54,7 @@ protected:
     TestLevelManager& MakeManager() {
         engine::SceneObject& object = Create("Levels");
         object.SetActive(false);  // fields first, as a scene file sets them before handlers run
-        auto& made = object.AddComponent<TestLevelManager>();
+        auto& made = *object.AddComponent<TestLevelManager>();
         for (auto& level : levels)
             made.levels.emplace_back(level.get());
         made.onLevelLoadingStarted.AddListener(

@@ -21,18 +21,18 @@ protected:
         SetBuildList({{"Main",
                        [=](engine::World& w, engine::Scene& s) {
                            engine::SceneObject& holder = w.CreateObject("Loading", s);
-                           auto& manager = holder.AddComponent<SimpleLoadingUIManager>();
+                           auto& manager = *holder.AddComponent<SimpleLoadingUIManager>();
                            manager.loadingDelay = loadingDelay;
                            manager.freezeTimeOnDelay = freeze;
                            if (place == CanvasPlace::Self) {
-                               manager.canvas = &holder;
+                               manager.canvas = holder.AddComponent<engine::Canvas>();
                                return;
                            }
                            engine::SceneObject& canvas = w.CreateObject("Canvas", s);
                            if (place == CanvasPlace::Child)
                                canvas.transform().SetParent(&holder.transform());
                            canvas.SetActive(false);
-                           manager.canvas = &canvas;
+                           manager.canvas = canvas.AddComponent<engine::Canvas>();
                        }},
                       {"A", {}},
                       {"B", {}}});
@@ -40,7 +40,7 @@ protected:
         manager = world().FindFirstOfType<SimpleLoadingUIManager>();
         ASSERT_NE(manager, nullptr);
     }
-    bool CanvasUp() { return manager->canvas && manager->canvas->ActiveSelf(); }
+    bool CanvasUp() { return manager->canvas && manager->canvas->sceneObject().ActiveSelf(); }
     /// Loads `scene` additively and returns the real time at which its load completed.
     double LoadAndNoteCompletion(const std::string& scene) {
         double completedAt = -1;

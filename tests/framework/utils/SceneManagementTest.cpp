@@ -17,7 +17,7 @@ protected:
         world().scenes().LoadSceneNow(0);
         world().scenes().LoadSceneAsync("Old", engine::LoadSceneMode::Additive);
         Step();
-        sets = &Create("Sets").AddComponent<SceneManagement>();
+        sets = Create("Sets").AddComponent<SceneManagement>().Get();
         log().Clear();
     }
     /// Info lines logged from `from` on.

@@ -138,9 +138,9 @@ TEST_F(SingletonTest, OnCreateMayReadInstanceWhileTheLookupHoldsTheLock) {
 TEST_F(SingletonTest, TheFirstOfTwoInOneSceneIsTheInstanceAndTheOtherDestroysItsObject) {
     Ref<Probe> first, second;
     SetBuildList({{"Level", [&](World& w, Scene& s) {
-                       first = &w.CreateObject("First", s).AddComponent<Probe>();
+                       first = w.CreateObject("First", s).AddComponent<Probe>().Get();
                        SceneObject& object = w.CreateObject("Second", s);
-                       second = &object.AddComponent<Probe>();
+                       second = object.AddComponent<Probe>().Get();
                        object.AddComponent<Recorder>();
                    }}});
     world().scenes().LoadSceneNow(0);
@@ -163,7 +163,7 @@ TEST_F(SingletonTest, AnInstanceOnAChildObjectBecomesAPersistentRootWhereItWas) 
     child.transform().SetParent(&parent.transform());
     child.transform().SetLocalPosition({1.0f, 0.0f, 0.0f});
 
-    Probe& probe = child.AddComponent<Probe>();
+    Probe& probe = *child.AddComponent<Probe>();
 
     EXPECT_TRUE(IsPersistentRoot(probe));
     EXPECT_EQ(parent.transform().ChildCount(), 0u);
@@ -177,8 +177,8 @@ TEST_F(SingletonTest, InstanceReadDuringASceneLoadFindsTheComponentWhoseHandlerH
     Ref<Probe> placed;
     SetBuildList({{"Level",
                    [&](World& w, Scene& s) {
-                       reader = &w.CreateObject("Reader", s).AddComponent<ProbeReader>();
-                       placed = &w.CreateObject("Placed", s).AddComponent<Probe>();
+                       reader = w.CreateObject("Reader", s).AddComponent<ProbeReader>().Get();
+                       placed = w.CreateObject("Placed", s).AddComponent<Probe>().Get();
                    }},
                   {"Next", {}}});
     world().scenes().LoadSceneNow(0);
@@ -250,14 +250,14 @@ TEST_F(SingletonTest, ADerivedTypeCanForcePersistenceWhateverTheFieldSays) {
     const Case cases[] = {
         {"forcing type",
          [](SceneObject& o) -> Behaviour& {
-             auto& c = o.AddComponent<ForcedProbe>();
+             auto& c = *o.AddComponent<ForcedProbe>();
              c.dontDestroyOnLoad = false;
              return c;
          },
          true},
         {"plain type",
          [](SceneObject& o) -> Behaviour& {
-             auto& c = o.AddComponent<Probe>();
+             auto& c = *o.AddComponent<Probe>();
              c.dontDestroyOnLoad = false;
              return c;
          },
@@ -279,7 +279,7 @@ TEST_F(SingletonTest, ANonPersistentInstanceGoesWithItsSceneAndTheNextSceneProvi
     Ref<Probe> first, second;
     auto level = [](Ref<Probe>* out, const char* name) {
         return [out, name](World& w, Scene& s) {
-            *out = &w.CreateObject(name, s).AddComponent<Probe>();
+            *out = w.CreateObject(name, s).AddComponent<Probe>().Get();
             (*out)->dontDestroyOnLoad = false;
         };
     };
@@ -304,7 +304,7 @@ TEST_F(SingletonTest, ANonPersistentInstanceGoesWithItsSceneAndTheNextSceneProvi
 TEST_F(SingletonTest, APersistentInstanceOutlivesLaterScenesAndTheirCopiesNeverApply) {
     Ref<Probe> later;
     SetBuildList({{"A", {}}, {"B", [&](World& w, Scene& s) {
-                                  later = &w.CreateObject("Later", s).AddComponent<Probe>();
+                                  later = w.CreateObject("Later", s).AddComponent<Probe>().Get();
                                   later->value = 99;
                               }}});
     world().scenes().LoadSceneNow(0);

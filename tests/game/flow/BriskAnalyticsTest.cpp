@@ -28,14 +28,14 @@ protected:
     BriskAnalytics& MakeRelay(bool withLevelSystem = true, bool withEvents = true) {
         engine::SceneObject& object = Create("Analytics");
         object.SetActive(false);
-        auto& relay = object.AddComponent<BriskAnalytics>();
+        auto& relay = *object.AddComponent<BriskAnalytics>();
         if (withLevelSystem) relay.levelSystem = levelSystem.get();
         if (withEvents) relay.gameStateEvents = events.get();
         object.SetActive(true);
         return relay;
     }
     GameStateManager& MakeManager() {
-        auto& manager = Create("GameState").AddComponent<GameStateManager>();
+        auto& manager = *Create("GameState").AddComponent<GameStateManager>();
         manager.gameStateEvents = events.get();
         manager.levelSystem = levelSystem.get();
         return manager;

@@ -26,7 +26,7 @@ TEST_F(GameSettingsHandlerTest, TheFrameRateIsAppliedOnceWhenCreated) {
     EXPECT_EQ(world().time().TargetFrameRate(), -1);  // the engine's own default: uncapped
     engine::SceneObject& object = Create("Settings");
     object.SetActive(false);
-    auto& handler = object.AddComponent<GameSettingsHandler>();
+    auto& handler = *object.AddComponent<GameSettingsHandler>();
     Step();
     EXPECT_EQ(world().time().TargetFrameRate(), -1);  // not created while inactive
     object.SetActive(true);

@@ -31,7 +31,7 @@ protected:
     T& MakeCallbacks() {
         engine::SceneObject& object = Create("Callbacks");
         object.SetActive(false);
-        T& made = object.AddComponent<T>();
+        T& made = *object.AddComponent<T>();
         made.gameStateEvents = events.get();
         auto note = [](const char* what) {
             return engine::Delegate<>::From([what] { g_raised.push_back(what); });
@@ -68,6 +68,26 @@ TEST_F(GameStateCallbacksTest, WhileDisabledNothingIsRaisedAndNothingIsReplayedL
     callbacks.SetEnabled(true);  // listening once, not twice
     events->TriggerPlayEvent();
     EXPECT_EQ(g_raised, (Strings{"over", "finished", "started"}));
+}
+
+TEST_F(GameStateCallbacksTest, OneSwitchedOffByAnEarlierListenerOfTheSameEventRaisesNothing) {
+    for (bool win : {true, false}) {
+        SCOPED_TRACE(win);
+        g_raised.clear();
+        events = std::make_unique<GameStateEvents>();
+        engine::Ref<GameStateCallbacks> callbacks;
+        // A scene reaction listening before it switches the level's objects off.
+        auto switchOff = engine::Delegate<>::From([&] { callbacks->SetEnabled(false); });
+        events->OnWin.AddListener(switchOff);
+        events->OnGameOver.AddListener(switchOff);
+        callbacks = &MakeCallbacks();
+        if (win)
+            events->TriggerWinEvent();
+        else
+            events->TriggerGameOverEvent();
+        EXPECT_EQ(g_raised, Strings{});
+        engine::World::Current()->DestroyImmediate(&callbacks->sceneObject());
+    }
 }
 
 TEST_F(GameStateCallbacksTest, TheSharedEventsReachADerivedComponentsOverride) {

@@ -28,7 +28,7 @@ protected:
         events->OnGameOver.AddListener(note("over"));
     }
     GameStateManager& MakeManager(bool autoPlay = true) {
-        auto& made = Create("GameState").AddComponent<GameStateManager>();
+        auto& made = *Create("GameState").AddComponent<GameStateManager>();
         made.gameStateEvents = events.get();
         made.levelSystem = levelSystem.get();
         made.autoPlayGame = autoPlay;
@@ -39,6 +39,15 @@ protected:
     std::unique_ptr<LevelSystem> levelSystem;
     Strings raised;
 };
+
+TEST_F(GameStateManagerTest, ADuplicateThatDestroysItselfGetsNoFirstFrame) {
+    MakeManager();
+    engine::Ref<GameStateManager> copy = &MakeManager();
+    ASSERT_TRUE(copy);  // goes at the end of the frame
+    Step(3);
+    EXPECT_FALSE(copy);
+    EXPECT_EQ(raised, Strings{"play"});
+}
 
 TEST_F(GameStateManagerTest, PlayIsRaisedOnTheFirstFrameAndOnEveryPlayCall) {
     struct Case {

@@ -70,7 +70,7 @@ protected:
     }
     engine::SceneObject* Canvas() {
         auto* screen = SimpleLoadingUIManager::Instance();
-        return screen ? screen->canvas.Get() : nullptr;
+        return screen && screen->canvas ? &screen->canvas->sceneObject() : nullptr;
     }
 
     LevelSystem* system = nullptr;
@@ -164,7 +164,7 @@ TEST_F(LevelSystemLoaderTest, EveryLevelBringsAFreshGameStateManager) {
 TEST_F(LevelSystemLoaderTest, ADerivedLoaderIsToldEverythingAndLetsGoWhenItShutsDown) {
     std::vector<engine::BuildListEntry> build = library().LoadBuildList();
     build[0].source = [this](engine::World& w, engine::Scene& s) {
-        w.CreateObject("Loader", s).AddComponent<NotingLoader>().Use(*system);
+        w.CreateObject("Loader", s).AddComponent<NotingLoader>()->Use(*system);
     };
     SetBuildList(build);
     world().scenes().LoadSceneNow(0);

@@ -50,13 +50,14 @@ TEST_F(TimeMotionHandlerTest, ALoadedLevelResetsToTheFirstManagersSpeedNotItsOwn
     Ref<TimeManager> levelCopy;
     SetBuildList({{"Main",
                    [](World& w, Scene& s) {
-                       auto& manager = w.CreateObject("Speed", s).AddComponent<TimeManager>();
+                       auto& manager = *w.CreateObject("Speed", s).AddComponent<TimeManager>();
                        manager.defaultTimeScale = 0.5f;
                        manager.defaultFixedTimeStep = 0.04f;
                    }},
                   {"Level", [&](World& w, Scene& s) {
                        AddHandler(w, s);
-                       levelCopy = &w.CreateObject("LevelSpeed", s).AddComponent<TimeManager>();
+                       levelCopy =
+                           w.CreateObject("LevelSpeed", s).AddComponent<TimeManager>().Get();
                        levelCopy->defaultTimeScale = 2.0f;
                    }}});
     world().scenes().LoadSceneNow(0);
