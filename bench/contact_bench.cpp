@@ -42,13 +42,13 @@ void BuildScene(World& world, int bodies) {
     world.scenes().CreateScene("Bench");
     SceneObject& floor = world.CreateObject("Floor");
     floor.transform().SetPosition({0, -1, 0});
-    floor.AddComponent<BoxCollider>().size = {400, 2, 400};
+    floor.AddComponent<BoxCollider>()->size = {400, 2, 400};
 
     for (int i = 0; i < bodies; ++i) {
         SceneObject& ball = world.CreateObject("Ball");
         ball.transform().SetPosition({float(i % 25) * 1.5f - 18.0f, 1.0f + float(i / 625) * 1.5f,
                                       float((i / 25) % 25) * 1.5f - 18.0f});
-        ball.AddComponent<SphereCollider>().radius = 0.5f;
+        ball.AddComponent<SphereCollider>()->radius = 0.5f;
         ball.AddComponent<RigidBody>();
         ball.AddComponent<CollisionEnterCounter>();
     }
@@ -56,7 +56,7 @@ void BuildScene(World& world, int bodies) {
         SceneObject& zone = world.CreateObject("Zone");
         zone.transform().SetPosition(
             {float(j % 10) * 3.5f - 16.0f, 0.5f, float(j / 10) * 7.0f - 16.0f});
-        auto& box = zone.AddComponent<BoxCollider>();
+        auto& box = *zone.AddComponent<BoxCollider>();
         box.size = {2, 2, 2};
         box.isTrigger = true;
         zone.AddComponent<TriggerEnterCounter>();

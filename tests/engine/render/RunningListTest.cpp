@@ -33,7 +33,7 @@ TEST_F(RunningListTest, GivesRunningComponentsInSceneWalkOrderWhateverOrderTheyS
     SceneObject& b = Create("B");
     SceneObject& c = Create("C");
     c.AddComponent<Light>();
-    Light& onA = a.AddComponent<Light>();
+    Light& onA = *a.AddComponent<Light>();
     b.AddComponent<Light>();
     c.AddComponent<Light>();  // a second light on C, after C's first
     EXPECT_EQ(Lights(), (std::vector<std::string>{"A", "B", "C", "C'"}));
@@ -58,7 +58,7 @@ TEST_F(RunningListTest, MainCameraIsTheFirstTaggedInSceneOrderNotTheFirstToRun) 
     SceneObject& second = Create("Second");
     for (SceneObject* object : {&first, &second})
         object->SetTag(Camera::MAIN_CAMERA_TAG);
-    Camera& early = first.AddComponent<Camera>();
+    Camera& early = *first.AddComponent<Camera>();
     early.SetEnabled(false);
     second.AddComponent<Camera>();
     early.SetEnabled(true);  // started running after the second one
