@@ -32,15 +32,14 @@ struct Pose {
 
 // The follow rule: move by the fraction t of the offset to the rest point behind `pre`,
 // where t grows with the offset, and turn the same fraction toward facing along it.
-Pose Follow(const Pose& current, const Pose& pre, const Vector3& interval, float spacing,
-            float lerpSpeed, float dt) {
+Pose Follow(const Pose& current, const Pose& pre, const Vector3& interval, const Vector3& up,
+            float spacing, float lerpSpeed, float dt) {
     Vector3 target = pre.position + pre.rotation * interval;
     Vector3 offset = target - current.position;
     float squared = glm::dot(offset, offset);
     float length = std::sqrt(squared);
-    Quaternion facing = squared >= MIN_DIRECTION_SQUARED
-                            ? engine::LookRotation(offset, engine::axis::UP)
-                            : engine::IdentityRotation();
+    Quaternion facing = squared >= MIN_DIRECTION_SQUARED ? engine::LookRotation(offset, up)
+                                                         : engine::IdentityRotation();
     float t = std::clamp(lerpSpeed * (length * dt / spacing), 0.0f, 1.0f);
     return {current.position + offset * t, engine::Nlerp(current.rotation, facing, t)};
 }
@@ -140,29 +139,48 @@ void Cable::UpdateFragments() {
         return;
     }
     float dt = world().time().DeltaTime();
+    // The walk works in the root's space, where the loose fragments' own local values are
+    // their placement: no trip through the parents per fragment. The rule is the same in any
+    // frame turned and moved from the world's (world up is turned with it); a root that
+    // was scaled or parented falls back to world space.
+    const Transform* root = fragmentsParent.Get();
+    bool rootSpace = root && !root->Parent() && root->LocalScale() == Vector3{1.0f};
+    Vector3 rootPosition = rootSpace ? root->LocalPosition() : Vector3{0.0f};
+    Quaternion rootRotation = rootSpace ? root->LocalRotation() : engine::IdentityRotation();
+    Quaternion toRoot = glm::conjugate(rootRotation);
+    Vector3 up = toRoot * engine::axis::UP;
     // Each fragment chases the placement its predecessor reached this frame; that placement
-    // is carried along the walk instead of being read back through the parents.
+    // is carried along the walk instead of being read back.
     bool atHead = true;
     Pose pre{};
     for (const Ref<SceneObject>& entry : _fragments) {
         SceneObject* fragment = entry.Get();
         if (!fragment) continue;  // destroyed by someone else: the next one follows the last live
         Transform& current = fragment->transform();
+        bool underRoot = rootSpace && current.Parent() == root;
+        Pose now = underRoot ? Pose{current.LocalPosition(), current.LocalRotation()}
+                             : Pose{toRoot * (current.Position() - rootPosition),
+                                    toRoot * current.Rotation()};
         if (atHead) {
-            pre = {current.Position(), current.Rotation()};
+            pre = now;
             atHead = false;
+            continue;
+        }
+        pre = Follow(now, pre, interval, up, spacing, lerpSpeed, dt);
+        if (underRoot) {
+            current.SetLocalPosition(pre.position);
+            current.SetLocalRotation(pre.rotation);
         } else {
-            Pose next = Follow({current.Position(), current.Rotation()}, pre, interval, spacing,
-                               lerpSpeed, dt);
-            current.SetPositionAndRotation(next.position, next.rotation);
-            pre = next;
+            current.SetPositionAndRotation(rootRotation * pre.position + rootPosition,
+                                           rootRotation * pre.rotation);
         }
     }
 }
 
 void Cable::UpdateFragment(Transform& current, const Transform& pre) const {
-    Pose next = Follow({current.Position(), current.Rotation()}, {pre.Position(), pre.Rotation()},
-                       interval, Spacing(interval), lerpSpeed, world().time().DeltaTime());
+    Pose next =
+        Follow({current.Position(), current.Rotation()}, {pre.Position(), pre.Rotation()}, interval,
+               engine::axis::UP, Spacing(interval), lerpSpeed, world().time().DeltaTime());
     current.SetPositionAndRotation(next.position, next.rotation);
 }
 
