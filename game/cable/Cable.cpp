@@ -31,15 +31,17 @@ struct Pose {
 };
 
 // The follow rule: move by the fraction t of the offset to the rest point behind `pre`,
-// where t grows with the offset, and turn the same fraction toward facing along it.
+// where t grows with the offset, and turn the same fraction toward facing along it. With world
+// up the look rotation takes its cheaper form.
 Pose Follow(const Pose& current, const Pose& pre, const Vector3& interval, const Vector3& up,
             float spacing, float lerpSpeed, float dt) {
     Vector3 target = pre.position + pre.rotation * interval;
     Vector3 offset = target - current.position;
     float squared = glm::dot(offset, offset);
     float length = std::sqrt(squared);
-    Quaternion facing = squared >= MIN_DIRECTION_SQUARED ? engine::LookRotation(offset, up)
-                                                         : engine::IdentityRotation();
+    Quaternion facing = squared < MIN_DIRECTION_SQUARED ? engine::IdentityRotation()
+                        : up == engine::axis::UP        ? engine::LookRotationWorldUp(offset)
+                                                        : engine::LookRotation(offset, up);
     float t = std::clamp(lerpSpeed * (length * dt / spacing), 0.0f, 1.0f);
     return {current.position + offset * t, engine::Nlerp(current.rotation, facing, t)};
 }
@@ -148,6 +150,7 @@ void Cable::UpdateFragments() {
     Vector3 rootPosition = rootSpace ? root->LocalPosition() : Vector3{0.0f};
     Quaternion rootRotation = rootSpace ? root->LocalRotation() : engine::IdentityRotation();
     Quaternion toRoot = glm::conjugate(rootRotation);
+    // Exactly world up for a root turned only about it, which takes the cheaper look rotation.
     Vector3 up = toRoot * engine::axis::UP;
     // Each fragment chases the placement its predecessor reached this frame; that placement
     // is carried along the walk instead of being read back.

@@ -31,11 +31,11 @@ protected:
     /// A plug at `at` turned by `yaw` degrees carrying a cable of `count` fragments. The plug
     /// is made inactive so the cable's fields are set before its creation runs. Its
     /// controller is switched off: the cable only reads its flag.
-    Cable& MakeCable(int count, Vector3 at = {0, 0, 0}, float yaw = 0.0f) {
+    Cable& MakeCable(int count, Vector3 at = {0, 0, 0}, float yaw = 0.0f, float pitch = 0.0f) {
         plug = &Create("Plug");
         plug->SetActive(false);
         plug->transform().SetPosition(at);
-        plug->transform().SetEulerAngles({0, yaw, 0});
+        plug->transform().SetEulerAngles({pitch, yaw, 0});
         controller = &plug->AddComponent<PlayerController>();
         controller->SetEnabled(false);
         Cable& made = plug->AddComponent<Cable>();
@@ -314,6 +314,50 @@ TEST_F(CableTest, AFragmentTurnsToFaceItsWayToItsPlaceAndOneOnItsPlaceKeepsItsRo
     Step(3);
     ExpectNear(still.Position(), placed, 0.0f);
     EXPECT_TRUE(engine::SameRotation(still.Rotation(), tilted, 0.0f));
+}
+
+// The frame step walks in the root's space and carries each new placement on to the next
+// fragment; it must give what the follow rule gives one fragment at a time in world space.
+TEST_F(CableTest, TheFrameStepMatchesTheFollowRuleFragmentByFragment) {
+    struct Case {
+        const char* name;
+        float yaw;
+        float pitch;  // a root that is not upright sees world up turned
+    };
+    const Case cases[] = {{"upright", 0, 0}, {"turned", 130, 0}, {"pitched", 40, 30}};
+    const Vector3 scatter[] = {{0, 0, 0}, {2, 1, 0}, {-1, -2, 3}, {0, 3, 0}, {0.5f, 0, 4}};
+    for (const Case& c : cases) {
+        RestartWorld();
+        fragmentTemplate = &Create("Fragment");
+        Cable& walked = MakeCable(5, {1, 2, 3}, c.yaw, c.pitch);
+        Cable& stepped = MakeCable(5, {1, 2, 3}, c.yaw, c.pitch);
+        stepped.SetEnabled(false);  // stepped by hand below
+        auto fragments = [](const Cable& of) {
+            std::vector<Transform*> list;
+            for (const Ref<SceneObject>& f : of.FragmentsLinked())
+                list.push_back(&f->transform());
+            return list;
+        };
+        std::vector<Transform*> a = fragments(walked), b = fragments(stepped);
+        for (size_t i = 1; i < a.size(); ++i) {
+            a[i]->Translate(scatter[i]);
+            b[i]->Translate(scatter[i]);
+        }
+        for (int frame = 0; frame < 30; ++frame) {
+            Vector3 swing{std::sin(float(frame) * 0.7f) * 0.6f, 0.1f, 0.3f};  // keeps it moving
+            walked.transform().Translate(swing);
+            stepped.transform().Translate(swing);
+            Step(1);
+            for (size_t i = 1; i < b.size(); ++i)
+                stepped.UpdateFragment(*b[i], *b[i - 1]);
+        }
+        for (size_t i = 1; i < a.size(); ++i) {
+            SCOPED_TRACE(std::string(c.name) + ", fragment " + std::to_string(i));
+            ExpectNear(a[i]->Position(), b[i]->Position(), 1e-4f);
+            ExpectNear(a[i]->Forward(), b[i]->Forward(), 1e-4f);
+            ExpectNear(a[i]->Up(), b[i]->Up(), 1e-4f);
+        }
+    }
 }
 
 TEST_F(CableTest, AZeroIntervalSetInCodeLogsOnceAndLeavesTheFragmentsWhereTheyAre) {
