@@ -59,14 +59,6 @@ Quaternion LookRotation(const Vector3& forward, const Vector3& up) {
     return glm::normalize(glm::quat_cast(glm::mat3(r, u, f)));
 }
 
-Quaternion Nlerp(const Quaternion& from, Quaternion to, float t) {
-    if (glm::dot(from, to) < 0.0f) to = -to;
-    Quaternion mixed(from.w + (to.w - from.w) * t, from.x + (to.x - from.x) * t,
-                     from.y + (to.y - from.y) * t, from.z + (to.z - from.z) * t);
-    float length = glm::length(mixed);
-    return length < 1e-12f ? IdentityRotation() : mixed / length;
-}
-
 Matrix4 TRS(const Vector3& position, const Quaternion& rotation, const Vector3& scale) {
     Matrix4 m = glm::mat4_cast(rotation);
     m[0] *= scale.x;

@@ -3,6 +3,7 @@
 // (rotation = Ry * Rx * Rz). Everything that turns angles into rotations goes through here.
 #pragma once
 
+#include <cmath>
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 
@@ -34,8 +35,39 @@ Quaternion AngleAxis(float degrees, const Vector3& axis);
 /// The rotation whose +Z is `forward` and whose +Y is as close to `up` as possible.
 /// A zero forward gives identity; an `up` parallel to `forward` picks another up.
 Quaternion LookRotation(const Vector3& forward, const Vector3& up = axis::UP);
+/// LookRotation(forward, axis::UP), the same within float rounding, built from the yaw and
+/// pitch half angles instead of a matrix: fewer square roots and no data-dependent branches
+/// for the common case. Forward (anti)parallel to up goes through LookRotation.
+inline Quaternion LookRotationWorldUp(const Vector3& forward) {
+    float horizontalSquared = forward.x * forward.x + forward.z * forward.z;
+    float length = std::sqrt(horizontalSquared + forward.y * forward.y);
+    float horizontal = std::sqrt(horizontalSquared);
+    // LookRotation's own thresholds: no direction, and a forward too close to up to take
+    // the right axis from (there the general form picks another up).
+    if (length < 1e-12f) return IdentityRotation();
+    if (horizontal < 1e-6f * length) return LookRotation(forward, axis::UP);
+    // Yaw about Y then pitch about X: q = (cy cx, cy sx, sy cx, -sy sx). Each half angle comes
+    // from its full angle's unnormalised (cos, sin) as (|v| + cos, sin), or as (sin, |v| - cos)
+    // when cos < 0, which is the same direction up to sign with no cancellation.
+    bool front = forward.z >= 0.0f;
+    float yawCos = front ? horizontal + forward.z : forward.x;
+    float yawSin = front ? forward.x : horizontal - forward.z;
+    float pitchCos = length + horizontal;  // pitch is within +-90 degrees: no cancellation
+    float pitchSin = -forward.y;
+    float scale = 1.0f / (std::sqrt(yawCos * yawCos + yawSin * yawSin) *
+                          std::sqrt(pitchCos * pitchCos + pitchSin * pitchSin));
+    return Quaternion(yawCos * pitchCos * scale, yawCos * pitchSin * scale,
+                      yawSin * pitchCos * scale, -yawSin * pitchSin * scale);
+}
+
 /// Linear interpolation along the shorter way, normalised.
-Quaternion Nlerp(const Quaternion& from, Quaternion to, float t);
+inline Quaternion Nlerp(const Quaternion& from, Quaternion to, float t) {
+    if (glm::dot(from, to) < 0.0f) to = -to;
+    Quaternion mixed(from.w + (to.w - from.w) * t, from.x + (to.x - from.x) * t,
+                     from.y + (to.y - from.y) * t, from.z + (to.z - from.z) * t);
+    float length = glm::length(mixed);
+    return length < 1e-12f ? IdentityRotation() : mixed / length;
+}
 
 /// Translation * rotation * scale.
 Matrix4 TRS(const Vector3& position, const Quaternion& rotation, const Vector3& scale);

@@ -51,6 +51,40 @@ TEST(Math, LookRotation) {
                {0, 1, 0});  // up parallel to forward
 }
 
+TEST(Math, LookRotationWorldUpTurnsTheAxesAsTheGeneralForm) {
+    struct Case {
+        const char* name;
+        Vector3 forward;
+    };
+    const Case cases[] = {
+        {"along +Z", {0, 0, 1}},
+        {"along -Z: yaw 180", {0, 0, -1}},
+        {"just left of -Z", {-1e-4f, 0, -1}},
+        {"just right of -Z", {1e-4f, 0, -1}},
+        {"along +X", {1, 0, 0}},
+        {"along -X", {-1, 0, 0}},
+        {"diagonal up", {1, 1, 1}},
+        {"back, down and left", {-2, -3, -0.5f}},
+        {"steep but still tilted", {2e-6f, 1, 0}},
+        {"near-vertical down, behind", {0, -1, -3e-6f}},
+        {"inside the vertical threshold", {1e-7f, 1, 0}},
+        {"straight up", {0, 1, 0}},
+        {"straight down, long", {0, -5, 0}},
+        {"long", {1e6f, 2e6f, -3e6f}},
+        {"short", {1e-8f, -2e-8f, 1e-8f}},
+        {"zero", {0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        Quaternion fast = LookRotationWorldUp(c.forward);
+        Quaternion general = LookRotation(c.forward, axis::UP);
+        EXPECT_NEAR(glm::length(fast), 1.0f, 1e-6f) << c.name;
+        // q and -q are the same rotation, so the axes are compared, not the components.
+        for (const Vector3& a : {axis::RIGHT, axis::UP, axis::FORWARD})
+            EXPECT_TRUE(Approximately(fast * a, general * a, 2e-6f))
+                << c.name << ": axis (" << a.x << ", " << a.y << ", " << a.z << ")";
+    }
+}
+
 TEST(Math, NlerpTakesTheShorterWay) {
     Quaternion a = EulerToRotation({0, 10, 0});
     Quaternion b = -EulerToRotation({0, 50, 0});  // same rotation, opposite sign
