@@ -46,7 +46,9 @@ std::vector<int>& Mesh::EditTriangles() {
 }
 
 void Mesh::RecalculateNormals() {
-    std::vector<Vector3> sums(_positions.size(), Vector3(0.0f));
+    // Summed in the normals' own storage, so a mesh rebuilt every frame keeps it.
+    std::vector<Vector3>& sums = _normals;
+    sums.assign(_positions.size(), Vector3(0.0f));
     const int count = int(_positions.size());
     for (size_t t = 0; t + 2 < _triangles.size(); t += 3) {
         int a = _triangles[t], b = _triangles[t + 1], c = _triangles[t + 2];
@@ -61,7 +63,6 @@ void Mesh::RecalculateNormals() {
         float length = glm::length(n);
         n = length > 1e-12f && std::isfinite(length) ? n / length : axis::UP;
     }
-    _normals = std::move(sums);
     MarkChanged();
 }
 

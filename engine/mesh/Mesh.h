@@ -53,7 +53,8 @@ public:
     std::vector<int>& EditTriangles();
 
     /// Normals from the triangles: each vertex gets the area-weighted sum of the normals of
-    /// the triangles that use it, normalised. Vertices used by none get (0, 1, 0).
+    /// the triangles that use it, normalised. Vertices used by none get (0, 1, 0). Written
+    /// into the normals' storage, which is kept when it is large enough.
     void RecalculateNormals();
     /// The box around all positions, recomputed on demand after a change.
     const Bounds& GetBounds() const;
