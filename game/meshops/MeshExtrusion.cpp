@@ -41,9 +41,11 @@ std::vector<Edge> ComputeOutline(const Mesh& mesh) {
 void Sweep(const Mesh& source, std::span<const Edge> outline, std::span<const Matrix4> matrices,
            Mesh& target, bool invertFaces) {
     target.SetName("extruded");
-    target.Clear();
     const size_t n = matrices.size();
-    if (n == 0) return;
+    if (n == 0) {
+        target.Clear();
+        return;
+    }
 
     const std::vector<Vector3>& srcPositions = source.Positions();
     const std::vector<Vector2>& srcUvs = source.Uvs();
@@ -52,10 +54,14 @@ void Sweep(const Mesh& source, std::span<const Edge> outline, std::span<const Ma
     const int V = int(srcPositions.size());
     const int ring = 2 * E;
     auto uvOf = [&](int vertex) { return srcUvs.empty() ? Vector2(0.0f) : srcUvs[vertex]; };
-    auto place = [](const Matrix4& m, const Vector3& p) { return Vector3(m * glm::vec4(p, 1.0f)); };
+    auto place = [](const Matrix4& m, const Vector3& p) {
+        return Vector3(m[0]) * p.x + Vector3(m[1]) * p.y + Vector3(m[2]) * p.z + Vector3(m[3]);
+    };
 
+    // Sized, not cleared: every element is written below, and the storage stays.
     std::vector<Vector3>& positions = target.EditPositions();
     std::vector<Vector2>& uvs = target.EditUvs();
+    std::vector<Vector3>& normals = target.EditNormals();
     std::vector<int>& triangles = target.EditTriangles();
     const size_t vertexCount = size_t(ring) * n + 2 * size_t(V);
     positions.resize(vertexCount);
@@ -81,7 +87,8 @@ void Sweep(const Mesh& source, std::span<const Edge> outline, std::span<const Ma
         }
 
     const size_t sourceFaces = srcTriangles.size() / 3;
-    triangles.resize((n - 1) * size_t(E) * 6 + sourceFaces * 6);
+    const size_t wallIndices = (n - 1) * size_t(E) * 6;
+    triangles.resize(wallIndices + sourceFaces * 6);
     size_t t = 0;
     auto emit = [&](int a, int b, int c) {
         if (invertFaces) std::swap(a, b);
@@ -103,7 +110,36 @@ void Sweep(const Mesh& source, std::span<const Edge> outline, std::span<const Ma
         emit(t1 + firstCap, t2 + firstCap, t0 + firstCap);
         emit(t0 + lastCap, t2 + lastCap, t1 + lastCap);
     }
-    target.RecalculateNormals();
+
+    // Normals as Mesh::RecalculateNormals makes them (each vertex: the normalised sum of its
+    // triangles' area-weighted normals), summed knowing the layout: a wall quad's two
+    // triangles are added to its four corners at once instead of index by index, which is
+    // what keeps a per-frame rebuild cheap.
+    normals.assign(vertexCount, Vector3(0.0f));
+    const float sign = invertFaces ? -1.0f : 1.0f;
+    for (size_t i = 0; i + 1 < n; ++i) {
+        const size_t b = size_t(ring) * i, m = b + size_t(ring);
+        for (size_t e = 0; e < size_t(E); ++e) {
+            const size_t a0 = b + 2 * e, b0 = a0 + 1, a1 = m + 2 * e, b1 = a1 + 1;
+            const Vector3 first =
+                glm::cross(positions[a1] - positions[a0], positions[b0] - positions[a0]) * sign;
+            const Vector3 second =
+                glm::cross(positions[b1] - positions[a1], positions[b0] - positions[a1]) * sign;
+            normals[a0] += first;
+            normals[b0] += first + second;
+            normals[a1] += first + second;
+            normals[b1] += second;
+        }
+    }
+    for (size_t k = wallIndices; k + 2 < triangles.size(); k += 3) {
+        const int a = triangles[k], b = triangles[k + 1], c = triangles[k + 2];
+        const Vector3 face = glm::cross(positions[b] - positions[a], positions[c] - positions[a]);
+        normals[a] += face;
+        normals[b] += face;
+        normals[c] += face;
+    }
+    for (Vector3& normal : normals)
+        normal = Mesh::NormalOfSum(normal);
 }
 
 }  // namespace MeshOperations

@@ -237,6 +237,24 @@ TEST(ExtrudedMeshBuilderTest, NoBuiltMeshHasANonFiniteAttribute) {
         }
 }
 
+TEST(ExtrudedMeshBuilderTest, NormalsAreThoseRecalculatedFromTheTrianglesWhateverTheBend) {
+    Mesh hexagon, target;
+    engine::Primitives::Polygon(hexagon, 6, 0.5f);
+    std::vector<Matrix4> bend;
+    for (int i = 0; i < 7; ++i)
+        bend.push_back(engine::TRS({std::sin(float(i)), 0.3f * float(i), float(i)},
+                                   engine::AngleAxis(25.0f * float(i), {0.2f, 1, 0}),
+                                   Vector3(1.0f + 0.2f * float(i % 3))));
+    ExtrudedMeshBuilder builder(hexagon, target);
+    builder.UpdateExtrusions(bend);
+    Mesh recalculated;
+    recalculated.CopyFrom(target);
+    recalculated.RecalculateNormals();
+    ASSERT_EQ(target.Normals().size(), recalculated.Normals().size());
+    for (size_t k = 0; k < target.Normals().size(); ++k)
+        ExpectNear(target.Normals()[k], recalculated.Normals()[k], 1e-5f);
+}
+
 TEST(ExtrudedSectionTest, AllFourFormsDescribeOnePlacement) {
     const engine::Quaternion turn = engine::AngleAxis(90.0f, engine::axis::UP);
     ExtrudedSection section({1, 2, 3}, turn, {2, 3, 4});
