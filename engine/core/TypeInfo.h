@@ -302,6 +302,21 @@ public:
         });
     }
 
+    /// A field whose value data files must get past `Check`, a function taking the value and
+    /// returning nullptr when it is fine or what was expected ("a vector that is not zero").
+    /// A value it refuses fails the file, naming the place; code may still set any value.
+    template <auto Member, auto Check>
+    TypeBuilder& CheckedField(std::string name) {
+        using Value = typename detail::MemberTraits<decltype(Member)>::Type;
+        static_assert(std::is_invocable_r_v<const char*, decltype(Check), const Value&>);
+        return AddField<Member>(std::move(name), [](Object& object, FieldReader& in) {
+            Value value{};
+            FieldOps<Value>::Read(value, in);
+            if (const char* expected = Check(value)) in.Fail(expected);
+            static_cast<T&>(object).*Member = value;
+        });
+    }
+
     /// A member function with no argument or one int, float, bool, string, enum (bound as
     /// its whole number; the operation checks the range) or object pointer.
     template <auto Method>

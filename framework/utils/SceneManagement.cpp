@@ -1,20 +1,12 @@
 #include "framework/utils/SceneManagement.h"
 
-#include <charconv>
-
 #include "engine/core/ClassState.h"
+#include "engine/core/FloatText.h"
 #include "engine/core/World.h"
 
 namespace BriskCore::Utils {
 
 namespace {
-// The shortest text that reads back as the same float: 90 for 90.0, 45.5 for 45.5.
-std::string FloatText(float value) {
-    char buffer[32];
-    auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value);
-    return error == std::errc() ? std::string(buffer, end) : std::to_string(value);
-}
-
 [[maybe_unused]] const bool g_resetRegistered =
     (engine::ClassState::OnReset(&SceneManagement::ResetClassState), true);
 }  // namespace
@@ -77,7 +69,8 @@ engine::Routine SceneManagement::LoadSceneAdditive(std::string sceneName) {
     // A scene the runtime does not know is refused (and logged there); it never counts.
     if (!operation) co_return;
     while (!operation->IsDone()) {
-        std::string line = "Loading scene: " + FloatText(operation->Progress() * 100.0f) + " %";
+        std::string line =
+            "Loading scene: " + engine::FloatText(operation->Progress() * 100.0f) + " %";
         world().log().Info(line);
         co_await engine::NextFrame();
     }

@@ -1,0 +1,28 @@
+// Shows a phone's charge as the fill of a UI image, every frame: 100 units fill it.
+#pragma once
+
+#include "engine/ui/Image.h"
+#include "game/common/MissingReferences.h"
+#include "game/interactables/Chargeable.h"
+
+class ChargeImg : public engine::Behaviour {
+public:
+    /// The phone to read.
+    engine::Ref<Chargeable> chargeable;
+    /// The image to fill.
+    engine::Ref<engine::Image> img;
+
+    /// img fill = currentCharge / 100.
+    void UpdateChargeText();
+    void Tick() override { UpdateChargeText(); }
+
+    static void Describe(engine::TypeBuilder<ChargeImg>& t) {
+        t.Base<engine::Behaviour>()
+            .Field<&ChargeImg::chargeable>("chargeable")
+            .Field<&ChargeImg::img>("img")
+            .Operation<&ChargeImg::UpdateChargeText>("UpdateChargeText");
+    }
+
+private:
+    MissingReferences _missing;
+};

@@ -1,0 +1,15 @@
+#include "game/interactables/ChargeText.h"
+
+#include <charconv>
+
+void ChargeText::UpdateChargeText() {
+    if (!_missing.Require(*this, bool(chargeable), "chargeable", "UpdateChargeText") ||
+        !_missing.Require(*this, bool(text), "text", "UpdateChargeText"))
+        return;
+    // Written into the label's own string, so an unchanged or shorter number allocates nothing.
+    char digits[16];
+    auto [end, error] = std::to_chars(digits, digits + sizeof digits, chargeable->CurrentCharge());
+    text->text.assign(digits, end);
+}
+
+REGISTER_TYPE(ChargeText);

@@ -1,0 +1,28 @@
+// Shows a phone's charge as a whole number on a 3D text label, every frame ("37").
+#pragma once
+
+#include "engine/ui/TextLabel3D.h"
+#include "game/common/MissingReferences.h"
+#include "game/interactables/Chargeable.h"
+
+class ChargeText : public engine::Behaviour {
+public:
+    /// The phone to read.
+    engine::Ref<Chargeable> chargeable;
+    /// The label to write.
+    engine::Ref<engine::TextLabel3D> text;
+
+    /// The label's text = currentCharge in decimal, nothing else.
+    void UpdateChargeText();
+    void Tick() override { UpdateChargeText(); }
+
+    static void Describe(engine::TypeBuilder<ChargeText>& t) {
+        t.Base<engine::Behaviour>()
+            .Field<&ChargeText::chargeable>("chargeable")
+            .Field<&ChargeText::text>("text")
+            .Operation<&ChargeText::UpdateChargeText>("UpdateChargeText");
+    }
+
+private:
+    MissingReferences _missing;
+};

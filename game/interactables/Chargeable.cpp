@@ -1,0 +1,156 @@
+#include "game/interactables/Chargeable.h"
+
+#include "engine/core/World.h"
+#include "engine/render/Camera.h"
+#include "engine/tween/Tweens.h"
+#include "game/flow/GameStateManager.h"
+
+namespace {
+// 100 charge units fill an image, whatever the phone's capacity.
+constexpr float FILL_UNITS = 100.0f;
+constexpr float PUSH_BACK_Z = 0.4f;
+constexpr float PUSH_SECONDS = 0.1f;
+constexpr float TIP_OVER_DEGREES = 90.0f;
+constexpr float TIP_OVER_SECONDS = 0.9f;
+constexpr double CELEBRATION_STEP_SECONDS = 0.7;
+constexpr float SHAKE_SECONDS = 0.65f;
+constexpr float SHAKE_STRENGTH = 0.1f;
+constexpr double BOLT_SECONDS = 0.2;
+constexpr float BOLT_SPREAD = 0.2f;
+constexpr float BOLT_HEIGHT = 0.7f;
+constexpr double HAPTIC_DELAY_SECONDS = 0.6;
+}  // namespace
+
+void Chargeable::Charge(int amount) {
+    if (_charged) return;
+    // Checked before any change, so a phone without its image is left as it was.
+    if (!_missing.Require(*this, bool(chargeImg), "chargeImg", "Charge")) return;
+    currentCharge += amount;
+    chargeImg->SetFillAmount(chargeImg->FillAmount() + float(amount) / FILL_UNITS);
+    if (currentCharge >= maxCharge) {
+        currentCharge = maxCharge;
+        if (levelEndPhone) {
+            if (GameStateManager* manager = GameStateManager::Instance()) manager->Win();
+            _charged = true;
+            if (currentCharge < 100)
+                LevelEndPhoneAnimation();
+            else
+                StartRoutine(LevelEndAnimations());
+            return;
+        }
+        PerformCharged();
+    }
+    OnCharging.Invoke();
+}
+
+void Chargeable::PerformCharged() {
+    if (!_missing.Require(*this, bool(_collider), "_collider", "PerformCharged")) return;
+    _collider->SetEnabled(false);
+    _charged = true;
+    OnCharged.Invoke();
+}
+
+void Chargeable::CollideWithCharger() {
+    if (levelEndPhone) return;
+    if (!_missing.Require(*this, bool(phoneGameObj), "phoneGameObj", "CollideWithCharger")) return;
+    if (phoneComeFront && phoneGoBack) phoneComeFront.Kill(true);
+    phoneGoBack = world()
+                      .Service<engine::Tweens>()
+                      .LocalMoveZ(*phoneGameObj, PUSH_BACK_Z, PUSH_SECONDS)
+                      .SetEase(engine::Ease::Linear);
+}
+
+void Chargeable::CollideExitCharger() {
+    if (levelEndPhone) return;
+    if (!_missing.Require(*this, bool(phoneGameObj), "phoneGameObj", "CollideExitCharger")) return;
+    if (phoneComeFront && phoneGoBack) phoneGoBack.Kill(true);
+    phoneComeFront = world()
+                         .Service<engine::Tweens>()
+                         .LocalMoveZ(*phoneGameObj, 0.0f, PUSH_SECONDS)
+                         .SetEase(engine::Ease::Linear);
+}
+
+void Chargeable::LevelEndPhoneAnimation() {
+    engine::Transform* parent = transform().Parent();
+    if (!parent) {
+        _missing.ErrorOnce(*this, "LevelEndPhoneAnimation.parent",
+                           "the phone has no parent to tip over; LevelEndPhoneAnimation does "
+                           "nothing");
+        return;
+    }
+    world()
+        .Service<engine::Tweens>()
+        .LocalRotate(*parent, {TIP_OVER_DEGREES, 0.0f, 0.0f}, TIP_OVER_SECONDS,
+                     engine::RotateMode::LocalAxisAdd)
+        .SetEase(engine::Ease::InCubic);
+}
+
+engine::Routine Chargeable::LevelEndAnimations() {
+    const char* operation = "LevelEndAnimations";
+    if (!_missing.Require(*this, bool(levelEndCanvas), "levelEndCanvas", operation) ||
+        !_missing.Require(*this, bool(levelEndFullCharge), "levelEndFullCharge", operation) ||
+        !_missing.Require(*this, bool(_hapticSystem), "_hapticSystem", operation))
+        co_return;
+    OnCharging.Invoke();
+    if (levelEndCanvas) levelEndCanvas->SetActive(false);
+    if (levelEndFullCharge) levelEndFullCharge->SetActive(true);
+    ShakeMainCamera();
+    RequestWarningHaptic();
+    co_await engine::WaitSeconds(CELEBRATION_STEP_SECONDS);
+    OnCharging.Invoke();
+    ShakeMainCamera();
+    RequestWarningHaptic();
+    co_await engine::WaitSeconds(CELEBRATION_STEP_SECONDS);
+    OnCharged.Invoke();
+}
+
+void Chargeable::ShakeMainCamera() {
+    engine::Camera* camera = engine::Camera::Main(world());
+    if (!camera) {
+        _missing.ErrorOnce(*this, "ShakeMainCamera",
+                           "no main camera to shake; the celebration goes on without it");
+        return;
+    }
+    world()
+        .Service<engine::Tweens>()
+        .ShakePosition(camera->transform(), SHAKE_SECONDS,
+                       {SHAKE_STRENGTH, SHAKE_STRENGTH, SHAKE_STRENGTH}, 10, 90.0f, false, true)
+        .SetEase(engine::Ease::Linear);
+}
+
+void Chargeable::RequestWarningHaptic() {
+    // A listener of OnCharging may have destroyed the asset since the routine began.
+    if (_missing.Require(*this, bool(_hapticSystem), "_hapticSystem", "LevelEndAnimations"))
+        _hapticSystem->TriggerWarning();
+}
+
+void Chargeable::BoltEffects() {
+    if (_chargeStart || _charged) return;
+    if (!_missing.Require(*this, bool(boltEffect), "boltEffect", "BoltEffects")) return;
+    _chargeStart = true;
+    StartRoutine(EffectSpawner());
+}
+
+engine::Routine Chargeable::EffectSpawner() {
+    while (_chargeStart) {
+        if (!_missing.Require(*this, bool(boltEffect), "boltEffect", "EffectSpawner")) co_return;
+        engine::Vector3 p = transform().LocalPosition();
+        float r = world().random().Range(-BOLT_SPREAD, BOLT_SPREAD);
+        engine::SceneObject& bolt = world().Instantiate(*boltEffect, transform().Position(),
+                                                        engine::IdentityRotation(), &transform());
+        bolt.transform().SetLocalPosition({p.x + r, p.y + BOLT_HEIGHT, p.z});
+        co_await engine::WaitSeconds(BOLT_SECONDS);
+    }
+}
+
+void Chargeable::StayForHaptic() {
+    StartRoutine(HapticNumerator());
+}
+
+engine::Routine Chargeable::HapticNumerator() {
+    co_await engine::WaitSeconds(HAPTIC_DELAY_SECONDS);
+    if (_missing.Require(*this, bool(_hapticSystem), "_hapticSystem", "StayForHaptic"))
+        _hapticSystem->TriggerHeavyImpact();
+}
+
+REGISTER_TYPE(Chargeable);

@@ -1,0 +1,115 @@
+// A phone the charger plug charges by resting against it. Each accepted Charge adds to an
+// integer charge and advances the fill image by amount / 100 (100 units fill an image,
+// whatever maxCharge is), until the phone is full; a full phone refuses further charge.
+// A regular phone switches its collider off when full (so the plug stops touching it) and
+// raises OnCharged, then OnCharging. The level-end phone (levelEndPhone set, tagged
+// "LevelEndPhone") wins the level through the game-state manager when full, then tips over
+// (capacity below 100) or celebrates (100 and more); the cable also tips it over when it runs
+// out after the end zone. While the plug is in, a regular phone's body is pushed back along
+// its local z, and comes forward again when the plug leaves.
+#pragma once
+
+#include "engine/core/EventHook.h"
+#include "engine/core/SceneObject.h"
+#include "engine/physics/Collider.h"
+#include "engine/tween/TweenHandle.h"
+#include "engine/ui/Image.h"
+#include "game/common/MissingReferences.h"
+#include "game/feedback/HapticSystem.h"
+
+class Chargeable : public engine::Behaviour {
+public:
+    /// Level-end phone: shown until the celebration starts, then deactivated.
+    engine::Ref<engine::SceneObject> levelEndCanvas;
+    /// Level-end phone: activated when the celebration starts.
+    engine::Ref<engine::SceneObject> levelEndFullCharge;
+    /// Bolt effect template, spawned above the phone while bolts are on.
+    engine::Ref<engine::SceneObject> boltEffect;
+    /// The phone body the push-back tweens move.
+    engine::Ref<engine::Transform> phoneGameObj;
+    /// This is the level-end phone.
+    bool levelEndPhone = false;
+    /// The fill indicator each accepted charge advances.
+    engine::Ref<engine::Image> chargeImg;
+    /// Capacity, charge units.
+    int maxCharge = 100;
+    /// Current charge, charge units.
+    int currentCharge = 5;
+    /// The last push-back and come-front tweens; never cleared once set.
+    engine::TweenHandle phoneGoBack;
+    engine::TweenHandle phoneComeFront;
+    /// Raised when a regular phone becomes full, and at the end of the celebration.
+    engine::EventHook<> OnCharged;
+    /// No operation raises it; for level bindings.
+    engine::EventHook<> ChargedHaptic;
+    /// Raised after each accepted charge of a regular phone, and twice in the celebration.
+    engine::EventHook<> OnCharging;
+
+    bool Charged() const { return _charged; }
+    int MaxCharge() const { return maxCharge; }
+    int CurrentCharge() const { return currentCharge; }
+
+    /// Adds charge (the charger calls it once per stack).
+    void Charge(int amount);
+    /// Set currentCharge to the value, nothing else; for level bindings.
+    void SetChargeAmount(int amount) { currentCharge = amount; }
+    void UpdateCurrentCharge(int charge) { currentCharge = charge; }
+    /// The plug has started charging this phone: push the body back to local z 0.4.
+    void CollideWithCharger();
+    /// The plug has stopped charging this phone: bring the body forward to local z 0.
+    void CollideExitCharger();
+    /// Completion of a regular phone: collider off, charged, OnCharged.
+    void PerformCharged();
+    /// The tip-over: the parent turns 90 degrees more about its own x over 0.9 s.
+    void LevelEndPhoneAnimation();
+    /// Switches the bolt spawner on (not once full) / off.
+    void BoltEffects();
+    void BoltEffectStop() { _chargeStart = false; }
+    /// One heavy haptic 0.6 s from now.
+    void StayForHaptic();
+
+    /// The celebration: OnCharging with shakes and haptics at 0 and 0.7 s, OnCharged at 1.4 s.
+    engine::Routine LevelEndAnimations();
+    /// While the spawner is on: one bolt every 0.2 s, 0.7 above the phone.
+    engine::Routine EffectSpawner();
+    engine::Routine HapticNumerator();
+
+    static void Describe(engine::TypeBuilder<Chargeable>& t) {
+        t.Base<engine::Behaviour>()
+            .Field<&Chargeable::levelEndCanvas>("levelEndCanvas")
+            .Field<&Chargeable::levelEndFullCharge>("levelEndFullCharge")
+            .Field<&Chargeable::_hapticSystem>("_hapticSystem")
+            .Field<&Chargeable::boltEffect>("boltEffect")
+            .Field<&Chargeable::phoneGameObj>("phoneGameObj")
+            .Field<&Chargeable::_collider>("_collider")
+            .Field<&Chargeable::levelEndPhone>("levelEndPhone")
+            .Field<&Chargeable::chargeImg>("chargeImg")
+            .Field<&Chargeable::maxCharge>("maxCharge")
+            .Field<&Chargeable::currentCharge>("currentCharge")
+            .Field<&Chargeable::_chargeStart>("_chargeStart")
+            .Field<&Chargeable::_charged>("_charged")
+            .Field<&Chargeable::OnCharged>("OnCharged")
+            .Field<&Chargeable::ChargedHaptic>("ChargedHaptic")
+            .Field<&Chargeable::OnCharging>("OnCharging")
+            .Operation<&Chargeable::Charge>("Charge")
+            .Operation<&Chargeable::SetChargeAmount>("SetChargeAmount")
+            .Operation<&Chargeable::UpdateCurrentCharge>("UpdateCurrentCharge")
+            .Operation<&Chargeable::CollideWithCharger>("CollideWithCharger")
+            .Operation<&Chargeable::CollideExitCharger>("CollideExitCharger")
+            .Operation<&Chargeable::PerformCharged>("PerformCharged")
+            .Operation<&Chargeable::LevelEndPhoneAnimation>("LevelEndPhoneAnimation")
+            .Operation<&Chargeable::BoltEffects>("BoltEffects")
+            .Operation<&Chargeable::BoltEffectStop>("BoltEffectStop")
+            .Operation<&Chargeable::StayForHaptic>("StayForHaptic");
+    }
+
+private:
+    void ShakeMainCamera();
+    void RequestWarningHaptic();
+
+    engine::Ref<HapticSystem> _hapticSystem;
+    engine::Ref<engine::Collider> _collider;
+    bool _chargeStart = false;  // the bolt spawner is on
+    bool _charged = false;      // full; set once, never cleared
+    MissingReferences _missing;
+};

@@ -1,0 +1,19 @@
+#include "game/player/InputProvider.h"
+
+#include "engine/core/World.h"
+
+void InputProvider::Tick() {
+    if (!_missing.Require(*this, bool(playerInputData), "playerInputData", "Tick") ||
+        !_missing.Require(*this, bool(joystick), "joystick", "Tick"))
+        return;
+    const engine::Pointer& pointer = world().pointer();
+    if (pointer.WentUp()) {
+        playerInputData->OnReleased.Invoke();
+        if (!playerInputData || !joystick) return;  // a listener may have destroyed either
+    }
+    playerInputData->Horizontal = joystick->Horizontal();
+    playerInputData->Vertical = joystick->Vertical();
+    playerInputData->Holding = pointer.Held();
+}
+
+REGISTER_TYPE(InputProvider);

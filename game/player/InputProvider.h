@@ -1,0 +1,30 @@
+// The input relay: every frame copies the joystick's axes and the pointer state into the
+// shared PlayerInputData, and raises its OnReleased in the frame the pointer is let go. It
+// runs after the joystick and before every ordinary component (execution order), so the
+// plug's controller steers with this frame's input.
+#pragma once
+
+#include "engine/core/Component.h"
+#include "game/common/MissingReferences.h"
+#include "game/player/PlayerInputData.h"
+#include "game/player/ScreenSpaceJoytick.h"
+
+class InputProvider : public engine::Behaviour {
+public:
+    /// The joystick to read.
+    engine::Ref<ScreenSpaceJoytick> joystick;
+    /// The asset to write.
+    engine::Ref<PlayerInputData> playerInputData;
+
+    void Tick() override;
+
+    static void Describe(engine::TypeBuilder<InputProvider>& t) {
+        t.Base<engine::Behaviour>()
+            .ExecutionOrder(-100)
+            .Field<&InputProvider::joystick>("joystick")
+            .Field<&InputProvider::playerInputData>("playerInputData");
+    }
+
+private:
+    MissingReferences _missing;
+};

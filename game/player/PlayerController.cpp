@@ -1,0 +1,69 @@
+#include "game/player/PlayerController.h"
+
+#include <algorithm>
+
+#include "engine/core/World.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/Collision.h"
+#include "engine/tween/Tweens.h"
+
+namespace {
+constexpr const char* OBSTACLE_TAG = "Obstacle";
+constexpr const char* END_ZONE_TAG = "FirstTrigger";
+constexpr float YAW_SECONDS = 0.1f;
+constexpr float GLIDE_SECONDS = 0.15f;
+}  // namespace
+
+void PlayerController::OnFirstFrame() {
+    _myTransform = &transform();
+}
+
+void PlayerController::Tick() {
+    if (!_missing.Require(*this, bool(playerInputData), "playerInputData", "Tick")) return;
+    horizontalInput = playerInputData->Horizontal;
+    Rotate(horizontalInput);
+    Move(horizontalInput);
+}
+
+void PlayerController::Rotate(float input) {
+    if (!canRotate) return;
+    float limit = float(maxRotationAngle);
+    float yaw = std::clamp(rotSpeed * input, -limit, limit);
+    rotateTween = world().Service<engine::Tweens>().LocalRotate(
+        transform(), {0.0f, yaw, 0.0f}, YAW_SECONDS, engine::RotateMode::Fast);
+}
+
+void PlayerController::Move(float input) {
+    if (!canMove) return;
+    if (!_missing.Require(*this, bool(rb), "rb", "Move")) return;
+    engine::Transform* parent = transform().Parent();
+    if (!parent) {
+        _missing.ErrorOnce(*this, "Move.parent",
+                           "the plug has no parent to steer across; Move does nothing");
+        return;
+    }
+    rb->SetVelocity(parent->Right() * input * horizontalMoveAmount);
+}
+
+void PlayerController::OnTriggerEnter(engine::Collider& other) {
+    if (!other.sceneObject().CompareTag(END_ZONE_TAG)) return;
+    firstTrigger = true;
+    if (_missing.Require(*this, bool(rb), "rb", "OnTriggerEnter")) rb->isKinematic = true;
+    canRotate = false;
+    canMove = false;
+    engine::Tweens& tweens = world().Service<engine::Tweens>();
+    tweens.LocalMoveX(transform(), 0.0f, GLIDE_SECONDS).SetEase(engine::Ease::Linear);
+    tweens.LocalRotate(transform(), {0.0f, 0.0f, 0.0f}, YAW_SECONDS, engine::RotateMode::Fast);
+}
+
+void PlayerController::OnCollisionStay(const engine::Collision& collision) {
+    if (!collision.collider().sceneObject().CompareTag(OBSTACLE_TAG)) return;
+    if (rotateTween) rotateTween.Kill(true);
+    canRotate = false;
+}
+
+void PlayerController::OnCollisionExit(const engine::Collision& collision) {
+    if (collision.collider().sceneObject().CompareTag(OBSTACLE_TAG)) canRotate = true;
+}
+
+REGISTER_TYPE(PlayerController);

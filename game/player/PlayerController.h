@@ -1,0 +1,72 @@
+// Steers the charger plug. The plug is a child of an object a track follower carries along
+// the road; every frame this sets the plug's body velocity along the parent's right axis
+// (the whole velocity is replaced) and starts a short yaw tween toward the drag. Touching an
+// "Obstacle" locks turning (the newest yaw tween jumps to its end); the end zone, a trigger
+// tagged "FirstTrigger", stops the plug for the rest of the level, glides it back to the
+// centre line and straightens it. Cable reads `firstTrigger` when it runs out.
+#pragma once
+
+#include "engine/physics/RigidBody.h"
+#include "engine/tween/TweenHandle.h"
+#include "game/common/MissingReferences.h"
+#include "game/player/PlayerInputData.h"
+
+class PlayerController : public engine::Behaviour {
+public:
+    /// The plug has entered the end zone; never cleared.
+    bool firstTrigger = false;
+    /// The most recently started yaw tween.
+    engine::TweenHandle rotateTween;
+    /// The horizontal input read this frame, -1..1.
+    float horizontalInput = 0.0f;
+    /// Turning toward the drag is allowed.
+    bool canRotate = true;
+    /// The plug's physics body.
+    engine::Ref<engine::RigidBody> rb;
+    /// Sideways speed per unit of input, units per second.
+    float horizontalMoveAmount = 1.0f;
+    /// Configurable; no operation reads it.
+    float horizontalLerpSpeed = 1.0f;
+    /// Configurable; no operation reads it (the sideways position is not clamped).
+    float localXLimit = 1.5f;
+    /// Yaw limit either way, degrees.
+    int maxRotationAngle = 45;
+    /// Yaw per unit of input, degrees.
+    float rotSpeed = 10.0f;
+    /// Where the input comes from.
+    engine::Ref<PlayerInputData> playerInputData;
+    /// Sideways motion is allowed; cleared at the end zone.
+    bool canMove = true;
+
+    /// Turns the plug to yaw rotSpeed x input, clamped to +-maxRotationAngle, over 0.1 s.
+    void Rotate(float input);
+    /// Sets the body's velocity to the parent's right axis x input x horizontalMoveAmount.
+    void Move(float input);
+
+    void OnFirstFrame() override;
+    void Tick() override;
+    void OnTriggerEnter(engine::Collider& other) override;
+    void OnCollisionStay(const engine::Collision& collision) override;
+    void OnCollisionExit(const engine::Collision& collision) override;
+
+    static void Describe(engine::TypeBuilder<PlayerController>& t) {
+        t.Base<engine::Behaviour>()
+            .Field<&PlayerController::firstTrigger>("firstTrigger")
+            .Field<&PlayerController::horizontalInput>("horizontalInput")
+            .Field<&PlayerController::canRotate>("canRotate")
+            .Field<&PlayerController::rb>("rb")
+            .Field<&PlayerController::horizontalMoveAmount>("horizontalMoveAmount")
+            .Field<&PlayerController::horizontalLerpSpeed>("horizontalLerpSpeed")
+            .Field<&PlayerController::localXLimit>("localXLimit")
+            .Field<&PlayerController::maxRotationAngle>("maxRotationAngle")
+            .Field<&PlayerController::rotSpeed>("rotSpeed")
+            .Field<&PlayerController::playerInputData>("playerInputData")
+            .Field<&PlayerController::canMove>("canMove")
+            .Operation<&PlayerController::Rotate>("Rotate")
+            .Operation<&PlayerController::Move>("Move");
+    }
+
+private:
+    engine::Ref<engine::Transform> _myTransform;  // cached on the first frame
+    MissingReferences _missing;
+};

@@ -1,0 +1,3 @@
+#include "game/player/PlayerInputData.h"
+
+REGISTER_TYPE(PlayerInputData);

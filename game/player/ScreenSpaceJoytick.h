@@ -1,0 +1,75 @@
+// The whole screen as a drag pad: turns the movement of the primary pointer (button 0, the
+// first touch) since the previous frame into two axes, Horizontal and Vertical, each -1..1.
+// The reference point moves to the pointer at the end of every drag frame, so a finger held
+// still gives 0 on both axes. Both axes are measured in screen widths, so a movement of one
+// screen width gives the same magnitude across or up the screen on any aspect ratio.
+// InputProvider copies the axes into PlayerInputData every frame; it runs after this type
+// (execution order), so it reads this frame's values.
+#pragma once
+
+#include "engine/core/Component.h"
+
+class ScreenSpaceJoytick : public engine::Behaviour {
+public:
+    /// Fraction of the screen width one frame's movement must cover to reach an axis of 1.
+    float screenThresholdRatio = 0.5f;
+    /// Dead zone: an axis whose magnitude is at most this reads 0.
+    float minThreshold = 0.02f;
+    /// Smoothing uses the real frame delta instead of the scaled one.
+    bool useUnscaledDeltaTime = false;
+    /// The axes approach the per-frame values at the lerp speeds instead of taking them.
+    bool useSmoothInput = false;
+    /// Interpolation rate per second of the horizontal axis (smoothing only).
+    float xLerpSpeed = 5.0f;
+    /// Interpolation rate per second of the vertical axis (smoothing only).
+    float yLerpSpeed = 5.0f;
+    /// Write both axes to the log every frame: "hor : <h> , ver : <v>".
+    bool debug = false;
+
+    float Horizontal() const { return _horizontal; }
+    float Vertical() const { return _vertical; }
+    /// The real frame delta with useUnscaledDeltaTime, the scaled one otherwise, seconds.
+    float DeltaTime() const;
+
+    /// Reads the screen size, once: both divisors are the screen width.
+    void Setup();
+    /// One sampling step: press, release, drag, dead zone, log.
+    void UpdateAllData();
+    void HandleMouseDown();
+    void HandleMouseUp();
+    void HandleMouseDrag();
+    float ScaleInActualRatio(float value) const { return value / screenThresholdRatio; }
+    void UpdateStartPositionX();
+    void UpdateStartPositionY();
+
+    void OnFirstFrame() override { Setup(); }
+    void Tick() override { UpdateAllData(); }
+
+    static void Describe(engine::TypeBuilder<ScreenSpaceJoytick>& t) {
+        t.Base<engine::Behaviour>()
+            .ExecutionOrder(-200)
+            .Field<&ScreenSpaceJoytick::screenThresholdRatio>("screenThresholdRatio")
+            .Field<&ScreenSpaceJoytick::minThreshold>("minThreshold")
+            .Field<&ScreenSpaceJoytick::useUnscaledDeltaTime>("useUnscaledDeltaTime")
+            .Field<&ScreenSpaceJoytick::useSmoothInput>("useSmoothInput")
+            .Field<&ScreenSpaceJoytick::xLerpSpeed>("xLerpSpeed")
+            .Field<&ScreenSpaceJoytick::yLerpSpeed>("yLerpSpeed")
+            .Field<&ScreenSpaceJoytick::_horizontal>("_horizontal")
+            .Field<&ScreenSpaceJoytick::_vertical>("_vertical")
+            .Field<&ScreenSpaceJoytick::_screenXSize>("_screenXSize")
+            .Field<&ScreenSpaceJoytick::_screenYSize>("_screenYSize")
+            .Field<&ScreenSpaceJoytick::_dragging>("_dragging")
+            .Field<&ScreenSpaceJoytick::_startX>("_startX")
+            .Field<&ScreenSpaceJoytick::_startY>("_startY")
+            .Field<&ScreenSpaceJoytick::debug>("debug");
+    }
+
+private:
+    float _horizontal = 0.0f;
+    float _vertical = 0.0f;
+    float _screenXSize = 0.0f;  // pixels: divides pointer x
+    float _screenYSize = 0.0f;  // pixels: divides pointer y (the screen width too)
+    bool _dragging = false;     // a press began while running and has not been released
+    float _startX = 0.0f;       // normalised pointer x at the previous sample
+    float _startY = 0.0f;
+};

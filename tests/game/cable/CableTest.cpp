@@ -1,0 +1,360 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "engine/tween/Tweens.h"
+#include "game/cable/Cable.h"
+#include "game/flow/GameStateManager.h"
+#include "game/interactables/Chargeable.h"
+#include "support/MathExpect.h"
+#include "support/WorldFixture.h"
+
+using engine::LogLevel;
+using engine::Quaternion;
+using engine::Ref;
+using engine::SceneObject;
+using engine::Transform;
+using engine::Vector3;
+using testing_support::ExpectNear;
+
+namespace {
+
+class CableTest : public testing_support::WorldFixture {
+protected:
+    void SetUp() override {
+        WorldFixture::SetUp();
+        delta = 1.0 / 60.0;
+        fragmentTemplate = &Create("Fragment");
+        fragmentTemplate->transform().SetPosition({5, 5, 5});
+    }
+
+    /// A plug at `at` turned by `yaw` degrees carrying a cable of `count` fragments. The plug
+    /// is made inactive so the cable's fields are set before its creation runs. Its
+    /// controller is switched off: the cable only reads its flag.
+    Cable& MakeCable(int count, Vector3 at = {0, 0, 0}, float yaw = 0.0f) {
+        plug = &Create("Plug");
+        plug->SetActive(false);
+        plug->transform().SetPosition(at);
+        plug->transform().SetEulerAngles({0, yaw, 0});
+        controller = &plug->AddComponent<PlayerController>();
+        controller->SetEnabled(false);
+        Cable& made = plug->AddComponent<Cable>();
+        made.fragmentCount = count;
+        made.fragmentTemplate = fragmentTemplate;
+        SetField(made, "_playerController", Ref<PlayerController>(controller));
+        made.OnNewFragmentAdded.AddListener(
+            engine::Delegate<SceneObject*>::From([this, &made](SceneObject* added) {
+                addedLocalPositions.push_back(added->transform().LocalPosition());
+                lengthsWhenAdded.push_back(made.FragmentsLinked().size());
+            }));
+        made.OnFragmentsFinished.AddListener(
+            engine::Delegate<>::From([this] { ++fragmentsFinished; }));
+        cable = &made;
+        plug->SetActive(true);
+        return made;
+    }
+
+    template <class V>
+    static void SetField(Cable& target, const char* name, V value) {
+        *static_cast<V*>(engine::TypeOf<Cable>().FindField(name)->address(target)) = value;
+    }
+
+    std::vector<Vector3> Positions() const {
+        std::vector<Vector3> positions;
+        for (const Ref<SceneObject>& f : cable->FragmentsLinked())
+            positions.push_back(f->transform().Position());
+        return positions;
+    }
+    Transform& FragmentAt(size_t index) const { return cable->Fragments().at(index)->transform(); }
+
+    SceneObject* fragmentTemplate = nullptr;
+    SceneObject* plug = nullptr;
+    PlayerController* controller = nullptr;
+    Cable* cable = nullptr;
+    std::vector<Vector3> addedLocalPositions;
+    std::vector<size_t> lengthsWhenAdded;
+    int fragmentsFinished = 0;
+};
+
+TEST_F(CableTest, CreationLaysTheFragmentsBehindThePlugAlongItsBackwardAxis) {
+    MakeCable(4, {1, 0, 2}, 90.0f);  // facing +X: backward is -X
+
+    // One hook per fragment, raised while the chain grows and before the fragment is moved
+    // from the template's own placement.
+    EXPECT_EQ(lengthsWhenAdded, (std::vector<size_t>{1, 2, 3, 4}));
+    ASSERT_EQ(addedLocalPositions.size(), 4u);
+    ExpectNear(addedLocalPositions[0], {0, 0, 0});  // the head snapped to the plug first
+    for (size_t i = 1; i < 4; ++i)
+        ExpectNear(addedLocalPositions[i], {5, 5, 5});
+
+    std::vector<Vector3> positions = Positions();
+    ASSERT_EQ(positions.size(), 4u);
+    for (size_t i = 0; i < 4; ++i)
+        ExpectNear(positions[i], {1.0f - float(i), 0, 2});
+
+    Transform& head = FragmentAt(0);
+    EXPECT_EQ(head.Parent(), &plug->transform());
+    ExpectNear(head.LocalPosition(), {0, 0, 0});
+    ASSERT_TRUE(cable->fragmentsParent);
+    Transform& root = *cable->fragmentsParent;
+    EXPECT_EQ(root.sceneObject().Name(), "CableFragments");
+    EXPECT_EQ(root.Parent(), nullptr);
+    EXPECT_EQ(&root.sceneObject().scene(), &plug->scene());
+    ExpectNear(root.Position(), {1, 0, 2});
+    for (size_t i = 1; i < 4; ++i)
+        EXPECT_EQ(FragmentAt(i).Parent(), &root);
+}
+
+TEST_F(CableTest, AddingAtThePlugEndSnapsTheNewHeadAndLeavesTheOldOneInPlace) {
+    MakeCable(2);
+    plug->transform().SetPosition({0, 0, 3});  // the plug moved on; the old head went with it
+    Ref<SceneObject> oldHead = cable->Fragments()[0];
+    SceneObject* added = cable->AddNewFragmentToFirst();
+    ASSERT_NE(added, nullptr);
+    std::vector<Ref<SceneObject>> chain = cable->Fragments();
+    ASSERT_EQ(chain.size(), 3u);
+    EXPECT_EQ(chain[0].Get(), added);
+    EXPECT_EQ(chain[1], oldHead);
+    EXPECT_EQ(added->transform().Parent(), &plug->transform());
+    ExpectNear(added->transform().Position(), {0, 0, 3});
+    EXPECT_EQ(oldHead->transform().Parent(), cable->fragmentsParent.Get());
+    ExpectNear(oldHead->transform().Position(), {0, 0, 3});
+
+    Step(30);  // the old head slides back behind the new one
+    EXPECT_LT(oldHead->transform().Position().z, 2.5f);
+
+    SceneObject* tail = cable->AddNewFragmentToLast();
+    EXPECT_EQ(cable->Fragments().back().Get(), tail);
+    EXPECT_EQ(tail->transform().Parent(), cable->fragmentsParent.Get());
+}
+
+TEST_F(CableTest, RemovalDestroysAtOnceAndItsHookStillSeesTheEntry) {
+    struct Case {
+        const char* name;
+        bool fromFirst;
+    };
+    for (const Case& c : {Case{"plug end", true}, Case{"free end", false}}) {
+        RestartWorld();
+        fragmentTemplate = &Create("Fragment");
+        MakeCable(3);
+        std::vector<Ref<SceneObject>> before = cable->Fragments();
+        Ref<SceneObject> removed = c.fromFirst ? before.front() : before.back();
+        std::vector<size_t> lengthsSeen;
+        std::vector<bool> removedAliveSeen;
+        cable->OnAnyFragmentRemoved.AddListener(engine::Delegate<>::From([&] {
+            lengthsSeen.push_back(cable->FragmentsLinked().size());
+            removedAliveSeen.push_back(bool(removed));
+        }));
+        if (c.fromFirst)
+            cable->RemoveFragmentFromFirst();
+        else
+            cable->RemoveFragmentFromLast();
+        EXPECT_FALSE(removed) << c.name;  // destroyed now, not at the end of the frame
+        EXPECT_EQ(lengthsSeen, (std::vector<size_t>{3})) << c.name;
+        EXPECT_EQ(removedAliveSeen, (std::vector<bool>{false})) << c.name;
+        EXPECT_EQ(cable->FragmentsLinked().size(), 2u) << c.name;
+        // The new head (or the old one) is at the plug.
+        Transform& head = FragmentAt(0);
+        EXPECT_EQ(head.Parent(), &plug->transform()) << c.name;
+        ExpectNear(head.LocalPosition(), {0, 0, 0});
+    }
+}
+
+TEST_F(CableTest, RemovingFromAnEmptyChainDoesNothing) {
+    MakeCable(0);
+    int removals = 0;
+    cable->OnAnyFragmentRemoved.AddListener(engine::Delegate<>::From([&] { ++removals; }));
+    cable->RemoveFragmentFromFirst();
+    cable->RemoveFragmentFromLast();
+    EXPECT_EQ(removals, 0);
+    EXPECT_TRUE(cable->FragmentsLinked().empty());
+}
+
+TEST_F(CableTest, FragmentsIsACopyTheChainDoesNotChangeLater) {
+    MakeCable(2);
+    std::vector<Ref<SceneObject>> before = cable->Fragments();
+    cable->AddNewFragmentToLast();
+    std::vector<Ref<SceneObject>> after = cable->Fragments();
+    EXPECT_EQ(before.size(), 2u);
+    EXPECT_EQ(after.size(), 3u);
+}
+
+TEST_F(CableTest, RunningEmptyFinishesOnceAtTheNextFrameStep) {
+    struct Case {
+        const char* name;
+        int count;
+        int removals;
+    };
+    for (const Case& c : {Case{"no fragments at all", 0, 0}, Case{"last one removed", 1, 1}}) {
+        RestartWorld();
+        fragmentsFinished = 0;
+        fragmentTemplate = &Create("Fragment");
+        MakeCable(c.count);
+        for (int i = 0; i < c.removals; ++i)
+            cable->RemoveFragmentFromFirst();
+        EXPECT_FALSE(cable->Finished()) << c.name;  // only the frame step checks
+        Step(1);
+        EXPECT_TRUE(cable->Finished()) << c.name;
+        Step(5);
+        EXPECT_EQ(fragmentsFinished, 1) << c.name;
+        // Adding later works but does not bring the cable back.
+        EXPECT_NE(cable->AddNewFragmentToLast(), nullptr);
+        Step(2);
+        EXPECT_TRUE(cable->Finished()) << c.name;
+        EXPECT_EQ(fragmentsFinished, 1) << c.name;
+    }
+}
+
+TEST_F(CableTest, EmptyingAndRefillingWithinOneFrameDoesNotFinish) {
+    MakeCable(1);
+    Step(1);
+    cable->RemoveFragmentFromFirst();
+    cable->AddNewFragmentToFirst();
+    Step(3);
+    EXPECT_FALSE(cable->Finished());
+    EXPECT_EQ(fragmentsFinished, 0);
+}
+
+// A phone holder with a level-end phone on it, as the end of a level has it.
+struct LevelEnd {
+    SceneObject* holder;
+    Chargeable* phone;
+};
+
+LevelEnd MakeLevelEnd(engine::World& world, bool tagged, bool withChargeable) {
+    SceneObject& holder = world.CreateObject("EndPhoneHolder");
+    SceneObject& phone = world.CreateObject("EndPhone");
+    phone.transform().SetParent(&holder.transform());
+    if (tagged) phone.SetTag("LevelEndPhone");
+    Chargeable* chargeable = withChargeable ? &phone.AddComponent<Chargeable>() : nullptr;
+    if (chargeable) chargeable->levelEndPhone = true;
+    return {&holder, chargeable};
+}
+
+TEST_F(CableTest, RunningOutAfterTheEndZoneTipsTheLevelEndPhoneOverAndWins) {
+    struct Case {
+        const char* name;
+        bool tagged;
+        bool withChargeable;
+        bool tipped;
+    };
+    const Case cases[] = {
+        {"with the phone", true, true, true},
+        {"no object tagged LevelEndPhone", false, true, false},
+        {"tagged object without a Chargeable", true, false, false},
+    };
+    for (const Case& c : cases) {
+        RestartWorld();
+        fragmentsFinished = 0;
+        fragmentTemplate = &Create("Fragment");
+        LevelEnd end = MakeLevelEnd(world(), c.tagged, c.withChargeable);
+        MakeCable(0);
+        controller->firstTrigger = true;
+        Step(1);
+        EXPECT_TRUE(cable->Finished()) << c.name;
+        EXPECT_EQ(fragmentsFinished, 0) << c.name;
+        ASSERT_NE(GameStateManager::Instance(), nullptr);
+        EXPECT_TRUE(GameStateManager::Instance()->Won()) << c.name;
+        EXPECT_EQ(log().Count(LogLevel::Error), c.tipped ? 0u : 1u) << c.name;
+        Step(60);  // the tip-over takes 0.9 s
+        Vector3 tipped = end.holder->transform().Forward();
+        ExpectNear(tipped, c.tipped ? Vector3{0, -1, 0} : Vector3{0, 0, 1});
+    }
+}
+
+TEST_F(CableTest, RunningOutBeforeTheEndZoneRaisesTheHookInstead) {
+    MakeCable(0);
+    Step(1);
+    EXPECT_EQ(fragmentsFinished, 1);
+    EXPECT_FALSE(GameStateManager::Instance()->Finished());
+}
+
+TEST_F(CableTest, FollowRuleMovesAFractionThatGrowsWithTheOffset) {
+    struct Case {
+        const char* name;
+        float offset;  // along x, away from the rest point
+        float moved;   // expected fraction of the offset after one frame at 60 fps
+    };
+    const Case cases[] = {
+        {"0.1 units off", 0.1f, 10.0f * 0.1f / 60.0f},  // about 1.7 %
+        {"1 unit off", 1.0f, 10.0f / 60.0f},            // about 17 %
+        {"far off: clamped, lands on its place", 20.0f, 1.0f},
+    };
+    for (const Case& c : cases) {
+        RestartWorld();
+        fragmentTemplate = &Create("Fragment");
+        MakeCable(2);
+        Transform& second = FragmentAt(1);
+        Vector3 rest{0, 0, -1};
+        second.SetPosition(rest + Vector3{c.offset, 0, 0});
+        Step(1);
+        float remaining = second.Position().x - rest.x;
+        EXPECT_NEAR(1.0f - remaining / c.offset, c.moved, 1e-4f) << c.name;
+        EXPECT_NEAR(second.Position().z, -1.0f, 1e-5f) << c.name;
+    }
+}
+
+TEST_F(CableTest, AFragmentTurnsToFaceItsWayToItsPlaceAndOneOnItsPlaceKeepsItsRotation) {
+    MakeCable(2);
+    Transform& second = FragmentAt(1);
+    second.SetPosition({3, 0, -1});  // three units to the side of its place at (0, 0, -1)
+    Step(1);
+    // It moves toward -x, so it turns toward facing -x (yaw 270) by the same fraction it
+    // moves: t = 10 x 3 x (1/60) / 1 = 0.5 of the way from yaw 0, so yaw 315.
+    EXPECT_NEAR(second.EulerAngles().y, 315.0f, 0.01f);
+    EXPECT_NEAR(second.Position().x, 1.5f, 1e-4f);
+
+    RestartWorld();
+    fragmentTemplate = &Create("Fragment");
+    MakeCable(2);
+    Transform& still = FragmentAt(1);
+    Quaternion tilted = engine::EulerToRotation({10, 0, 0});
+    still.SetRotation(tilted);
+    Vector3 placed = still.Position();
+    Step(3);
+    ExpectNear(still.Position(), placed, 0.0f);
+    EXPECT_TRUE(engine::SameRotation(still.Rotation(), tilted, 0.0f));
+}
+
+TEST_F(CableTest, AZeroIntervalSetInCodeLogsOnceAndLeavesTheFragmentsWhereTheyAre) {
+    MakeCable(3);
+    cable->interval = {0, 0, 0};
+    FragmentAt(1).SetPosition({4, 0, 0});
+    std::vector<Vector3> before = Positions();
+    Step(5);
+    std::vector<Vector3> after = Positions();
+    ASSERT_EQ(after.size(), before.size());
+    for (size_t i = 0; i < after.size(); ++i)
+        ExpectNear(after[i], before[i], 0.0f);
+    EXPECT_EQ(log().Count(LogLevel::Error), 1u);
+    EXPECT_TRUE(log().Contains(LogLevel::Error,
+                               "Cable on \"Plug\": interval is zero; the fragments stay where "
+                               "they are"));
+}
+
+TEST_F(CableTest, MissingReferencesLogOnceAndDoNothing) {
+    plug = &Create("Plug");
+    plug->SetActive(false);
+    Cable& bare = plug->AddComponent<Cable>();  // no template, no controller
+    plug->SetActive(true);
+    EXPECT_TRUE(bare.FragmentsLinked().empty());
+    EXPECT_EQ(bare.AddNewFragmentToFirst(), nullptr);
+    Step(3);  // runs empty with no controller to ask: nothing happens
+    EXPECT_FALSE(bare.Finished());
+    EXPECT_EQ(log().Count(LogLevel::Error), 2u);
+    EXPECT_TRUE(log().Contains(LogLevel::Error,
+                               "Cable on \"Plug\": fragmentTemplate is not "
+                               "set; CreateNewFragment does nothing"));
+    EXPECT_TRUE(log().Contains(LogLevel::Error,
+                               "Cable on \"Plug\": _playerController is not "
+                               "set; UpdateFragments does nothing"));
+}
+
+TEST_F(CableTest, TheIntervalCheckRefusesZeroAndAcceptsAnyOtherVector) {
+    EXPECT_EQ(Cable::CheckInterval({0, 0, -1}), nullptr);
+    EXPECT_EQ(Cable::CheckInterval({0, 1e-3f, 0}), nullptr);
+    EXPECT_NE(Cable::CheckInterval({0, 0, 0}), nullptr);
+    EXPECT_NE(Cable::CheckInterval({1e-30f, 0, 0}), nullptr);  // its length is 0 in floats
+}
+
+}  // namespace
