@@ -1,8 +1,9 @@
 // The cable's tube: rebuilding it from 100 fragments with the default 4 sections per gap and a
 // 16-sided cross-section (397 sections), beside a memcpy of the same number of output bytes
-// (positions + texture coordinates + normals + triangle indices). The rebuild should stay
-// within 3x that copy and allocate nothing per frame once the sizes have settled; the
-// "allocs/frame" counter reports it.
+// (positions + texture coordinates + normals + triangle indices). BM_CableTubeRender is the
+// renderer's whole late-tick step on a live cable (spline fit, sections, sweep); BM_TubeSweep
+// the sweep alone. Target: within 3x the copy, and no allocation per frame once the sizes have
+// settled (the "allocs/frame" counter).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -10,7 +11,11 @@
 #include <vector>
 
 #include "bench/support/AllocationCounter.h"
+#include "engine/core/World.h"
+#include "engine/mesh/MeshFilter.h"
 #include "engine/mesh/Primitives.h"
+#include "engine/mesh/ResourceStore.h"
+#include "game/cable/CableExtrusionRenderer.h"
 #include "game/meshops/ExtrudedMeshBuilder.h"
 
 namespace {
@@ -64,6 +69,60 @@ void BM_TubeSweep(benchmark::State& state) {
     state.SetBytesProcessed(int64_t(frame) * int64_t(OutputBytes(tube)));
 }
 BENCHMARK(BM_TubeSweep)->Unit(benchmark::kMicrosecond);
+
+// A still cable of FRAGMENTS fragments bent into an S, and its tube renderer.
+struct CableScene {
+    World world;
+    CableExtrusionRenderer* renderer = nullptr;
+    Cable* cable = nullptr;
+
+    CableScene() {
+        world.scenes().CreateScene("Bench");
+        SceneObject& fragment = world.CreateObject("Fragment");
+        SceneObject& plug = world.CreateObject("Plug");
+        plug.SetActive(false);
+        cable = &plug.AddComponent<Cable>();
+        cable->fragmentTemplate = &fragment;
+        cable->fragmentCount = FRAGMENTS;
+        cable->lerpSpeed = 0.0f;
+        plug.SetActive(true);
+        int j = 0;
+        for (const Ref<SceneObject>& f : cable->FragmentsLinked()) {
+            float s = float(j++);
+            f->transform().SetPosition({std::sin(s * 0.2f) * 2.0f, 0.0f, -s * 0.5f});
+            f->transform().SetLocalScale(Vector3(0.3f));
+        }
+        SceneObject& tube = world.CreateObject("CableTube");
+        tube.AddComponent<MeshFilter>();
+        renderer = &tube.AddComponent<CableExtrusionRenderer>();
+        renderer->cable = cable;
+        renderer->meshSourceToExtrude = &world.Service<ResourceStore>().SharedPolygon(SIDES);
+        renderer->Init();
+    }
+};
+
+void BM_CableTubeRender(benchmark::State& state) {
+    CableScene scene;
+    Transform& tail = scene.cable->FragmentsLinked().back()->transform();
+    scene.renderer->Render();
+    scene.renderer->Render();
+    const Mesh& tube = *scene.renderer->Builder()->Target();
+    long before = bench::AllocationCount();
+    size_t frame = 0;
+    for (auto _ : state) {
+        // The tail swings a little, as a trailing cable's does.
+        tail.SetPosition({std::sin(float(frame)) * 0.1f + 2.0f, 0.0f, -50.0f});
+        scene.renderer->Render();
+        benchmark::DoNotOptimize(tube.Positions().data());
+        ++frame;
+    }
+    state.counters["allocs/frame"] =
+        double(bench::AllocationCount() - before) / double(std::max<size_t>(frame, 1));
+    state.counters["bytes"] = double(OutputBytes(tube));
+    state.counters["sections"] = double(scene.renderer->Builder()->Extrusions().size());
+    state.SetBytesProcessed(int64_t(frame) * int64_t(OutputBytes(tube)));
+}
+BENCHMARK(BM_CableTubeRender)->Unit(benchmark::kMicrosecond);
 
 void BM_MemcpyOfTheTubesBytes(benchmark::State& state) {
     Mesh section, tube;
