@@ -27,27 +27,26 @@ void ExtrudedMeshBuilder::Init() {
 void ExtrudedMeshBuilder::Build() {
     Mesh* target = _extrudedMesh.Get();
     if (!target) return;
-    Sweep(_srcMesh, _precomputedEdges, _extrusionMatrices, *target);
+    Sweep(_srcMesh, _precomputedEdges, _extrusionMatrices, *target, false, &_sweepCache);
     if (updateCollider)
         if (engine::MeshCollider* collider = _meshCollider.Get()) collider->SetMesh(target);
 }
 
 void ExtrudedMeshBuilder::UpdateExtrusions(std::span<const ExtrudedSection> sections) {
-    ClearExtrusions();
+    _extrusionMatrices.clear();
     for (const ExtrudedSection& section : sections)
         _extrusionMatrices.push_back(section.Matrix4X4());
     Build();
 }
 
 void ExtrudedMeshBuilder::UpdateExtrusions(std::span<const Matrix4> extrusionMatrices) {
-    ClearExtrusions();
     _extrusionMatrices.assign(extrusionMatrices.begin(), extrusionMatrices.end());
     Build();
 }
 
 void ExtrudedMeshBuilder::UpdateExtrusions(std::vector<Matrix4>& extrusionMatrices) {
-    ClearExtrusions();
     _extrusionMatrices.swap(extrusionMatrices);
+    extrusionMatrices.clear();
     Build();
 }
 

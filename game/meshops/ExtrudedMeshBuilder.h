@@ -6,7 +6,9 @@
 // The builder keeps its own copy of the source and computes the source's outline once. The
 // sequence is a vector (prepending moves it along, which a rebuild of the whole mesh dwarfs)
 // whose storage is kept, as is the target's, so a caller that hands over a refilled
-// sequence every frame allocates nothing once the sizes have settled.
+// sequence every frame allocates nothing once the sizes have settled. Replacing the sequence
+// builds once, with the new sequence: an empty build first would only be overwritten, and it
+// would make every rebuild rewrite the triangles, which stay the same while the count does.
 #pragma once
 
 #include <span>
@@ -70,6 +72,7 @@ private:
     engine::Ref<engine::MeshCollider> _meshCollider;
     std::vector<Edge> _precomputedEdges;
     std::string _sourceProblem;
+    SweepCache _sweepCache;
 };
 
 }  // namespace MeshOperations

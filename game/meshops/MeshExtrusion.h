@@ -15,7 +15,9 @@
 //   - inverted faces swap the first two indices of every triangle.
 // The target is named "extruded", holds exactly these positions, texture coordinates and
 // triangles, and normals recalculated from them. Its storage is reused, so sweeping into the
-// same target again with no more vertices than before allocates nothing.
+// same target again with no more vertices than before allocates nothing. The triangles and
+// texture coordinates depend on the counts alone: a caller that keeps a SweepCache has them
+// written only when the counts change (or someone else changed the target meanwhile).
 //
 // Walls face outward when the source faces back against the sweep: a cross-section facing
 // -Z swept along its placements' +Z. The first cap then faces out of the start, the last out
@@ -23,6 +25,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <span>
 #include <vector>
 
@@ -46,10 +49,26 @@ struct Edge {
 /// leave a slit in the walls. `mesh` must have no Problem().
 std::vector<Edge> ComputeOutline(const engine::Mesh& mesh);
 
+/// What the last sweep left in its target, kept by a caller that sweeps again and again (a
+/// cable's tube, every frame), plus the sweep's scratch storage. A later sweep keeps the
+/// target's triangles and texture coordinates when the source, outline, target, matrix count
+/// and facing are the same and the target has not changed since (its Version()).
+struct SweepCache {
+    const engine::Mesh* source = nullptr;
+    uint64_t sourceVersion = 0;
+    const Edge* outline = nullptr;
+    size_t edges = 0;
+    const engine::Mesh* target = nullptr;
+    uint64_t targetVersion = 0;
+    size_t matrices = 0;
+    bool invertFaces = false;
+    std::vector<float> scratch;
+};
+
 /// Sweeps `source` along `matrices` into `target` with the layout above; no matrices give an
 /// empty target. `outline` must come from ComputeOutline(source).
 void Sweep(const engine::Mesh& source, std::span<const Edge> outline,
            std::span<const engine::Matrix4> matrices, engine::Mesh& target,
-           bool invertFaces = false);
+           bool invertFaces = false, SweepCache* cache = nullptr);
 
 }  // namespace MeshOperations

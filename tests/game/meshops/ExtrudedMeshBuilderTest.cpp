@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <vector>
 
 #include "engine/mesh/Primitives.h"
@@ -253,6 +254,65 @@ TEST(ExtrudedMeshBuilderTest, NormalsAreThoseRecalculatedFromTheTrianglesWhateve
     ASSERT_EQ(target.Normals().size(), recalculated.Normals().size());
     for (size_t k = 0; k < target.Normals().size(); ++k)
         ExpectNear(target.Normals()[k], recalculated.Normals()[k], 1e-5f);
+}
+
+// Rebuilds keep the triangles and texture coordinates while the counts stay the same; whatever
+// happened to the target in between, every rebuild must equal a fresh sweep of the same
+// placements, with the normals recalculated from its triangles.
+TEST(ExtrudedMeshBuilderTest, EveryRebuildEqualsAFreshSweepWhateverHappenedToTheTarget) {
+    Mesh square, hexagon;
+    Square(square);
+    engine::Primitives::Polygon(hexagon, 6, 0.5f);
+    auto bend = [](int count, float phase) {
+        std::vector<Matrix4> matrices;
+        for (int i = 0; i < count; ++i)
+            matrices.push_back(engine::TRS({std::sin(float(i) + phase), 0.3f * float(i), float(i)},
+                                           engine::AngleAxis(20.0f * float(i) + phase, {0, 1, 0}),
+                                           Vector3(1.0f + 0.1f * float(i))));
+        return matrices;
+    };
+    struct Case {
+        const char* name;
+        std::function<void(Mesh& target)> between;
+        int count;
+    };
+    const std::vector<Case> cases = {
+        {"same count, nothing in between", [](Mesh&) {}, 5},
+        {"the triangles replaced in between",
+         [](Mesh& t) {
+             t.SetTriangles({0, 1, 2});
+         },
+         5},
+        {"the texture coordinates edited in between",
+         [](Mesh& t) { t.EditUvs().assign(t.VertexCount(), Vector2(9.0f)); }, 5},
+        {"the target cleared in between", [](Mesh& t) { t.Clear(); }, 5},
+        {"more placements", [](Mesh&) {}, 8},
+        {"fewer placements", [](Mesh&) {}, 3},
+        {"one placement", [](Mesh&) {}, 1},
+        {"back to five", [](Mesh&) {}, 5},
+    };
+    Mesh target;
+    ExtrudedMeshBuilder squares(square, target), hexagons(hexagon, target);
+    float phase = 0.0f;
+    for (const Case& c : cases)
+        for (ExtrudedMeshBuilder* builder : {&squares, &squares, &hexagons, &squares}) {
+            c.between(target);
+            phase += 0.7f;
+            std::vector<Matrix4> matrices = bend(c.count, phase);
+            Mesh fresh;
+            Sweep(builder->Source(), builder->Outline(), matrices, fresh);
+            builder->UpdateExtrusions(matrices);
+            ASSERT_EQ(target.VertexCount(), fresh.VertexCount()) << c.name;
+            EXPECT_EQ(target.Triangles(), fresh.Triangles()) << c.name;
+            EXPECT_EQ(target.Uvs(), fresh.Uvs()) << c.name;
+            Mesh recalculated;
+            recalculated.CopyFrom(target);
+            recalculated.RecalculateNormals();
+            for (size_t k = 0; k < target.VertexCount(); ++k) {
+                ExpectNear(target.Positions()[k], fresh.Positions()[k]);
+                ExpectNear(target.Normals()[k], recalculated.Normals()[k], 1e-5f);
+            }
+        }
 }
 
 TEST(ExtrudedSectionTest, AllFourFormsDescribeOnePlacement) {
