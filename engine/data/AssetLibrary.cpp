@@ -185,6 +185,7 @@ public:
     }
 
     Object* ResolveAny() {
+        if (_value.is_object() && _value.contains("sides")) return ResolvePolygon();
         if (!_value.is_object() || _value.size() != 1) Fail(REFERENCE_FORMS);
         auto [key, inner] = *_value.items().begin();
         if (key == "ref") {
@@ -201,7 +202,10 @@ public:
                     if (inner.get<std::string>() == shapeName)
                         return &_context.library.world().Service<ResourceStore>().SharedPrimitive(
                             shape);
-            Fail("{\"primitive\": one of Box, Sphere, Cylinder, Capsule, Disc, Torus, Quad}");
+            Fail(
+                "{\"primitive\": one of Box, Sphere, Cylinder, Capsule, Disc, Torus, Quad} or "
+                "{\"primitive\": \"Polygon\", \"sides\": 3 to " +
+                std::to_string(MAX_POLYGON_SIDES) + "}");
         }
         if (key == "asset" || key == "template") {
             if (!inner.is_string()) Fail("{\"" + key + "\": name}");
@@ -217,6 +221,21 @@ public:
     }
 
 private:
+    static constexpr int MAX_POLYGON_SIDES = 256;
+
+    // { "primitive": "Polygon", "sides": N }
+    Object* ResolvePolygon() {
+        ExpectKeys({"primitive", "sides"});
+        auto& shape = static_cast<JsonReader&>(Member("primitive"));
+        if (!shape._value.is_string() || shape._value.get<std::string>() != "Polygon")
+            shape.Fail("\"Polygon\" (only a polygon takes \"sides\")");
+        auto& sides = static_cast<JsonReader&>(Member("sides"));
+        int count = sides.ReadInt();
+        if (count < 3 || count > MAX_POLYGON_SIDES)
+            sides.Fail(detail::RangeText(true, 3, MAX_POLYGON_SIDES));
+        return &_context.library.world().Service<ResourceStore>().SharedPolygon(count);
+    }
+
     Argument ReadArgument(const OperationInfo& operation) {
         auto& in = static_cast<JsonReader&>(Member("argument"));
         switch (operation.argumentIndex) {
@@ -669,9 +688,12 @@ std::string AssetLibrary::SaveScene(const Scene& scene) const {
         if (!target) return nullptr;
         if (auto it = ids.find(target); it != ids.end()) return {{"ref", it->second}};
         if (auto* mesh = dynamic_cast<const Mesh*>(target)) {
-            if (auto* store = _world.FindService<ResourceStore>())
+            if (auto* store = _world.FindService<ResourceStore>()) {
                 if (auto shape = store->SharedPrimitiveShape(*mesh))
                     return {{"primitive", EnumNames<PrimitiveShape>::names[size_t(*shape)].second}};
+                if (auto sides = store->SharedPolygonSides(*mesh))
+                    return {{"primitive", "Polygon"}, {"sides", *sides}};
+            }
         }
         std::string name = NameOf(*target);
         if (name.empty()) return nullptr;  // outside the scene and its files: not kept

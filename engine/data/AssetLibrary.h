@@ -12,7 +12,8 @@
 //   template: { "template": NAME, "id", "name", "tag", "active", "transform",
 //   "overrides": [ { "ref": localId, "fields": { ... } } ] }; inside a placed template,
 //   { "ref": "placedId/localId" } names one of its objects or components. Mesh fields may
-//   name a shared primitive: { "primitive": "Box" }.
+//   name a shared primitive: { "primitive": "Box" }, or a shared flat polygon with a side
+//   count: { "primitive": "Polygon", "sides": 16 }.
 // Loading is phased: parse, create every object and component, then resolve references and
 // set fields (event-hook listeners are bound here), then the handlers run. Any error fails
 // the whole file with DataError: "<file>: <json path>: <what was expected>".

@@ -59,10 +59,8 @@ void Mesh::RecalculateNormals() {
         sums[b] += face;
         sums[c] += face;
     }
-    for (Vector3& n : sums) {
-        float length = glm::length(n);
-        n = length > 1e-12f && std::isfinite(length) ? n / length : axis::UP;
-    }
+    for (Vector3& n : sums)
+        n = NormalOfSum(n);
     MarkChanged();
 }
 

@@ -8,7 +8,9 @@
 // version it saw last differs.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -53,8 +55,20 @@ public:
     std::vector<int>& EditTriangles();
 
     /// Normals from the triangles: each vertex gets the area-weighted sum of the normals of
-    /// the triangles that use it, normalised. Vertices used by none get (0, 1, 0).
+    /// the triangles that use it, normalised. Vertices used by none get (0, 1, 0). Written
+    /// into the normals' storage, which is kept when it is large enough.
     void RecalculateNormals();
+    /// The vertex normal RecalculateNormals makes from a vertex's summed face normals: the sum
+    /// normalised, or (0, 1, 0) when it is zero or not finite. For builders that know which
+    /// faces meet at a vertex and sum them themselves.
+    static Vector3 NormalOfSum(const Vector3& sum) {
+        // One square root and one division: this runs for every vertex of meshes rebuilt each
+        // frame (a cable's tube).
+        float squared = glm::dot(sum, sum);
+        return squared > 1e-24f && squared <= std::numeric_limits<float>::max()
+                   ? sum * (1.0f / std::sqrt(squared))
+                   : axis::UP;
+    }
     /// The box around all positions, recomputed on demand after a change.
     const Bounds& GetBounds() const;
     /// Removes every vertex and triangle (the storage is kept for reuse).

@@ -212,4 +212,20 @@ void Primitives::Quad(Mesh& mesh) {
     b.Into(mesh);
 }
 
+void Primitives::Polygon(Mesh& mesh, int sides, float radius) {
+    sides = std::max(sides, 3);
+    Builder b;
+    const Vector3 n = -axis::FORWARD;
+    int middle = b.Vertex({0, 0, 0}, n, {0.5f, 0.5f});
+    for (int s = 0; s < sides; ++s) {
+        float phi = 2.0f * PI * float(s) / float(sides);
+        Vector2 dir(std::cos(phi), std::sin(phi));
+        b.Vertex({dir.x * radius, dir.y * radius, 0}, n,
+                 {0.5f + dir.x * 0.5f, 0.5f + dir.y * 0.5f});
+    }
+    for (int s = 0; s < sides; ++s)
+        b.Triangle(middle, middle + 1 + s, middle + 1 + (s + 1) % sides);
+    b.Into(mesh);
+}
+
 }  // namespace engine

@@ -1,4 +1,4 @@
-// Procedural meshes: box, sphere, cylinder, capsule, disc, torus and quad, centred on the
+// Procedural meshes: box, sphere, cylinder, capsule, disc, torus, quad and polygon, centred on the
 // origin, with normals and texture coordinates, front faces outward. Each builder replaces
 // the contents of the mesh it is given; the defaults match the unit shapes scenes expect
 // (a 1-unit box, a 0.5-radius sphere, a 2-unit-tall cylinder and capsule).
@@ -43,6 +43,11 @@ public:
                       int majorSegments = 32, int minorSegments = 12);
     /// In the XY plane, facing -Z (toward a camera that looks along +Z), 1 x 1.
     static void Quad(Mesh& mesh);
+    /// A flat regular polygon in the XY plane, facing -Z like Quad: a centre vertex, then one
+    /// vertex per corner from +X turning toward +Y, with no seam vertex, so its outline is
+    /// one closed ring of `sides` edges (a cross-section that sweeps into a closed tube).
+    /// At least 3 sides; `radius` is the distance to each corner.
+    static void Polygon(Mesh& mesh, int sides = 16, float radius = 0.5f);
 };
 
 }  // namespace engine

@@ -1,5 +1,8 @@
 #include "engine/mesh/ResourceStore.h"
 
+#include <algorithm>
+#include <string>
+
 namespace engine {
 
 void ResourceStore::Adopt(std::unique_ptr<Object> object, const Object* owner) {
@@ -46,6 +49,23 @@ Mesh& ResourceStore::SharedPrimitive(PrimitiveShape shape) {
 std::optional<PrimitiveShape> ResourceStore::SharedPrimitiveShape(const Mesh& mesh) const {
     for (size_t i = 0; i < _primitives.size(); ++i)
         if (_primitives[i].Get() == &mesh) return PrimitiveShape(i);
+    return std::nullopt;
+}
+
+Mesh& ResourceStore::SharedPolygon(int sides) {
+    sides = std::max(sides, 3);
+    for (auto& [count, mesh] : _polygons)
+        if (count == sides && mesh) return *mesh;
+    Mesh& mesh = Create<Mesh>("Polygon" + std::to_string(sides));
+    Primitives::Polygon(mesh, sides);
+    std::erase_if(_polygons, [&](const auto& entry) { return entry.first == sides; });
+    _polygons.emplace_back(sides, &mesh);
+    return mesh;
+}
+
+std::optional<int> ResourceStore::SharedPolygonSides(const Mesh& mesh) const {
+    for (const auto& [count, polygon] : _polygons)
+        if (polygon.Get() == &mesh) return count;
     return std::nullopt;
 }
 

@@ -48,6 +48,11 @@ public:
     Mesh& SharedPrimitive(PrimitiveShape shape);
     /// The shape `mesh` is the shared primitive of, if it is one (data files name it so).
     std::optional<PrimitiveShape> SharedPrimitiveShape(const Mesh& mesh) const;
+    /// One Primitives::Polygon of the default radius per side count, shared like the shapes
+    /// above (data files name it { "primitive": "Polygon", "sides": N }).
+    Mesh& SharedPolygon(int sides);
+    /// The side count `mesh` is the shared polygon of, if it is one.
+    std::optional<int> SharedPolygonSides(const Mesh& mesh) const;
 
     void ObjectDestroyed(World& world, Object& object) override;
     bool DestroyOwned(World& world, Object& object) override;
@@ -62,6 +67,7 @@ private:
     std::unordered_multimap<uint64_t, const Object*> _byOwner;  // owner handle -> owned objects
     std::unordered_map<const Object*, uint64_t> _ownerOf;
     std::array<Ref<Mesh>, 7> _primitives;
+    std::vector<std::pair<int, Ref<Mesh>>> _polygons;  // by side count, few
 };
 
 }  // namespace engine

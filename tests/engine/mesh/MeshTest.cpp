@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <set>
+
+#include "engine/data/AssetLibrary.h"
 #include "engine/mesh/Mesh.h"
 #include "engine/mesh/MeshFilter.h"
 #include "engine/mesh/MeshRenderer.h"
@@ -174,6 +178,44 @@ TEST(PrimitivesTest, DiscFacesUpAndQuadFacesTheCamera) {
     EXPECT_TRUE(Approximately(quad.Normals()[0], -axis::FORWARD));
 }
 
+TEST(PrimitivesTest, PolygonIsAFlatFanFacingTheCameraWithOneRingOfCorners) {
+    Mesh hexagon;
+    Primitives::Polygon(hexagon, 6, 2.0f);
+    ASSERT_EQ(hexagon.VertexCount(), 7u) << "a centre and one vertex per corner, no seam";
+    EXPECT_EQ(hexagon.Positions()[0], Vector3(0.0f));
+    EXPECT_TRUE(Approximately(hexagon.Positions()[1], {2, 0, 0}));
+    EXPECT_TRUE(Approximately(hexagon.Positions()[2], {1, std::sqrt(3.0f), 0}));
+    EXPECT_EQ(hexagon.Uvs()[1], Vector2(1.0f, 0.5f));
+    ASSERT_EQ(hexagon.TriangleCount(), 6u);
+    const std::vector<int>& t = hexagon.Triangles();
+    for (size_t i = 0; i < t.size(); i += 3) {
+        const Vector3& a = hexagon.Positions()[t[i]];
+        Vector3 face =
+            glm::cross(hexagon.Positions()[t[i + 1]] - a, hexagon.Positions()[t[i + 2]] - a);
+        EXPECT_LT(face.z, 0.0f) << "triangle " << i / 3 << " faces -Z";
+        EXPECT_EQ(t[i], 0);
+    }
+    EXPECT_TRUE(Approximately(hexagon.Normals()[3], -axis::FORWARD));
+    EXPECT_EQ(t[15], 0);
+    EXPECT_EQ((std::set<int>{t[16], t[17]}), (std::set<int>{6, 1}))
+        << "the last corner joins the first";
+
+    Mesh fewest;
+    Primitives::Polygon(fewest, 1);
+    EXPECT_EQ(fewest.VertexCount(), 4u) << "at least a triangle";
+}
+
+TEST(MeshTest, RecalculatingNormalsKeepsTheirStorage) {
+    Mesh mesh;
+    Primitives::Polygon(mesh, 8);
+    mesh.RecalculateNormals();
+    const Vector3* storage = mesh.Normals().data();
+    mesh.EditPositions()[1].z = 0.5f;
+    mesh.RecalculateNormals();
+    EXPECT_EQ(mesh.Normals().data(), storage);
+    EXPECT_EQ(mesh.Normals().size(), mesh.VertexCount());
+}
+
 class ResourceTest : public testing_support::WorldFixture {
 protected:
     ResourceStore& store() { return world().Service<ResourceStore>(); }
@@ -212,6 +254,60 @@ TEST_F(ResourceTest, SharedPrimitiveIsMadeOnceAndLivesWithTheWorld) {
     size_t live = Object::LiveCount();
     RestartWorld();
     EXPECT_LT(Object::LiveCount(), live) << "freed with the world";
+}
+
+TEST_F(ResourceTest, PolygonsAreSharedBySideCountAndNamedSoInSceneFiles) {
+    Mesh& hexagon = store().SharedPolygon(6);
+    EXPECT_EQ(&hexagon, &store().SharedPolygon(6));
+    EXPECT_NE(&hexagon, &store().SharedPolygon(7));
+    EXPECT_EQ(store().SharedPolygonSides(hexagon), 6);
+    EXPECT_EQ(store().SharedPolygonSides(store().SharedPrimitive(PrimitiveShape::Disc)),
+              std::nullopt);
+
+    SceneHandle scene = OpenSceneFromText("Shapes", R"({ "objects": [ { "name": "Section",
+        "components": [ { "type": "MeshFilter",
+                          "fields": { "mesh": { "primitive": "Polygon", "sides": 16 } } } ] } ] })");
+    ASSERT_TRUE(scene.IsLoaded()) << (log().Lines().empty() ? "" : log().Lines().back().message);
+    MeshFilter& filter = *scene.Get()->RootObjects().at(0)->GetComponent<MeshFilter>();
+    EXPECT_EQ(filter.SharedMesh(), &store().SharedPolygon(16));
+    std::string saved = world().Service<AssetLibrary>().SaveScene(*scene.Get());
+    RestartWorld();
+    SceneHandle reloaded = OpenSceneFromText("Shapes", saved);
+    ASSERT_TRUE(reloaded.IsLoaded()) << saved;
+    EXPECT_EQ(reloaded.Get()->RootObjects().at(0)->GetComponent<MeshFilter>()->SharedMesh(),
+              &store().SharedPolygon(16))
+        << "saved as the same polygon";
+}
+
+TEST_F(ResourceTest, BadPolygonsInSceneFilesFailTheLoadNamingThePlace) {
+    struct Case {
+        const char* mesh;
+        const char* message;
+    };
+    const Case cases[] = {
+        {R"({ "primitive": "Polygon", "sides": 2 })",
+         "fields.mesh.sides: expected a whole number from 3 to 256, got 2"},
+        {R"({ "primitive": "Polygon", "sides": "many" })",
+         "fields.mesh.sides: expected a whole number, got \"many\""},
+        {R"({ "primitive": "Box", "sides": 6 })",
+         "fields.mesh.primitive: expected \"Polygon\" (only a polygon takes \"sides\")"},
+        {R"({ "primitive": "Polygon", "sides": 6, "radius": 2 })", "unknown key \"radius\""},
+        {R"({ "primitive": "Polygon" })", "or {\"primitive\": \"Polygon\", \"sides\": 3 to 256}"},
+    };
+    for (const Case& c : cases) {
+        log().Clear();
+        SceneHandle scene = LoadLevelFromText(
+            "Shapes", std::string(R"({ "objects": [ { "name": "Section", "components": [
+                { "type": "MeshFilter", "fields": { "mesh": )") +
+                          c.mesh + " } } ] } ] }");
+        EXPECT_FALSE(scene.IsLoaded()) << c.mesh;
+        bool found = false;
+        for (const LogLine& line : log().Lines())
+            found |= line.message.find("scenes/Shapes.json") != std::string::npos &&
+                     line.message.find(c.message) != std::string::npos;
+        EXPECT_TRUE(found) << c.mesh << "\n"
+                           << (log().Lines().empty() ? "" : log().Lines().back().message);
+    }
 }
 
 class MeshFilterTest : public ResourceTest {

@@ -1,0 +1,71 @@
+// Draws a Cable as one smooth tube. After every frame it fits a Catmull-Rom spline per axis
+// through the fragments' world positions, samples it `splineFactor` times per fragment gap
+// and sweeps `meshSourceToExtrude` through the samples (ExtrudedMeshBuilder) into the mesh
+// this object's MeshFilter shows. Each section takes its rotation and scale from the fragment
+// at or before it toward the plug (index i / splineFactor, truncated), so a fragment scaled
+// up or down swells or pinches the tube there; only positions follow the spline.
+//
+// Sections are turned half way round about their fragment's up, so that they face along the
+// tube, from the plug to the free end, the way the sweep runs: a cross-section facing -Z
+// (Primitives::Polygon) then gives outward walls and caps at both ends. The matrices are
+// taken into this object's local space (its world-to-local matrix, read once per frame), so
+// the object may sit anywhere.
+//
+// With fewer than three fragments the tube keeps the shape it was last built with. All
+// buffers are kept between frames: once the fragment count has settled a frame allocates
+// nothing.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "engine/core/Component.h"
+#include "engine/mesh/Mesh.h"
+#include "engine/mesh/MeshRenderer.h"
+#include "game/cable/Cable.h"
+#include "game/cable/CatmullRomSpline.h"
+#include "game/meshops/ExtrudedMeshBuilder.h"
+
+class CableExtrusionRenderer : public engine::Behaviour {
+public:
+    /// Highest `splineFactor` a data file may set (a runaway count of sections).
+    static constexpr int MAX_SPLINE_FACTOR = 256;
+
+    /// The cable to draw.
+    engine::Ref<Cable> cable;
+    /// The tube's cross-section, swept along the samples.
+    engine::Ref<engine::Mesh> meshSourceToExtrude;
+    /// Sections per fragment gap, 1..MAX_SPLINE_FACTOR; a value below 1 set at run time is
+    /// drawn as 1, with one warning.
+    int splineFactor = 4;
+
+    void OnFirstFrame() override { Init(); }
+    void LateTick() override { Render(); }
+
+    /// Sets the builder up on this object's filter; done on the first frame.
+    void Init();
+    /// Rebuilds the tube from the fragments' placements now.
+    void Render();
+
+    /// Nullptr before the first frame, or when there is no cross-section or filter.
+    MeshOperations::ExtrudedMeshBuilder* Builder() const { return _extrudedMeshBuilder.get(); }
+
+    static void Describe(engine::TypeBuilder<CableExtrusionRenderer>& t) {
+        t.Base<engine::Behaviour>()
+            .Field<&CableExtrusionRenderer::cable>("cable")
+            .Field<&CableExtrusionRenderer::meshSourceToExtrude>("meshSourceToExtrude")
+            .Field<&CableExtrusionRenderer::splineFactor, 1, MAX_SPLINE_FACTOR>("splineFactor");
+    }
+
+private:
+    int EffectiveFactor();
+
+    engine::Ref<engine::MeshRenderer> _meshRenderer;
+    std::unique_ptr<MeshOperations::ExtrudedMeshBuilder> _extrudedMeshBuilder;
+    std::vector<float> _xPositions, _yPositions, _zPositions;
+    CatmullRomSpline _splineX, _splineY, _splineZ;
+    std::vector<engine::Quaternion> _rotations;  // per fragment, head first
+    std::vector<engine::Vector3> _scales;
+    std::vector<engine::Matrix4> _sections;  // refilled, then swapped with the builder's
+    bool _factorWarned = false;
+};

@@ -1,0 +1,38 @@
+#include "game/cable/CableSplineUpdater.h"
+
+#include <vector>
+
+#include "engine/core/SceneObject.h"
+#include "engine/core/Transform.h"
+
+void CableSplineUpdater::UpdateCableSpline() {
+    const Cable* followed = cable.Get();
+    engine::Spline* curve = spline.Get();
+    engine::SplineMesh* laid = splineMesh.Get();
+    const char* op = "UpdateCableSpline";
+    bool ready = _missing.Require(*this, followed, "cable", op);
+    ready &= _missing.Require(*this, curve, "spline", op);
+    ready &= _missing.Require(*this, laid, "splineMesh", op);
+    if (!ready) return;
+    const Cable::FragmentList& fragments = followed->FragmentsLinked();
+    std::vector<engine::SplinePoint> points;
+    points.reserve(fragments.size());
+    for (const engine::Ref<engine::SceneObject>& ref : fragments) {
+        const engine::SceneObject* fragment = ref.Get();
+        if (!fragment) continue;
+        engine::SplinePoint point;
+        point.type = engine::SplinePointType::Smooth;
+        point.position = fragment->transform().Position();
+        point.colour = engine::Color(0.0f);
+        point.normal = {0.0f, -1.0f, 0.0f};
+        point.size = glm::length(fragment->transform().LocalScale());
+        point.tangentIn = point.tangentOut = engine::Vector3(0.0f);
+        points.push_back(point);
+    }
+    const size_t count = points.size();
+    curve->SetPoints(std::move(points), engine::Spline::Space::World);
+    if (laid->channels.empty()) return;
+    laid->Channel(0).count = int(splineMeshCountFactor * float(count));
+}
+
+REGISTER_TYPE(CableSplineUpdater);

@@ -1,0 +1,22 @@
+#include "game/meshops/ExtrudeMeshTrail.h"
+
+#include <algorithm>
+
+#include "engine/core/World.h"
+
+void ExtrudeMeshTrail::OnCreation() {
+    lastPosition = Position();
+    targetRotation = Rotation();
+}
+
+void ExtrudeMeshTrail::Tick() {
+    const engine::Vector3 delta = Position() - lastPosition;
+    if (glm::dot(delta, delta) >= spacingThreshold * spacingThreshold) {
+        targetRotation = engine::LookRotation(delta, engine::axis::UP);
+        lastPosition = Position();
+    }
+    float t = std::clamp(world().time().DeltaTime() * rotationSpeed, 0.0f, 1.0f);
+    SetRotation(engine::Nlerp(Rotation(), targetRotation, t));
+}
+
+REGISTER_TYPE(ExtrudeMeshTrail);

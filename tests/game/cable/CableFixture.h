@@ -1,0 +1,43 @@
+// A cable on a plug for the cable's drawing tests: the plug is made inactive so the cable's
+// fields are set before its creation runs, its controller is switched off (the cable only
+// reads its flag), and the follow rate is 0, so fragments stay exactly where a test puts them.
+#pragma once
+
+#include <vector>
+
+#include "engine/core/SceneObject.h"
+#include "engine/core/Transform.h"
+#include "game/cable/Cable.h"
+
+namespace testing_support {
+
+inline Cable& MakeStillCable(engine::World& world, engine::SceneObject& fragmentTemplate,
+                             int count) {
+    engine::SceneObject& plug = world.CreateObject("Plug");
+    plug.SetActive(false);
+    auto& controller = plug.AddComponent<PlayerController>();
+    controller.SetEnabled(false);
+    Cable& cable = plug.AddComponent<Cable>();
+    cable.fragmentCount = count;
+    cable.fragmentTemplate = &fragmentTemplate;
+    cable.lerpSpeed = 0.0f;
+    *static_cast<engine::Ref<PlayerController>*>(
+        engine::TypeOf<Cable>().FindField("_playerController")->address(cable)) = &controller;
+    plug.SetActive(true);
+    return cable;
+}
+
+/// Places fragment j at positions[j], facing its predecessor (the head faces away from the
+/// second), with the given uniform scale.
+inline void Lay(Cable& cable, const std::vector<engine::Vector3>& positions, float scale) {
+    std::vector<engine::Ref<engine::SceneObject>> fragments = cable.Fragments();
+    for (size_t j = 0; j < fragments.size() && j < positions.size(); ++j) {
+        engine::Transform& t = fragments[j]->transform();
+        engine::Vector3 forward =
+            j == 0 ? positions[0] - positions[1] : positions[j - 1] - positions[j];
+        t.SetPositionAndRotation(positions[j], engine::LookRotation(forward));
+        t.SetLocalScale(engine::Vector3(scale));
+    }
+}
+
+}  // namespace testing_support
