@@ -1,8 +1,9 @@
 // A headless plug rig on the real physics for the interactable tests: a carrier with the
 // plug under it (a kinematic body, a solid box tagged "Player", a trigger sensor reaching
-// ahead), its controller with no input, the cable and the charger on the plug, and phones and coils placed in front of it
-// whose colliders are switched on and off to make and end contact. Frames and fixed steps
-// are both 1/64 s, so each frame runs one physics step and stack times fall on whole frames.
+// ahead), its controller with no input, the cable and the charger on the plug, and phones and coils
+// placed in front of it whose colliders are switched on and off to make and end contact. Frames and
+// fixed steps are both 1/64 s, so each frame runs one physics step and stack times fall on whole
+// frames.
 #pragma once
 
 #include <memory>

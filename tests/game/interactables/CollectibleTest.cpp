@@ -25,10 +25,10 @@ protected:
         MakePlug(2);
         sensor->sceneObject().SetActive(false);  // the plug's box alone meets the coil
         coil = MakeCoil("Coil", {0, 0, 0});
-        coil.collectible->onCollided.AddListener(engine::Delegate<Vector3>::From(
-            [this](Vector3 at) { hookPositions.push_back(at); }));
-        cable->OnNewFragmentAdded.AddListener(engine::Delegate<SceneObject*>::From(
-            [this](SceneObject*) { Note("fragment"); }));
+        coil.collectible->onCollided.AddListener(
+            engine::Delegate<Vector3>::From([this](Vector3 at) { hookPositions.push_back(at); }));
+        cable->OnNewFragmentAdded.AddListener(
+            engine::Delegate<SceneObject*>::From([this](SceneObject*) { Note("fragment"); }));
         Step(1);
     }
     size_t Fragments() const { return cable->FragmentsLinked().size(); }
