@@ -1,0 +1,73 @@
+#include "game/feedback/PhoneChargeDeformer.h"
+
+#include "engine/core/World.h"
+#include "engine/tween/Tweens.h"
+
+namespace {
+constexpr double DEFORMER_ON_SECONDS = 0.3;
+const engine::Vector3 PUNCH{0.0f, 2.0f, 0.0f};
+constexpr float PUNCH_SECONDS = 0.4f;
+constexpr int PUNCH_VIBRATO = 10;
+constexpr float PUNCH_ELASTICITY = 1.0f;
+constexpr float JUMP_POWER = 2.0f;
+constexpr float JUMP_SECONDS = 0.2f;
+}  // namespace
+
+void PhoneChargeDeformer::OnEnabled() {
+    if (!_missing.Require(*this, bool(chargeable), "chargeable", "OnEnabled")) return;
+    _listenedTo = chargeable;
+    chargeable->OnCharging.AddListener<&PhoneChargeDeformer::AnimateChargeDeformer>(this);
+    chargeable->OnCharged.AddListener<&PhoneChargeDeformer::AnimateMagnetDeformer>(this);
+}
+
+void PhoneChargeDeformer::OnDisabled() {
+    if (Chargeable* phone = _listenedTo.Get()) {
+        phone->OnCharging.RemoveListener<&PhoneChargeDeformer::AnimateChargeDeformer>(this);
+        phone->OnCharged.RemoveListener<&PhoneChargeDeformer::AnimateMagnetDeformer>(this);
+    }
+    _listenedTo.Reset();
+}
+
+void PhoneChargeDeformer::AnimateChargeDeformer() {
+    if (_resetRoutine) StopRoutine(_resetRoutine);
+    ToggleDeformer(true);
+    _resetRoutine = StartRoutine(ResetDeformer());
+    if (punchTween.IsAlive()) return;
+    punchTween = world()
+                     .Service<engine::Tweens>()
+                     .PunchScale(transform(), PUNCH, PUNCH_SECONDS, PUNCH_VIBRATO, PUNCH_ELASTICITY)
+                     .SetEase(engine::Ease::Linear);
+}
+
+void PhoneChargeDeformer::ToggleDeformer(bool active) {
+    if (!_missing.Require(*this, bool(chargeDeformer), "chargeDeformer", "ToggleDeformer")) return;
+    chargeDeformer->SetEnabled(active);
+}
+
+engine::Routine PhoneChargeDeformer::ResetDeformer() {
+    co_await engine::WaitSeconds(DEFORMER_ON_SECONDS);
+    ToggleDeformer(false);
+}
+
+void PhoneChargeDeformer::AnimateMagnetDeformer() {
+    engine::Transform& own = transform();
+    engine::Ref<PhoneChargeDeformer> self(this);
+    world()
+        .Service<engine::Tweens>()
+        .Jump(own, own.Position(), JUMP_POWER, 1, JUMP_SECONDS, false)
+        .SetEase(engine::Ease::InSine)
+        .OnComplete([self] {
+            if (self) self->RaiseMagnetFactor();
+        });
+}
+
+void PhoneChargeDeformer::RaiseMagnetFactor() {
+    if (!_missing.Require(*this, bool(magnetDeformer), "magnetDeformer", "AnimateMagnetDeformer"))
+        return;
+    engine::MagnetDeformer* deformer = magnetDeformer.Get();
+    world().Service<engine::Tweens>().Float(
+        [deformer] { return deformer->Factor(); }, [deformer](float f) { deformer->SetFactor(f); },
+        magnetDeformerMaxFactor, magnetDeformerTweenDuration, deformer);
+}
+
+REGISTER_TYPE(PhoneChargeDeformer);

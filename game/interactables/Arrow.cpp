@@ -1,0 +1,14 @@
+#include "game/interactables/Arrow.h"
+
+#include <string>
+
+#include "engine/core/World.h"
+
+void Arrow::OnFirstFrame() {
+    if (!_missing.Require(*this, bool(levelSystem), "levelSystem", "OnFirstFrame")) return;
+    int level = levelSystem->CurrentLevelNumber();
+    world().log().Info("cur lvel = " + std::to_string(level));
+    if (level < 1 || level > 3) sceneObject().SetActive(false);
+}
+
+REGISTER_TYPE(Arrow);

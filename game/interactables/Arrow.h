@@ -1,0 +1,21 @@
+// The drag hint: shown on the first three levels only. On its first frame it logs the level
+// number ("cur lvel = 4") and hides its own object on any other level.
+#pragma once
+
+#include "framework/managers/LevelSystem.h"
+#include "game/common/MissingReferences.h"
+
+class Arrow : public engine::Behaviour {
+public:
+    /// Where the current level number comes from.
+    engine::Ref<BriskCore::Core::LevelSystem> levelSystem;
+
+    void OnFirstFrame() override;
+
+    static void Describe(engine::TypeBuilder<Arrow>& t) {
+        t.Base<engine::Behaviour>().Field<&Arrow::levelSystem>("levelSystem");
+    }
+
+private:
+    MissingReferences _missing;
+};

@@ -1,0 +1,36 @@
+#include "game/interactables/BasicInteractable.h"
+
+#include "engine/core/World.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/Collision.h"
+#include "framework/extensions/SceneObjectExtensions.h"
+
+void BasicInteractable::OnCollisionStay(const engine::Collision& collision) {
+    CheckActorCollision(collision.sceneObject());
+}
+
+void BasicInteractable::OnTriggerStay(engine::Collider& other) {
+    CheckActorCollision(other.sceneObject());
+}
+
+void BasicInteractable::CheckActorCollision(engine::SceneObject& g) {
+    if (_collided && allowOnlyOneCollision) return;
+    if (!g.CompareTag(actorTag)) return;
+    PerformCollision(g);
+    if (!allowOnlyOneCollision) return;
+    SetEnabled(false);
+    if (destroyOnOneCollision) world().Destroy(this);
+    _collided = true;
+}
+
+void BasicInteractable::PerformCollision(engine::SceneObject& g) {
+    // The handler may destroy the touching object; the hook then has no position to give.
+    engine::Ref<engine::SceneObject> touching(&g);
+    OnCollided(g);
+    if (touching && !onCollided.Empty())
+        onCollided.Invoke(BriskCore::Extensions::SceneObjectExtensions::GetPosition(*touching));
+}
+
+void BasicInteractable::OnCollided(engine::SceneObject&) {}
+
+REGISTER_TYPE(BasicInteractable);

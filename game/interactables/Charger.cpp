@@ -1,0 +1,76 @@
+#include "game/interactables/Charger.h"
+
+#include "engine/core/World.h"
+#include "engine/tween/Tweens.h"
+
+void Charger::OnFirstFrame() {
+    StartRoutine(Charge());
+}
+
+void Charger::OnCollided(engine::SceneObject& go) {
+    if (!_missing.Require(*this, bool(cable), "cable", "OnCollided")) return;
+    if (cable->Finished()) {
+        _charging = false;
+        return;
+    }
+    if (Chargeable* phone = go.GetComponentInParent<Chargeable>()) HandleCharge(*phone);
+}
+
+void Charger::HandleCharge(Chargeable& chargeable) {
+    if (_targetChargeable.Get() != &chargeable) StartCharging(chargeable);
+    _charging = true;
+    if (_resetRoutine) StopRoutine(_resetRoutine);
+    _resetRoutine = StartRoutine(ResetChargingState());
+}
+
+void Charger::StartCharging(Chargeable& chargeable) {
+    if (Chargeable* previous = _targetChargeable.Get()) previous->CollideExitCharger();
+    _targetChargeable = &chargeable;
+    chargeable.CollideWithCharger();
+    OnChargingStarted.Invoke();
+}
+
+void Charger::StopCharging() {
+    if (Chargeable* target = _targetChargeable.Get()) target->CollideExitCharger();
+    OnChargingStopped.Invoke();
+    _charging = false;
+}
+
+engine::Routine Charger::ResetChargingState() {
+    co_await engine::WaitSeconds(chargingResetDuration);
+    StopCharging();
+}
+
+engine::Routine Charger::Charge() {
+    for (;;) {
+        if (_charging) {
+            ChargeOneStack(_targetChargeable.Get());
+            co_await engine::WaitSeconds(oneChargeStackDuration);
+        } else {
+            co_await engine::NextFrame();
+        }
+    }
+}
+
+void Charger::ChargeOneStack(Chargeable* chargeable) {
+    if (!_missing.Require(*this, bool(cable), "cable", "ChargeOneStack")) return;
+    if (cable->Finished() || !chargeable) return;
+    chargeable->Charge(chargeAmountByOneStack);
+    // The phone's listeners may have taken the cable or its head away meanwhile.
+    if (!cable || cable->FragmentsLinked().empty()) return;
+    if (engine::SceneObject* head = cable->FragmentsLinked().front().Get())
+        AnimateFragment(head->transform());
+}
+
+void Charger::AnimateFragment(engine::Transform& fragment) {
+    engine::Tweens& tweens = world().Service<engine::Tweens>();
+    tweens.Sequence()
+        .Append(tweens.Scale(fragment, stackStartScale, stackScaleDuration)
+                    .SetEase(engine::Ease::OutBounce))
+        .Append(tweens.Scale(fragment, {0.0f, 0.0f, 0.0f}, stackScaleDuration))
+        .OnComplete([target = cable] {
+            if (target) target->RemoveFragmentFromFirst();
+        });
+}
+
+REGISTER_TYPE(Charger);

@@ -1,0 +1,25 @@
+#include "game/interactables/ChargerObstacleControl.h"
+
+#include "engine/core/SceneObject.h"
+#include "engine/physics/Collider.h"
+
+namespace {
+constexpr const char* OBSTACLE_TAG = "Obstacle";
+}
+
+void ChargerObstacleControl::OnTriggerEnter(engine::Collider& other) {
+    SetFollowing(other, false, "OnTriggerEnter");
+}
+
+void ChargerObstacleControl::OnTriggerExit(engine::Collider& other) {
+    SetFollowing(other, true, "OnTriggerExit");
+}
+
+void ChargerObstacleControl::SetFollowing(engine::Collider& other, bool following,
+                                          const char* operation) {
+    if (!other.sceneObject().CompareTag(OBSTACLE_TAG)) return;
+    if (!_missing.Require(*this, bool(trackFollower), "trackFollower", operation)) return;
+    trackFollower->SetEnabled(following);
+}
+
+REGISTER_TYPE(ChargerObstacleControl);

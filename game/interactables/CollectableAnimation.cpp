@@ -1,0 +1,3 @@
+#include "game/interactables/CollectableAnimation.h"
+
+REGISTER_TYPE(CollectableAnimation);

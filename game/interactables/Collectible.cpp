@@ -1,0 +1,44 @@
+#include "game/interactables/Collectible.h"
+
+#include "engine/core/World.h"
+#include "engine/tween/Tweens.h"
+
+void Collectible::OnCollided(engine::SceneObject& go) {
+    Cable* cable = go.GetComponentInParent<Cable>();
+    if (!cable) return;
+    MagnetAnimation();
+    AddFragmentsToCable(cable);
+}
+
+void Collectible::MagnetAnimation() {
+    if (!_missing.Require(*this, bool(magnetDeformer), "magnetDeformer", "MagnetAnimation")) return;
+    engine::MagnetDeformer* deformer = magnetDeformer.Get();
+    // Owned by the deformer: the tween dies with it and never calls the setter after.
+    world().Service<engine::Tweens>().Float(
+        [deformer] { return deformer->Factor(); }, [deformer](float f) { deformer->SetFactor(f); },
+        magnetDeformerMaxFactor, magnetDeformerTweenDuration, deformer);
+}
+
+void Collectible::AddFragmentsToCable(Cable* cable) {
+    if (!cable) return;
+    StartRoutine(AddFragmentsToCableByAnimating(cable));
+}
+
+engine::Routine Collectible::AddFragmentsToCableByAnimating(engine::Ref<Cable> cable) {
+    for (int i = 0; i < stackCount; ++i) {
+        if (!cable) co_return;  // the cable went with its scene
+        if (engine::SceneObject* fragment = cable->AddNewFragmentToFirst())
+            AnimateFragment(*fragment);
+        co_await engine::WaitSeconds(stackCreationInterval);
+    }
+}
+
+void Collectible::AnimateFragment(engine::SceneObject& fragment) {
+    engine::Tweens& tweens = world().Service<engine::Tweens>();
+    engine::Transform& target = fragment.transform();
+    tweens.Sequence()
+        .Append(tweens.Scale(target, stackStartScale, stackScaleDuration))
+        .Append(tweens.Scale(target, {1.0f, 1.0f, 1.0f}, stackScaleDuration));
+}
+
+REGISTER_TYPE(Collectible);

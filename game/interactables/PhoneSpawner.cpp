@@ -1,0 +1,19 @@
+#include "game/interactables/PhoneSpawner.h"
+
+#include "engine/core/World.h"
+
+void PhoneSpawner::OnCreation() {
+    for (size_t i = 0; i < phoneList.size(); ++i) {
+        if (i >= phoneChargeAmounts.size()) {
+            world().log().Warning(
+                "PhoneSpawner on \"" + sceneObject().Name() +
+                "\": " + std::to_string(phoneList.size()) + " phones but " +
+                std::to_string(phoneChargeAmounts.size()) +
+                " starting charges; the phones past the last charge keep their own");
+            return;
+        }
+        if (Chargeable* phone = phoneList[i].Get()) phone->SetChargeAmount(phoneChargeAmounts[i]);
+    }
+}
+
+REGISTER_TYPE(PhoneSpawner);
