@@ -20,7 +20,7 @@ void BM_CableFrameStep(benchmark::State& state) {
     fragment.SetActive(false);  // a template: its copies are made active
     SceneObject& plug = world.CreateObject("Plug");
     plug.SetActive(false);  // fields set before the cable's creation runs
-    Cable& cable = plug.AddComponent<Cable>();
+    Cable& cable = *plug.AddComponent<Cable>();
     cable.fragmentCount = int(state.range(0));
     cable.fragmentTemplate = &fragment;
     cable.SetEnabled(false);  // stepped by hand below, not by the world's frame

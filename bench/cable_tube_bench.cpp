@@ -81,7 +81,7 @@ struct CableScene {
         SceneObject& fragment = world.CreateObject("Fragment");
         SceneObject& plug = world.CreateObject("Plug");
         plug.SetActive(false);
-        cable = &plug.AddComponent<Cable>();
+        cable = plug.AddComponent<Cable>().Get();
         cable->fragmentTemplate = &fragment;
         cable->fragmentCount = FRAGMENTS;
         cable->lerpSpeed = 0.0f;
@@ -94,7 +94,7 @@ struct CableScene {
         }
         SceneObject& tube = world.CreateObject("CableTube");
         tube.AddComponent<MeshFilter>();
-        renderer = &tube.AddComponent<CableExtrusionRenderer>();
+        renderer = tube.AddComponent<CableExtrusionRenderer>().Get();
         renderer->cable = cable;
         renderer->meshSourceToExtrude = &world.Service<ResourceStore>().SharedPolygon(SIDES);
         renderer->Init();

@@ -43,8 +43,8 @@ struct Level {
         for (int i = 0; i < COILS; ++i) {
             SceneObject& coil = world.CreateObject("Coil");
             if (!withGame) continue;
-            auto& magnet = coil.AddComponent<MagnetDeformer>();
-            auto& collectible = coil.AddComponent<Collectible>();
+            auto& magnet = *coil.AddComponent<MagnetDeformer>();
+            auto& collectible = *coil.AddComponent<Collectible>();
             collectible.actorTag = "Player";
             collectible.magnetDeformer = &magnet;
         }
@@ -57,21 +57,21 @@ struct Level {
             contact.transform().SetParent(&root.transform(), false);
             SceneObject& fill = world.CreateObject("Fill");
             if (!withGame) continue;
-            auto& image = fill.AddComponent<Image>();
-            auto& chargeable = root.AddComponent<Chargeable>();
+            auto& image = *fill.AddComponent<Image>();
+            auto& chargeable = *root.AddComponent<Chargeable>();
             chargeable.phoneGameObj = &body.transform();
             chargeable.chargeImg = &image;
             chargeable.maxCharge = 1 << 30;  // never full: the contact lasts the whole run
-            auto& inflate = body.AddComponent<InflateDeformer>();
+            auto& inflate = *body.AddComponent<InflateDeformer>();
             inflate.SetEnabled(false);
-            auto& magnet = body.AddComponent<MagnetDeformer>();
+            auto& magnet = *body.AddComponent<MagnetDeformer>();
             body.SetActive(false);
-            auto& effects = body.AddComponent<PhoneChargeDeformer>();
+            auto& effects = *body.AddComponent<PhoneChargeDeformer>();
             effects.chargeable = &chargeable;
             effects.chargeDeformer = &inflate;
             effects.magnetDeformer = &magnet;
             body.SetActive(true);
-            auto& display = fill.AddComponent<ChargeImg>();
+            auto& display = *fill.AddComponent<ChargeImg>();
             display.chargeable = &chargeable;
             display.img = &image;
             if (i == 0) {
@@ -82,11 +82,11 @@ struct Level {
         SceneObject& plug = world.CreateObject("Plug");
         if (withGame) {
             plug.SetActive(false);
-            cable = &plug.AddComponent<Cable>();
+            cable = plug.AddComponent<Cable>().Get();
             cable->fragmentTemplate = &fragment;
             cable->fragmentCount = FRAMES / 8;  // two fragments a second are consumed
             cable->SetEnabled(false);
-            charger = &plug.AddComponent<Charger>();
+            charger = plug.AddComponent<Charger>().Get();
             charger->actorTag = "Obstacle";
             charger->cable = cable;
             plug.SetActive(true);

@@ -76,7 +76,7 @@ SceneObject* Cable::CreateNewFragment() {
     if (!_missing.Require(*this, bool(fragmentTemplate), "fragmentTemplate", "CreateNewFragment") ||
         !_missing.Require(*this, bool(fragmentsParent), "fragmentsParent", "CreateNewFragment"))
         return nullptr;
-    return &world().Instantiate(*fragmentTemplate, fragmentsParent.Get());
+    return world().Instantiate(*fragmentTemplate, fragmentsParent.Get()).Get();
 }
 
 SceneObject* Cable::AddNewFragmentToLast() {

@@ -136,9 +136,9 @@ engine::Routine Chargeable::EffectSpawner() {
         if (!_missing.Require(*this, bool(boltEffect), "boltEffect", "EffectSpawner")) co_return;
         engine::Vector3 p = transform().LocalPosition();
         float r = world().random().Range(-BOLT_SPREAD, BOLT_SPREAD);
-        engine::SceneObject& bolt = world().Instantiate(*boltEffect, transform().Position(),
-                                                        engine::IdentityRotation(), &transform());
-        bolt.transform().SetLocalPosition({p.x + r, p.y + BOLT_HEIGHT, p.z});
+        engine::Ref<engine::SceneObject> bolt = world().Instantiate(
+            *boltEffect, transform().Position(), engine::IdentityRotation(), &transform());
+        if (bolt) bolt->transform().SetLocalPosition({p.x + r, p.y + BOLT_HEIGHT, p.z});
         co_await engine::WaitSeconds(BOLT_SECONDS);
     }
 }

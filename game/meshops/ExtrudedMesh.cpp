@@ -16,7 +16,7 @@ void ExtrudedMesh::OnCreation() {
     engine::MeshFilter& filter = *targetMeshFilter;
     if (updateCollider) {
         engine::MeshCollider* collider = filter.GetComponent<engine::MeshCollider>();
-        if (!collider) collider = &filter.sceneObject().AddComponent<engine::MeshCollider>();
+        if (!collider) collider = filter.sceneObject().AddComponent<engine::MeshCollider>().Get();
         _meshCollider = collider;
     }
     _extrudedMeshBuilder = std::make_unique<ExtrudedMeshBuilder>(

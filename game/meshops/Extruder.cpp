@@ -12,9 +12,9 @@ void Extruder::OnCreation() {
     myTransform = &transform();
     extrusionSections.clear();
     if (ExtrudedMesh* original = extrudedMeshTemplate.Get()) {
-        engine::SceneObject& copy = world().Instantiate(
+        engine::Ref<engine::SceneObject> copy = world().Instantiate(
             original->sceneObject(), myTransform->Position(), engine::IdentityRotation());
-        extrudedMesh = copy.GetComponent<ExtrudedMesh>();
+        if (copy) extrudedMesh = copy->GetComponent<ExtrudedMesh>();
     }
 }
 

@@ -52,8 +52,8 @@ TEST_F(CheckedFieldTest, AValueTheCheckRefusesFailsTheWholeFileNamingThePlace) {
 
 TEST_F(CheckedFieldTest, CodeAndCopiesAreNotChecked) {
     SceneObject& original = Create("S");
-    original.AddComponent<Spring>().axis = {0, 0, 0};
-    SceneObject& copy = world().Instantiate(original);
+    original.AddComponent<Spring>()->axis = {0, 0, 0};
+    SceneObject& copy = *world().Instantiate(original);
     EXPECT_EQ(copy.GetComponent<Spring>()->axis, (Vector3{0, 0, 0}));
 }
 

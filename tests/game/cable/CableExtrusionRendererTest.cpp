@@ -35,7 +35,7 @@ protected:
         tube.transform().SetEulerAngles({0, 30, 0});
         tube.AddComponent<engine::MeshFilter>();
         tube.AddComponent<engine::MeshRenderer>();
-        auto& renderer = tube.AddComponent<CableExtrusionRenderer>();
+        auto& renderer = *tube.AddComponent<CableExtrusionRenderer>();
         renderer.cable = &cable;
         renderer.meshSourceToExtrude = &world().Service<engine::ResourceStore>().SharedPolygon(6);
         renderer.splineFactor = splineFactor;

@@ -15,9 +15,9 @@ inline Cable& MakeStillCable(engine::World& world, engine::SceneObject& fragment
                              int count) {
     engine::SceneObject& plug = world.CreateObject("Plug");
     plug.SetActive(false);
-    auto& controller = plug.AddComponent<PlayerController>();
+    auto& controller = *plug.AddComponent<PlayerController>();
     controller.SetEnabled(false);
-    Cable& cable = plug.AddComponent<Cable>();
+    Cable& cable = *plug.AddComponent<Cable>();
     cable.fragmentCount = count;
     cable.fragmentTemplate = &fragmentTemplate;
     cable.lerpSpeed = 0.0f;

@@ -19,12 +19,12 @@ protected:
     CableSplineUpdater& Make(Cable& cable) {
         engine::SceneObject& drawn = Create("CableSpline");
         drawn.transform().SetPosition({0, 0, 5});  // points are handed over in world space
-        spline = &drawn.AddComponent<engine::Spline>();
+        spline = drawn.AddComponent<engine::Spline>().Get();
         drawn.AddComponent<engine::MeshFilter>();
-        splineMesh = &drawn.AddComponent<engine::SplineMesh>();
+        splineMesh = drawn.AddComponent<engine::SplineMesh>().Get();
         splineMesh->spline = spline;
         splineMesh->channels.resize(1);
-        auto& updater = drawn.AddComponent<CableSplineUpdater>();
+        auto& updater = *drawn.AddComponent<CableSplineUpdater>();
         updater.cable = &cable;
         updater.spline = spline;
         updater.splineMesh = splineMesh;

@@ -36,9 +36,9 @@ protected:
         plug->SetActive(false);
         plug->transform().SetPosition(at);
         plug->transform().SetEulerAngles({pitch, yaw, 0});
-        controller = &plug->AddComponent<PlayerController>();
+        controller = plug->AddComponent<PlayerController>().Get();
         controller->SetEnabled(false);
-        Cable& made = plug->AddComponent<Cable>();
+        Cable& made = *plug->AddComponent<Cable>();
         made.fragmentCount = count;
         made.fragmentTemplate = fragmentTemplate;
         SetField(made, "_playerController", Ref<PlayerController>(controller));
@@ -226,7 +226,7 @@ LevelEnd MakeLevelEnd(engine::World& world, bool tagged, bool withChargeable) {
     SceneObject& phone = world.CreateObject("EndPhone");
     phone.transform().SetParent(&holder.transform());
     if (tagged) phone.SetTag("LevelEndPhone");
-    Chargeable* chargeable = withChargeable ? &phone.AddComponent<Chargeable>() : nullptr;
+    Chargeable* chargeable = withChargeable ? phone.AddComponent<Chargeable>().Get() : nullptr;
     if (chargeable) chargeable->levelEndPhone = true;
     return {&holder, chargeable};
 }
@@ -379,7 +379,7 @@ TEST_F(CableTest, AZeroIntervalSetInCodeLogsOnceAndLeavesTheFragmentsWhereTheyAr
 TEST_F(CableTest, MissingReferencesLogOnceAndDoNothing) {
     plug = &Create("Plug");
     plug->SetActive(false);
-    Cable& bare = plug->AddComponent<Cable>();  // no template, no controller
+    Cable& bare = *plug->AddComponent<Cable>();  // no template, no controller
     plug->SetActive(true);
     EXPECT_TRUE(bare.FragmentsLinked().empty());
     EXPECT_EQ(bare.AddNewFragmentToFirst(), nullptr);

@@ -41,9 +41,9 @@ TEST_F(CableTubePictureTest, ACurvedCableIsASmoothTubeClosedAtBothEnds) {
 
     engine::SceneObject& tube = Create("CableTube");
     tube.AddComponent<engine::MeshFilter>();
-    auto& look = tube.AddComponent<engine::MeshRenderer>();
+    auto& look = *tube.AddComponent<engine::MeshRenderer>();
     look.color = {0.9f, 0.45f, 0.1f, 1.0f};
-    auto& renderer = tube.AddComponent<CableExtrusionRenderer>();
+    auto& renderer = *tube.AddComponent<CableExtrusionRenderer>();
     renderer.cable = &cable;
     renderer.meshSourceToExtrude = &world().Service<engine::ResourceStore>().SharedPolygon(16);
 

@@ -24,14 +24,14 @@ protected:
         WorldFixture::SetUp();
         delta = FRAME;
         SceneObject& phoneObject = Create("Phone");
-        phone = &phoneObject.AddComponent<Chargeable>();
-        phone->chargeImg = &Create("Fill").AddComponent<engine::Image>();
+        phone = phoneObject.AddComponent<Chargeable>().Get();
+        phone->chargeImg = Create("Fill").AddComponent<engine::Image>();
         phoneObject.transform().SetPosition({1, 2, 3});
-        chargeDeformer = &phoneObject.AddComponent<engine::InflateDeformer>();
+        chargeDeformer = phoneObject.AddComponent<engine::InflateDeformer>().Get();
         chargeDeformer->SetEnabled(false);
-        magnet = &phoneObject.AddComponent<engine::MagnetDeformer>();
+        magnet = phoneObject.AddComponent<engine::MagnetDeformer>().Get();
         phoneObject.SetActive(false);
-        effects = &phoneObject.AddComponent<PhoneChargeDeformer>();
+        effects = phoneObject.AddComponent<PhoneChargeDeformer>().Get();
         effects->chargeable = phone;
         effects->chargeDeformer = chargeDeformer;
         effects->magnetDeformer = magnet;
@@ -117,7 +117,7 @@ TEST_F(PhoneChargeDeformerTest, FullItJumpsInPlaceThenTheMagnetFactorRises) {
 TEST_F(PhoneChargeDeformerTest, TheFillingStepRaisesTheMagnetThroughOnCharged) {
     phone->currentCharge = 99;
     SceneObject& colliderObject = Create("PhoneCollider");
-    auto* collider = &colliderObject.AddComponent<engine::BoxCollider>();
+    auto* collider = colliderObject.AddComponent<engine::BoxCollider>().Get();
     *static_cast<engine::Ref<engine::Collider>*>(
         engine::TypeOf<Chargeable>().FindField("_collider")->address(*phone)) = collider;
     phone->Charge(1);
@@ -138,7 +138,7 @@ TEST_F(BoltSpriteTest, ABoltGrowsShowsItsEffectShrinksAndGoes) {
     bolt.transform().SetLocalScale({0, 0, 0});
     SceneObject& effect = Create("Effect");
     effect.SetActive(false);
-    bolt.AddComponent<BoltSprite>().effect = &effect;
+    bolt.AddComponent<BoltSprite>()->effect = &effect;
     engine::Ref<SceneObject> alive(&bolt);
     Step(1);  // its first frame
     double start = world().time().GameTime();

@@ -38,13 +38,13 @@ protected:
         bodyObject.transform().SetParent(&object.transform());
         body = &bodyObject.transform();
         SceneObject& image = Create("Fill");
-        fill = &image.AddComponent<engine::Image>();
+        fill = image.AddComponent<engine::Image>().Get();
         fill->SetFillAmount(0.0f);
         canvas = &Create("Canvas");
         full = &Create("Full");
         full->SetActive(false);
-        collider = &object.AddComponent<engine::BoxCollider>();
-        phone = &object.AddComponent<Chargeable>();
+        collider = object.AddComponent<engine::BoxCollider>().Get();
+        phone = object.AddComponent<Chargeable>().Get();
         phone->levelEndPhone = levelEnd;
         phone->maxCharge = maxCharge;
         phone->phoneGameObj = body;
@@ -126,7 +126,7 @@ TEST_F(ChargeableTest, ALevelEndPhoneOfCapacity100WinsAndCelebrates) {
     SceneObject& cameraObject = Create("Main Camera");
     cameraObject.SetTag("MainCamera");
     cameraObject.AddComponent<engine::Camera>();
-    auto& manager = Create("GameState").AddComponent<GameStateManager>();
+    auto& manager = *Create("GameState").AddComponent<GameStateManager>();
     Step(10);  // past the haptics' first 0.1 s
     phone->SetChargeAmount(99);
     double start = world().time().GameTime();
@@ -150,7 +150,7 @@ TEST_F(ChargeableTest, ALevelEndPhoneOfCapacity100WinsAndCelebrates) {
 
 TEST_F(ChargeableTest, ALevelEndPhoneBelow100WinsAndTipsOverWithoutItsHooks) {
     MakePhone(true, 80);
-    auto& manager = Create("GameState").AddComponent<GameStateManager>();
+    auto& manager = *Create("GameState").AddComponent<GameStateManager>();
     phone->SetChargeAmount(70);
     phone->Charge(20);
     EXPECT_TRUE(manager.Won());
@@ -251,12 +251,12 @@ TEST_F(ChargeableTest, MissingReferencesLogOnceAndChangeNothing) {
 }
 
 TEST_F(ChargeableTest, TheDisplaysShowTheChargeEveryFrame) {
-    auto& image = Create("Bar").AddComponent<engine::Image>();
-    auto& imageDisplay = Create("BarDisplay").AddComponent<ChargeImg>();
+    auto& image = *Create("Bar").AddComponent<engine::Image>();
+    auto& imageDisplay = *Create("BarDisplay").AddComponent<ChargeImg>();
     imageDisplay.chargeable = phone;
     imageDisplay.img = &image;
-    auto& label = Create("Label").AddComponent<engine::TextLabel3D>();
-    auto& textDisplay = Create("LabelDisplay").AddComponent<ChargeText>();
+    auto& label = *Create("Label").AddComponent<engine::TextLabel3D>();
+    auto& textDisplay = *Create("LabelDisplay").AddComponent<ChargeText>();
     textDisplay.chargeable = phone;
     textDisplay.text = &label;
     phone->SetChargeAmount(37);
@@ -270,8 +270,8 @@ TEST_F(ChargeableTest, TheDisplaysShowTheChargeEveryFrame) {
 }
 
 TEST_F(ChargeableTest, TheColourBandsFollowTheSinglePrecisionRatio) {
-    auto& image = Create("Bar").AddComponent<engine::Image>();
-    auto& colorizer = Create("Colorizer").AddComponent<ChargeableColorizer>();
+    auto& image = *Create("Bar").AddComponent<engine::Image>();
+    auto& colorizer = *Create("Colorizer").AddComponent<ChargeableColorizer>();
     colorizer.chargeable = phone;
     colorizer.chargeImg = &image;
     colorizer.lowColor = {0, 1, 0, 1};

@@ -143,7 +143,7 @@ TEST_F(CollectibleTest, ATouchWithNoCableAboveStillRaisesTheHookAndUsesTheCoilUp
     SceneObject& other = Create("Other");
     other.SetTag("Player");
     other.transform().SetPosition({3, 0, 0});
-    auto& otherBody = other.AddComponent<engine::RigidBody>();
+    auto& otherBody = *other.AddComponent<engine::RigidBody>();
     otherBody.isKinematic = true;
     other.AddComponent<engine::BoxCollider>();
     coil.trigger->sceneObject().transform().SetPosition({3, 0, 0});

@@ -25,10 +25,10 @@ protected:
         Listen(p, "P");
         SceneObject& end = Create("LevelEndTrigger");
         end.transform().SetPosition({0, 0, -0.2f});  // meets the plug's box
-        endTrigger = &end.AddComponent<engine::BoxCollider>();
+        endTrigger = end.AddComponent<engine::BoxCollider>().Get();
         endTrigger->isTrigger = true;
         endTrigger->SetEnabled(false);
-        trigger = &end.AddComponent<LevelEndFirstTrigger>();
+        trigger = end.AddComponent<LevelEndFirstTrigger>().Get();
         trigger->actorTag = "Player";
         Step(1);
     }
@@ -101,20 +101,20 @@ protected:
         PlugRigFixture::SetUp();
         MakePlug(2);
         SceneObject& track = Create("Track");
-        auto& spline = track.AddComponent<engine::Spline>();
+        auto& spline = *track.AddComponent<engine::Spline>();
         spline.SetPoints({engine::SplinePoint{.position = {0, 0, 0}},
                           engine::SplinePoint{.position = {0, 0, 100}}},
                          engine::Spline::Space::World);
-        follower = &carrier->AddComponent<engine::TrackFollower>();
+        follower = carrier->AddComponent<engine::TrackFollower>().Get();
         follower->spline = &spline;
-        control = &plug->AddComponent<ChargerObstacleControl>();
+        control = plug->AddComponent<ChargerObstacleControl>().Get();
         control->trackFollower = follower;
     }
     engine::BoxCollider& MakeObstacle(const char* name, const char* tag) {
         SceneObject& object = Create(name);
         object.SetTag(tag);
         object.transform().SetPosition({0, 0, 1.0f});  // within the sensor's reach
-        auto& collider = object.AddComponent<engine::BoxCollider>();
+        auto& collider = *object.AddComponent<engine::BoxCollider>();
         collider.size = {0.5f, 0.5f, 0.2f};
         collider.SetEnabled(false);
         return collider;
@@ -168,7 +168,7 @@ protected:
                               std::vector<int> amounts) {
         SceneObject& object = Create("Spawner");
         object.SetActive(false);
-        auto& spawner = object.AddComponent<PhoneSpawner>();
+        auto& spawner = *object.AddComponent<PhoneSpawner>();
         spawner.phoneList = std::move(phones);
         spawner.phoneChargeAmounts = std::move(amounts);
         object.SetActive(true);
@@ -235,19 +235,21 @@ class ArrowTest : public testing_support::WorldFixture {};
 
 TEST_F(ArrowTest, ShownOnTheFirstThreeLevelsOnlyAndTheLevelIsLogged) {
     struct Case {
-        int level;
+        int saved;
         bool shown;
+        int logged;  // a saved number no level can have reads as level 1
     };
-    for (Case c : {Case{1, true}, Case{2, true}, Case{3, true}, Case{4, false}, Case{0, false}}) {
+    for (Case c : {Case{1, true, 1}, Case{2, true, 2}, Case{3, true, 3}, Case{4, false, 4},
+                   Case{0, true, 1}}) {
         RestartWorld();
-        BriskCore::Managers::LevelSaveManager::SaveLevelNumber(c.level);
+        BriskCore::Managers::LevelSaveManager::SaveLevelNumber(c.saved);
         BriskCore::Core::LevelSystem levelSystem;
         SceneObject& hint = Create("Arrow");
-        hint.AddComponent<Arrow>().levelSystem = &levelSystem;
+        hint.AddComponent<Arrow>()->levelSystem = &levelSystem;
         Step(1);
-        EXPECT_EQ(hint.ActiveSelf(), c.shown) << c.level;
-        EXPECT_TRUE(log().Contains(LogLevel::Info, "cur lvel = " + std::to_string(c.level)))
-            << c.level;
+        EXPECT_EQ(hint.ActiveSelf(), c.shown) << c.saved;
+        EXPECT_TRUE(log().Contains(LogLevel::Info, "cur lvel = " + std::to_string(c.logged)))
+            << c.saved;
     }
 }
 

@@ -131,10 +131,10 @@ protected:
         engine::SceneObject& object = Create("Trail");
         object.transform().SetPosition(position);
         object.transform().SetRotation(rotation);
-        auto& filter = object.AddComponent<engine::MeshFilter>();
+        auto& filter = *object.AddComponent<engine::MeshFilter>();
         filter.SetSharedMesh(&world().Service<engine::ResourceStore>().SharedPolygon(4));
         object.SetActive(false);  // fields first, then the creation step
-        auto& extruded = object.AddComponent<ExtrudedMesh>();
+        auto& extruded = *object.AddComponent<ExtrudedMesh>();
         extruded.targetMeshFilter = &filter;
         extruded.updateCollider = updateCollider;
         object.SetActive(true);
@@ -178,7 +178,7 @@ TEST_F(ExtrudedMeshTest, WorldPlacementsAreCarriedIntoLocalSpaceAndTheColliderFo
 using ExtrudeMeshTrailTest = testing_support::WorldFixture;
 
 TEST_F(ExtrudeMeshTrailTest, TurnsTowardItsPathOverSeveralFramesAndIgnoresSmallMoves) {
-    auto& trail = Create("Head").AddComponent<ExtrudeMeshTrail>();
+    auto& trail = *Create("Head").AddComponent<ExtrudeMeshTrail>();
     const auto facing = [&] { return trail.Rotation() * engine::axis::FORWARD; };
     trail.SetPosition({0.05f, 0, 0});  // under the threshold of 0.1: no new heading
     Step();

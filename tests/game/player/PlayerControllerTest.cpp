@@ -30,11 +30,11 @@ protected:
         carrier->transform().SetEulerAngles({0, carrierYaw, 0});
         plug = &Create("Plug");
         plug->transform().SetParent(&carrier->transform(), false);
-        body = &plug->AddComponent<engine::RigidBody>();
+        body = plug->AddComponent<engine::RigidBody>().Get();
         body->useGravity = false;
         body->SetFreezeRotation(true);
         plug->AddComponent<engine::BoxCollider>();
-        controller = &plug->AddComponent<PlayerController>();
+        controller = plug->AddComponent<PlayerController>().Get();
         controller->rb = body;
         controller->playerInputData = input.get();
     }
@@ -119,7 +119,7 @@ TEST_F(PlayerControllerTest, ObstacleContactCompletesTheNewestYawTweenAtOnce) {
     SceneObject& obstacle = Create("Obstacle");
     obstacle.SetTag("Obstacle");
     obstacle.transform().SetPosition({5, 0, 0});
-    auto& obstacleCollider = obstacle.AddComponent<engine::BoxCollider>();
+    auto& obstacleCollider = *obstacle.AddComponent<engine::BoxCollider>();
     controller->SetEnabled(false);  // no tweens of its own frame ticks
     Step(1);
     controller->Rotate(-2.0f);  // toward -20 degrees over 0.1 s
@@ -142,7 +142,7 @@ TEST_F(PlayerControllerTest, TheEndZoneStopsGlidesToTheCentreAndStraightens) {
     SceneObject& zone = Create("EndZone");
     zone.SetTag("FirstTrigger");
     zone.transform().SetPosition({0, 0, 0});
-    auto& box = zone.AddComponent<engine::BoxCollider>();
+    auto& box = *zone.AddComponent<engine::BoxCollider>();
     box.isTrigger = true;
     box.size = {10, 10, 1};
     ASSERT_TRUE(StepUntil([&] { return controller->firstTrigger; }, 5));
@@ -185,12 +185,12 @@ protected:
             engine::Delegate<>::From([this] { releasedAtFrame.push_back(frame); }));
         // Made in the reverse of the frame order, so only execution order can put them right.
         SceneObject& rig = Create("Rig");
-        controller = &rig.AddComponent<PlayerController>();
+        controller = rig.AddComponent<PlayerController>().Get();
         controller->playerInputData = input.get();
         controller->canMove = false;
-        provider = &rig.AddComponent<InputProvider>();
+        provider = rig.AddComponent<InputProvider>().Get();
         provider->playerInputData = input.get();
-        joystick = &rig.AddComponent<ScreenSpaceJoytick>();
+        joystick = rig.AddComponent<ScreenSpaceJoytick>().Get();
         provider->joystick = joystick;
     }
     void StepFrame() {
@@ -238,8 +238,8 @@ class CameraHandlerTest : public testing_support::WorldFixture {};
 TEST_F(CameraHandlerTest, PullsBackAlongTheViewUntilPastMaxHeight) {
     SceneObject& cameraObject = Create("Camera");
     cameraObject.transform().SetPosition({0, 5, -10});
-    auto& camera = cameraObject.AddComponent<engine::Camera>();
-    auto& handler = Create("Handler").AddComponent<CameraHandler>();
+    auto& camera = *cameraObject.AddComponent<engine::Camera>();
+    auto& handler = *Create("Handler").AddComponent<CameraHandler>();
     handler.cam = &camera;
     std::vector<float> zs;
     for (int i = 0; i < 4; ++i) {

@@ -14,7 +14,7 @@ protected:
     static constexpr float W = 540, H = 960;  // the pointer's default screen
 
     ScreenSpaceJoytick& MakeJoystick() {
-        joystick = &Create("Joystick").AddComponent<ScreenSpaceJoytick>();
+        joystick = Create("Joystick").AddComponent<ScreenSpaceJoytick>().Get();
         return *joystick;
     }
     ScreenSpaceJoytick* joystick = nullptr;
