@@ -5,9 +5,11 @@
 // hook into the by-name registry with REGISTER_TYPE(T) in their source file.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <typeinfo>
@@ -70,7 +72,12 @@ struct FieldOps {
         else if constexpr (std::is_same_v<T, Quaternion>) {
             float xyzw[4];
             in.ReadNumbers(xyzw, 4);
-            value = glm::normalize(Quaternion(xyzw[3], xyzw[0], xyzw[1], xyzw[2]));
+            Quaternion read(xyzw[3], xyzw[0], xyzw[1], xyzw[2]);
+            // A zero (or overflowing) length has no direction: normalising it gives NaN.
+            float length = glm::length(read);
+            if (!(length > 0.0f) || !std::isfinite(length))
+                in.Fail("a rotation [x, y, z, w] of non-zero length");
+            value = read / length;
         } else if constexpr (std::is_enum_v<T>) {
             value = EnumNames<T>::names[in.ReadEnum(NamesOf())].first;
         } else {
@@ -233,8 +240,12 @@ constexpr size_t ArgumentIndexOf() {
         return 5;  // an object reference, passed as T*
 }
 
-/// "a whole number from 0 to 144" or "a number from 0.5 to 2", for range errors.
-std::string RangeText(bool whole, double min, double max);
+/// "a whole number from 0 to 144", "a number from 0.5 to 2" or, with `minExcluded`, "a number
+/// above 0 and up to 1000", for range errors.
+std::string RangeText(bool whole, double min, double max, bool minExcluded = false);
+
+template <class V>
+struct IsAbove : std::false_type {};
 
 template <class A>
 A ArgumentAs(const Argument& argument) {
@@ -246,6 +257,27 @@ A ArgumentAs(const Argument& argument) {
         const auto* value = std::get_if<index>(&argument);
         return value ? A(*value) : A{};
     }
+}
+}  // namespace detail
+
+/// The lower end of a ranged field that the field itself must stay above:
+/// `Field<&RigidBody::mass, Above(0.0f), 1e6f>("mass")`.
+template <class V>
+struct Above {
+    V value;
+    constexpr explicit Above(V v) : value(v) {}
+};
+
+namespace detail {
+template <class V>
+struct IsAbove<Above<V>> : std::true_type {};
+
+template <class Value, auto Min>
+constexpr Value LowEnd() {
+    if constexpr (IsAbove<std::remove_cv_t<decltype(Min)>>::value)
+        return Value(Min.value);
+    else
+        return Value(Min);
 }
 }  // namespace detail
 
@@ -286,18 +318,22 @@ public:
     }
 
     /// A number field that data files must keep within Min..Max, both included (the range an
-    /// editor slider would offer). A value outside refuses the file, naming the place; code
-    /// may still set any value.
+    /// editor slider would offer), or above Min when Min is `Above(x)`. A value outside
+    /// refuses the file, naming the place; code may still set any value.
     template <auto Member, auto Min, auto Max>
     TypeBuilder& Field(std::string name) {
         using Value = typename detail::MemberTraits<decltype(Member)>::Type;
         static_assert(std::is_arithmetic_v<Value> && !std::is_same_v<Value, bool>);
-        static_assert(Min <= Max);
+        static_assert(detail::LowEnd<Value, Min>() <= Value(Max));
         return AddField<Member>(std::move(name), [](Object& object, FieldReader& in) {
+            constexpr bool minExcluded = detail::IsAbove<std::remove_cv_t<decltype(Min)>>::value;
+            constexpr Value low = detail::LowEnd<Value, Min>();
             Value value{};
             FieldOps<Value>::Read(value, in);
-            if (value < Value(Min) || value > Value(Max))
-                in.Fail(detail::RangeText(std::is_integral_v<Value>, double(Min), double(Max)));
+            bool below = minExcluded ? !(value > low) : value < low;
+            if (below || value > Value(Max))
+                in.Fail(detail::RangeText(std::is_integral_v<Value>, double(low), double(Max),
+                                          minExcluded));
             static_cast<T&>(object).*Member = value;
         });
     }
@@ -350,6 +386,10 @@ namespace detail {
 template <class T>
 constexpr uint8_t TicksOf();  // defined with Behaviour
 
+/// Throws std::logic_error when a field or operation name is used twice in the table or
+/// again in a base's table (files could reach only one of them).
+void CheckTable(const TypeInfo& info);
+
 template <class T>
 concept Describable = requires(TypeBuilder<T>& builder) {
     T::Describe(builder);
@@ -375,6 +415,7 @@ TypeInfo BuildTypeInfo() {
         TypeBuilder<T> builder(info);
         T::Describe(builder);
     }
+    CheckTable(info);
     return info;
 }
 }  // namespace detail
@@ -389,16 +430,27 @@ const TypeInfo& TypeOf() {
 /// The by-name registry that data files use.
 class TypeRegistry {
 public:
-    static void Register(const TypeInfo& info);
+    /// Adds `info` under its name and full name; `place` says where it was registered (the
+    /// source file). A name already taken by another type throws std::logic_error naming
+    /// both places, and nothing is added.
+    static void Register(const TypeInfo& info, std::string place);
     /// A type by its data-file name or its full name; nullptr when unknown.
     static const TypeInfo* Find(std::string_view name);
     static std::vector<const TypeInfo*> All();
 };
 
 namespace detail {
+/// A programmer's mistake in a type table or a name registered twice stops the program at
+/// start with the message on standard error: no file could be trusted to load.
+[[noreturn]] void RefuseTypeTable(const char* what);
+
 template <class T>
-bool RegisterType() {
-    TypeRegistry::Register(TypeOf<T>());
+bool RegisterType(const char* place) {
+    try {
+        TypeRegistry::Register(TypeOf<T>(), place);
+    } catch (const std::logic_error& e) {
+        RefuseTypeTable(e.what());
+    }
     return true;
 }
 }  // namespace detail
@@ -407,4 +459,4 @@ bool RegisterType() {
 
 /// Adds T to the by-name registry at start-up. Used once per type, in the type's source file.
 #define REGISTER_TYPE(T) \
-    [[maybe_unused]] static const bool registered_##T = ::engine::detail::RegisterType<T>()
+    [[maybe_unused]] static const bool registered_##T = ::engine::detail::RegisterType<T>(__FILE__)

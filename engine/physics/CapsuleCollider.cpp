@@ -1,14 +1,16 @@
 #include "engine/physics/CapsuleCollider.h"
 
+#include <limits>
+
 namespace engine {
 
 REGISTER_TYPE(CapsuleCollider);
 
 void CapsuleCollider::Describe(TypeBuilder<CapsuleCollider>& type) {
     type.Base<Collider>()
-        .Field<&CapsuleCollider::radius>("radius")
-        .Field<&CapsuleCollider::height>("height")
-        .Field<&CapsuleCollider::direction>("direction");
+        .Field<&CapsuleCollider::radius, 0.0f, std::numeric_limits<float>::max()>("radius")
+        .Field<&CapsuleCollider::height, 0.0f, std::numeric_limits<float>::max()>("height")
+        .Field<&CapsuleCollider::direction, 0, 2>("direction");
 }
 
 ColliderGeometry CapsuleCollider::Geometry() const {

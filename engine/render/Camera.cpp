@@ -1,6 +1,7 @@
 #include "engine/render/Camera.h"
 
 #include <glm/gtc/matrix_transform.hpp>
+#include <limits>
 
 #include "engine/core/World.h"
 
@@ -8,8 +9,8 @@ namespace engine {
 
 void Camera::Describe(TypeBuilder<Camera>& type) {
     type.Base<Behaviour>()
-        .Field<&Camera::fieldOfView>("fieldOfView")
-        .Field<&Camera::nearClip>("nearClip")
+        .Field<&Camera::fieldOfView, Above(0.0f), 179.0f>("fieldOfView")
+        .Field<&Camera::nearClip, Above(0.0f), std::numeric_limits<float>::max()>("nearClip")
         .Field<&Camera::farClip>("farClip")
         .Field<&Camera::clearColor>("clearColor");
 }

@@ -39,7 +39,8 @@ void FieldOps<SplineMeshChannel>::Read(SplineMeshChannel& value, FieldReader& in
     if (in.Has("count")) {
         FieldReader& count = in.Member("count");
         read.count = count.ReadInt();
-        if (read.count < 0) count.Fail("a repeat count of 0 or more");
+        // Each copy is a whole mesh of vertices: a count past this is a mistake, not a road.
+        if (read.count < 0 || read.count > MAX_COUNT) count.Fail("a repeat count from 0 to 10000");
     }
     ReadMember(in, "scale", read.scale);
     ReadMember(in, "offset", read.offset);

@@ -12,7 +12,7 @@ void Canvas::Describe(TypeBuilder<Canvas>& type) {
         .Field<&Canvas::mode>("mode")
         .Field<&Canvas::sortOrder>("sortOrder")
         .Field<&Canvas::referenceResolution>("referenceResolution")
-        .Field<&Canvas::matchWidthOrHeight>("matchWidthOrHeight");
+        .Field<&Canvas::matchWidthOrHeight, 0.0f, 1.0f>("matchWidthOrHeight");
 }
 REGISTER_TYPE(Canvas);
 
