@@ -54,8 +54,8 @@ public:
         type.Base<Behaviour>()
             .Field<&WaveTube::sections, 1, 1000>("sections")
             .Field<&WaveTube::sides, 3, 64>("sides")
-            .Field<&WaveTube::radius, 0.0f, 100.0f>("radius")
-            .Field<&WaveTube::length, 0.0f, 1000.0f>("length");
+            .Field<&WaveTube::radius>("radius", Between(0, 100))
+            .Field<&WaveTube::length>("length", Between(0, 1000));
     }
 
     void OnCreation() override {
@@ -111,7 +111,7 @@ public:
         type.Base<Behaviour>()
             .Field<&ChargeDemo::bar>("bar")
             .Field<&ChargeDemo::number>("number")
-            .Field<&ChargeDemo::perSecond, 0.0f, 1000.0f>("perSecond");
+            .Field<&ChargeDemo::perSecond>("perSecond", Between(0, 1000));
     }
 
     void Tick() override {

@@ -2,6 +2,7 @@
 
 #include <cxxabi.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
@@ -57,12 +58,10 @@ std::string FullTypeName(const std::type_info& type) {
     return result;
 }
 
-std::string detail::RangeText(bool whole, double min, double max, bool minExcluded) {
+std::string FieldRange::Text(bool whole) const {
     char text[128];
     const char* kind = whole ? "a whole number" : "a number";
-    // A range open above ends at the type's largest value, which is not worth saying.
-    bool openAbove = max >= (whole ? double(std::numeric_limits<int>::max())
-                                   : double(std::numeric_limits<float>::max()));
+    bool openAbove = std::isinf(max);
     if (minExcluded && openAbove)
         std::snprintf(text, sizeof text, "%s above %.9g", kind, min);
     else if (minExcluded)
@@ -72,6 +71,13 @@ std::string detail::RangeText(bool whole, double min, double max, bool minExclud
     else
         std::snprintf(text, sizeof text, "%s from %.9g to %.9g", kind, min, max);
     return text;
+}
+
+void FieldInfo::Read(Object& object, FieldReader& in) const {
+    read(object, in);
+    // The load fails whole on a refusal, so the value read in the meantime is never used.
+    if (range && !range->Holds(number(object)))
+        in.Fail(range->Text(*valueType != typeid(float) && *valueType != typeid(double)));
 }
 
 void detail::CheckTable(const TypeInfo& info) {

@@ -8,7 +8,9 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -160,6 +162,29 @@ struct FieldOps<std::vector<T>> {
     }
 };
 
+/// The values a number field may take in data files (the range an editor slider would
+/// offer); both ends included unless `minExcluded`. Code may still set any value.
+struct FieldRange {
+    double min = -std::numeric_limits<double>::infinity();
+    double max = std::numeric_limits<double>::infinity();
+    bool minExcluded = false;
+
+    bool Holds(double value) const {
+        return (minExcluded ? value > min : value >= min) && value <= max;
+    }
+    /// "a whole number from 0 to 144", "a number of 0 or more", "a number above 0", ...
+    std::string Text(bool whole) const;
+};
+constexpr FieldRange Between(double min, double max) {
+    return {min, max, false};
+}
+constexpr FieldRange AtLeast(double min) {
+    return {min, std::numeric_limits<double>::infinity(), false};
+}
+constexpr FieldRange Above(double min, double max = std::numeric_limits<double>::infinity()) {
+    return {min, max, true};
+}
+
 struct FieldInfo {
     std::string name;
     const std::type_info* valueType;
@@ -168,6 +193,12 @@ struct FieldInfo {
     void (*write)(const Object& object, FieldWriter& out);
     /// Address of the field inside `object` (of the owning type), for typed access by loaders.
     void* (*address)(Object& object);
+    /// Ranged number fields: the range and the field's value as a number.
+    std::optional<FieldRange> range;
+    double (*number)(const Object& object) = nullptr;
+
+    /// Reads the field from a data file; a value outside its range fails naming the place.
+    void Read(Object& object, FieldReader& in) const;
 };
 
 /// The fixed argument of an operation bound from data; monostate means "none".
@@ -240,13 +271,6 @@ constexpr size_t ArgumentIndexOf() {
         return 5;  // an object reference, passed as T*
 }
 
-/// "a whole number from 0 to 144", "a number from 0.5 to 2" or, with `minExcluded`, "a number
-/// above 0 and up to 1000", for range errors.
-std::string RangeText(bool whole, double min, double max, bool minExcluded = false);
-
-template <class V>
-struct IsAbove : std::false_type {};
-
 template <class A>
 A ArgumentAs(const Argument& argument) {
     constexpr size_t index = ArgumentIndexOf<A>();
@@ -257,27 +281,6 @@ A ArgumentAs(const Argument& argument) {
         const auto* value = std::get_if<index>(&argument);
         return value ? A(*value) : A{};
     }
-}
-}  // namespace detail
-
-/// The lower end of a ranged field that the field itself must stay above:
-/// `Field<&RigidBody::mass, Above(0.0f), 1e6f>("mass")`.
-template <class V>
-struct Above {
-    V value;
-    constexpr explicit Above(V v) : value(v) {}
-};
-
-namespace detail {
-template <class V>
-struct IsAbove<Above<V>> : std::true_type {};
-
-template <class Value, auto Min>
-constexpr Value LowEnd() {
-    if constexpr (IsAbove<std::remove_cv_t<decltype(Min)>>::value)
-        return Value(Min.value);
-    else
-        return Value(Min);
 }
 }  // namespace detail
 
@@ -317,25 +320,26 @@ public:
         });
     }
 
-    /// A number field that data files must keep within Min..Max, both included (the range an
-    /// editor slider would offer), or above Min when Min is `Above(x)`. A value outside
-    /// refuses the file, naming the place; code may still set any value.
-    template <auto Member, auto Min, auto Max>
-    TypeBuilder& Field(std::string name) {
+    /// A number field that data files must keep within `range`
+    /// (`Field<&RigidBody::drag>("drag", Between(0, 1))`, `Above(0)`, `AtLeast(0)`). A value
+    /// outside refuses the file, naming the place.
+    template <auto Member>
+    TypeBuilder& Field(std::string name, FieldRange range) {
         using Value = typename detail::MemberTraits<decltype(Member)>::Type;
         static_assert(std::is_arithmetic_v<Value> && !std::is_same_v<Value, bool>);
-        static_assert(detail::LowEnd<Value, Min>() <= Value(Max));
-        return AddField<Member>(std::move(name), [](Object& object, FieldReader& in) {
-            constexpr bool minExcluded = detail::IsAbove<std::remove_cv_t<decltype(Min)>>::value;
-            constexpr Value low = detail::LowEnd<Value, Min>();
-            Value value{};
-            FieldOps<Value>::Read(value, in);
-            bool below = minExcluded ? !(value > low) : value < low;
-            if (below || value > Value(Max))
-                in.Fail(detail::RangeText(std::is_integral_v<Value>, double(low), double(Max),
-                                          minExcluded));
-            static_cast<T&>(object).*Member = value;
-        });
+        Field<Member>(std::move(name));
+        _info.fields.back().range = range;
+        _info.fields.back().number = [](const Object& object) {
+            return double(static_cast<const T&>(object).*Member);
+        };
+        return *this;
+    }
+
+    /// The same with the ends as template arguments: `Field<&Dial::notch, 0, 10>("notch")`.
+    template <auto Member, auto Min, auto Max>
+    TypeBuilder& Field(std::string name) {
+        static_assert(Min <= Max);
+        return Field<Member>(std::move(name), Between(double(Min), double(Max)));
     }
 
     /// A member function with no argument or one int, float, bool, string, enum (bound as

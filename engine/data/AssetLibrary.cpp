@@ -389,7 +389,7 @@ public:
                 auto& reader = static_cast<JsonReader&>(fields->Member(key));
                 const FieldInfo* field = type->FindField(key);
                 if (!field) reader.FailWith("unknown field \"" + key + "\" of " + type->name);
-                field->read(*object, reader);
+                field->Read(*object, reader);
             }
         }
     }
@@ -648,7 +648,7 @@ DataAsset& AssetLibrary::Asset(const std::string& name) {
                 auto& reader = static_cast<JsonReader&>(fields.Member(key));
                 const FieldInfo* field = type->FindField(key);
                 if (!field) reader.FailWith("unknown field \"" + key + "\" of " + type->name);
-                field->read(*asset, reader);
+                field->Read(*asset, reader);
             }
         }
         // The type's own checks: a refusal names the place, the file name is added here.

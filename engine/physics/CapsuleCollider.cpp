@@ -1,15 +1,13 @@
 #include "engine/physics/CapsuleCollider.h"
 
-#include <limits>
-
 namespace engine {
 
 REGISTER_TYPE(CapsuleCollider);
 
 void CapsuleCollider::Describe(TypeBuilder<CapsuleCollider>& type) {
     type.Base<Collider>()
-        .Field<&CapsuleCollider::radius, 0.0f, std::numeric_limits<float>::max()>("radius")
-        .Field<&CapsuleCollider::height, 0.0f, std::numeric_limits<float>::max()>("height")
+        .Field<&CapsuleCollider::radius>("radius", AtLeast(0))
+        .Field<&CapsuleCollider::height>("height", AtLeast(0))
         .Field<&CapsuleCollider::direction, 0, 2>("direction");
 }
 

@@ -1,7 +1,5 @@
 #include "engine/physics/RigidBody.h"
 
-#include <limits>
-
 #include "engine/core/World.h"
 #include "engine/physics/PhysicsWorld.h"
 
@@ -11,9 +9,9 @@ REGISTER_TYPE(RigidBody);
 
 void RigidBody::Describe(TypeBuilder<RigidBody>& type) {
     type.Base<Behaviour>()
-        .Field<&RigidBody::mass, Above(0.0f), std::numeric_limits<float>::max()>("mass")
-        .Field<&RigidBody::drag, 0.0f, 1.0f>("drag")
-        .Field<&RigidBody::angularDrag, 0.0f, 1.0f>("angularDrag")
+        .Field<&RigidBody::mass>("mass", Above(0))
+        .Field<&RigidBody::drag>("drag", Between(0, 1))
+        .Field<&RigidBody::angularDrag>("angularDrag", Between(0, 1))
         .Field<&RigidBody::useGravity>("useGravity")
         .Field<&RigidBody::isKinematic>("isKinematic")
         .Field<&RigidBody::freezePositionX>("freezePositionX")

@@ -1,14 +1,11 @@
 #include "engine/physics/SphereCollider.h"
 
-#include <limits>
-
 namespace engine {
 
 REGISTER_TYPE(SphereCollider);
 
 void SphereCollider::Describe(TypeBuilder<SphereCollider>& type) {
-    type.Base<Collider>().Field<&SphereCollider::radius, 0.0f, std::numeric_limits<float>::max()>(
-        "radius");
+    type.Base<Collider>().Field<&SphereCollider::radius>("radius", AtLeast(0));
 }
 
 ColliderGeometry SphereCollider::Geometry() const {

@@ -1,7 +1,6 @@
 #include "engine/render/Camera.h"
 
 #include <glm/gtc/matrix_transform.hpp>
-#include <limits>
 
 #include "engine/core/World.h"
 
@@ -9,8 +8,8 @@ namespace engine {
 
 void Camera::Describe(TypeBuilder<Camera>& type) {
     type.Base<Behaviour>()
-        .Field<&Camera::fieldOfView, Above(0.0f), 179.0f>("fieldOfView")
-        .Field<&Camera::nearClip, Above(0.0f), std::numeric_limits<float>::max()>("nearClip")
+        .Field<&Camera::fieldOfView>("fieldOfView", Above(0, 179))
+        .Field<&Camera::nearClip>("nearClip", Above(0))
         .Field<&Camera::farClip>("farClip")
         .Field<&Camera::clearColor>("clearColor");
 }

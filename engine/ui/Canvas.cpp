@@ -12,7 +12,7 @@ void Canvas::Describe(TypeBuilder<Canvas>& type) {
         .Field<&Canvas::mode>("mode")
         .Field<&Canvas::sortOrder>("sortOrder")
         .Field<&Canvas::referenceResolution>("referenceResolution")
-        .Field<&Canvas::matchWidthOrHeight, 0.0f, 1.0f>("matchWidthOrHeight");
+        .Field<&Canvas::matchWidthOrHeight>("matchWidthOrHeight", Between(0, 1));
 }
 REGISTER_TYPE(Canvas);
 

@@ -122,8 +122,8 @@ public:
     int notch = 5;
     float gain = 1.0f;
     static void Describe(TypeBuilder<Dial>& type) {
-        type.Base<Behaviour>().Field<&Dial::notch, 0, 10>("notch").Field<&Dial::gain, 0.5f, 2.0f>(
-            "gain");
+        type.Base<Behaviour>().Field<&Dial::notch, 0, 10>("notch").Field<&Dial::gain>(
+            "gain", Between(0.5, 2));
     }
 };
 REGISTER_TYPE(Dial);
