@@ -379,7 +379,8 @@ private:
                       [](const Object& object, FieldWriter& out) {
                           FieldOps<Value>::Write(static_cast<const T&>(object).*Member, out);
                       },
-                      [](Object& object) -> void* { return &(static_cast<T&>(object).*Member); }});
+                      [](Object& object) -> void* { return &(static_cast<T&>(object).*Member); },
+                      std::nullopt, nullptr});
         return *this;
     }
 

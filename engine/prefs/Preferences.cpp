@@ -46,7 +46,7 @@ std::string ParseValues(const std::string& text, std::map<std::string, int, std:
     nlohmann::json document;
     try {
         document = nlohmann::json::parse(text);
-    } catch (const nlohmann::json::parse_error& error) {
+    } catch (const nlohmann::json::exception& error) {  // also a number past double range
         return std::string("not valid JSON: ") + error.what();
     }
     if (!document.is_object()) return "not a JSON object";
