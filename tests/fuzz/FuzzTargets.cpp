@@ -82,11 +82,14 @@ struct Session {
             if (line.level == LogLevel::Error) errors += line.message + "\n";
         return errors;
     }
-    // A load that fails must say which file it was.
-    void ExpectErrorsName(const std::string& fileName) const {
+    // A load that fails must say which file it was (components may log their own errors,
+    // such as a missing component they work on, naming their object instead).
+    void ExpectFailedLoadsName(const std::string& fileName) const {
         for (const LogLine& line : log->Lines())
-            if (line.level == LogLevel::Error && line.message.find(fileName) == std::string::npos)
-                Fault("an error that names no file: " + line.message);
+            if (line.level == LogLevel::Error &&
+                line.message.find("could not be loaded") != std::string::npos &&
+                line.message.find(fileName) == std::string::npos)
+                Fault("a failed load that names no file: " + line.message);
     }
 
     // Opens scene-file text as the start-up scene; null when the load failed.
@@ -96,7 +99,7 @@ struct Session {
                                                                         "scenes/Fuzz.json");
                                        }}});
         SceneHandle handle = world->scenes().LoadSceneNow(0);
-        ExpectErrorsName("scenes/Fuzz.json");
+        ExpectFailedLoadsName("scenes/Fuzz.json");
         return handle.IsLoaded() ? handle.Get() : nullptr;
     }
 };
@@ -127,11 +130,12 @@ bool Agree(const nlohmann::json& a, const nlohmann::json& b) {
 }
 
 std::string SceneRoundTrip(std::string_view bytes) {
-    std::string first;
+    std::string first, errors;
     {
         Session session;
         engine::Scene* scene = session.Open(std::string(bytes));
-        if (!scene) return session.Errors();
+        errors = session.Errors();
+        if (!scene) return errors;
         try {
             first = session.library().SaveScene(*scene);
         } catch (const DataError& e) {
@@ -147,7 +151,7 @@ std::string SceneRoundTrip(std::string_view bytes) {
     }
     if (!SavedScenesAgree(first, second))
         Fault("a scene saved, loaded and saved again differs:\n" + first + "\n---\n" + second);
-    return {};
+    return errors;  // what its components logged as it loaded
 }
 
 std::string Template(std::string_view bytes) {
