@@ -18,6 +18,19 @@ using namespace engine;
 
 constexpr float PI = std::numbers::pi_v<float>;
 
+// The component of type T on `self`'s object, looked up once at creation. A missing one is a
+// mistake in the scene file: it is logged, naming the object, and `self` is switched off.
+template <class T>
+Ref<T> Required(Behaviour& self, const char* selfType, const char* needed) {
+    T* found = self.GetComponent<T>();
+    if (!found) {
+        self.world().log().Error(self.sceneObject().Name() + ": " + selfType + " needs " + needed +
+                                 " on its object; it is switched off");
+        self.SetEnabled(false);
+    }
+    return Ref<T>(found);
+}
+
 // Turns its object about its own axes at a steady rate.
 class Spin final : public Behaviour {
 public:
@@ -39,14 +52,20 @@ public:
 
     static void Describe(TypeBuilder<WaveTube>& type) {
         type.Base<Behaviour>()
-            .Field<&WaveTube::sections>("sections")
-            .Field<&WaveTube::sides>("sides")
-            .Field<&WaveTube::radius>("radius")
-            .Field<&WaveTube::length>("length");
+            .Field<&WaveTube::sections, 1, 1000>("sections")
+            .Field<&WaveTube::sides, 3, 64>("sides")
+            .Field<&WaveTube::radius>("radius", Between(0, 100))
+            .Field<&WaveTube::length>("length", Between(0, 1000));
+    }
+
+    void OnCreation() override {
+        _filter = Required<MeshFilter>(*this, "WaveTube", "a MeshFilter");
     }
 
     void LateTick() override {
-        Mesh& mesh = GetComponent<MeshFilter>()->MutableMesh();
+        MeshFilter* filter = _filter.Get();
+        if (!filter) return;
+        Mesh& mesh = filter->MutableMesh();
         const float t = float(world().time().GameTime());
         auto& positions = mesh.EditPositions();
         auto& normals = mesh.EditNormals();
@@ -74,6 +93,9 @@ public:
         }
         mesh.EditUvs().clear();
     }
+
+private:
+    Ref<MeshFilter> _filter;
 };
 REGISTER_TYPE(WaveTube);
 
@@ -89,7 +111,7 @@ public:
         type.Base<Behaviour>()
             .Field<&ChargeDemo::bar>("bar")
             .Field<&ChargeDemo::number>("number")
-            .Field<&ChargeDemo::perSecond>("perSecond");
+            .Field<&ChargeDemo::perSecond>("perSecond", Between(0, 1000));
     }
 
     void Tick() override {
@@ -136,11 +158,15 @@ REGISTER_TYPE(StartReport);
 // Runs a dial round once every few seconds.
 class Dial final : public Behaviour {
 public:
+    void OnCreation() override { _image = Required<Image>(*this, "Dial", "an Image"); }
     void Tick() override {
-        auto* image = GetComponent<Image>();
-        image->SetFillAmount(std::fmod(float(world().time().GameTime()) / 4.0f, 1.0f));
+        if (Image* image = _image.Get())
+            image->SetFillAmount(std::fmod(float(world().time().GameTime()) / 4.0f, 1.0f));
     }
     static void Describe(TypeBuilder<Dial>& type) { type.Base<Behaviour>(); }
+
+private:
+    Ref<Image> _image;
 };
 REGISTER_TYPE(Dial);
 

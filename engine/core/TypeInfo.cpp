@@ -2,8 +2,10 @@
 
 #include <cxxabi.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <map>
 
 namespace engine {
@@ -56,34 +58,88 @@ std::string FullTypeName(const std::type_info& type) {
     return result;
 }
 
-std::string detail::RangeText(bool whole, double min, double max) {
-    char text[96];
-    std::snprintf(text, sizeof text, "%s from %.9g to %.9g", whole ? "a whole number" : "a number",
-                  min, max);
+std::string FieldRange::Text(bool whole) const {
+    char text[128];
+    const char* kind = whole ? "a whole number" : "a number";
+    bool openAbove = std::isinf(max);
+    if (minExcluded && openAbove)
+        std::snprintf(text, sizeof text, "%s above %.9g", kind, min);
+    else if (minExcluded)
+        std::snprintf(text, sizeof text, "%s above %.9g and up to %.9g", kind, min, max);
+    else if (openAbove)
+        std::snprintf(text, sizeof text, "%s of %.9g or more", kind, min);
+    else
+        std::snprintf(text, sizeof text, "%s from %.9g to %.9g", kind, min, max);
     return text;
 }
 
+void FieldInfo::Read(Object& object, FieldReader& in) const {
+    read(object, in);
+    // The load fails whole on a refusal, so the value read in the meantime is never used.
+    if (range && !range->Holds(number(object)))
+        in.Fail(range->Text(*valueType != typeid(float) && *valueType != typeid(double)));
+}
+
+void detail::CheckTable(const TypeInfo& info) {
+    auto twice = [&](const char* what, const std::string& name, const TypeInfo* in) {
+        throw std::logic_error("type " + info.name + ": " + what + " \"" + name +
+                               "\" is described twice" +
+                               (in ? " (also in its base " + in->name + ")" : ""));
+    };
+    for (size_t i = 0; i < info.fields.size(); ++i) {
+        for (size_t j = 0; j < i; ++j)
+            if (info.fields[j].name == info.fields[i].name) twice("field", info.fields[i].name, {});
+        for (const TypeInfo* base = info.base; base; base = base->base)
+            for (const FieldInfo& field : base->fields)
+                if (field.name == info.fields[i].name) twice("field", field.name, base);
+    }
+    for (size_t i = 0; i < info.operations.size(); ++i) {
+        for (size_t j = 0; j < i; ++j)
+            if (info.operations[j].name == info.operations[i].name)
+                twice("operation", info.operations[i].name, {});
+        for (const TypeInfo* base = info.base; base; base = base->base)
+            for (const OperationInfo& operation : base->operations)
+                if (operation.name == info.operations[i].name)
+                    twice("operation", operation.name, base);
+    }
+}
+
+void detail::RefuseTypeTable(const char* what) {
+    std::fprintf(stderr, "%s\n", what);
+    std::abort();
+}
+
 namespace {
-std::map<std::string, const TypeInfo*, std::less<>>& Registry() {
-    static std::map<std::string, const TypeInfo*, std::less<>> registry;
+struct Registered {
+    const TypeInfo* info;
+    std::string place;
+};
+std::map<std::string, Registered, std::less<>>& Registry() {
+    static std::map<std::string, Registered, std::less<>> registry;
     return registry;
 }
 }  // namespace
 
-void TypeRegistry::Register(const TypeInfo& info) {
-    Registry()[info.name] = &info;
-    Registry()[info.fullName] = &info;
+void TypeRegistry::Register(const TypeInfo& info, std::string place) {
+    for (const std::string* name : {&info.name, &info.fullName}) {
+        auto it = Registry().find(*name);
+        if (it != Registry().end() && it->second.info != &info)
+            throw std::logic_error("type name \"" + *name + "\" is registered twice: at " +
+                                   it->second.place + " and at " + place);
+    }
+    Registry()[info.name] = {&info, place};
+    Registry()[info.fullName] = {&info, std::move(place)};
 }
 
 const TypeInfo* TypeRegistry::Find(std::string_view name) {
     auto it = Registry().find(name);
-    return it == Registry().end() ? nullptr : it->second;
+    return it == Registry().end() ? nullptr : it->second.info;
 }
 
 std::vector<const TypeInfo*> TypeRegistry::All() {
     std::vector<const TypeInfo*> all;
-    for (auto& [name, info] : Registry())
-        if (name == info->name) all.push_back(info);
+    for (auto& [name, entry] : Registry())
+        if (name == entry.info->name) all.push_back(entry.info);
     return all;
 }
 

@@ -5,9 +5,13 @@
 // hook into the by-name registry with REGISTER_TYPE(T) in their source file.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
+#include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <typeinfo>
@@ -70,7 +74,12 @@ struct FieldOps {
         else if constexpr (std::is_same_v<T, Quaternion>) {
             float xyzw[4];
             in.ReadNumbers(xyzw, 4);
-            value = glm::normalize(Quaternion(xyzw[3], xyzw[0], xyzw[1], xyzw[2]));
+            Quaternion read(xyzw[3], xyzw[0], xyzw[1], xyzw[2]);
+            // A zero (or overflowing) length has no direction: normalising it gives NaN.
+            float length = glm::length(read);
+            if (!(length > 0.0f) || !std::isfinite(length))
+                in.Fail("a rotation [x, y, z, w] of non-zero length");
+            value = read / length;
         } else if constexpr (std::is_enum_v<T>) {
             value = EnumNames<T>::names[in.ReadEnum(NamesOf())].first;
         } else {
@@ -153,6 +162,29 @@ struct FieldOps<std::vector<T>> {
     }
 };
 
+/// The values a number field may take in data files (the range an editor slider would
+/// offer); both ends included unless `minExcluded`. Code may still set any value.
+struct FieldRange {
+    double min = -std::numeric_limits<double>::infinity();
+    double max = std::numeric_limits<double>::infinity();
+    bool minExcluded = false;
+
+    bool Holds(double value) const {
+        return (minExcluded ? value > min : value >= min) && value <= max;
+    }
+    /// "a whole number from 0 to 144", "a number of 0 or more", "a number above 0", ...
+    std::string Text(bool whole) const;
+};
+constexpr FieldRange Between(double min, double max) {
+    return {min, max, false};
+}
+constexpr FieldRange AtLeast(double min) {
+    return {min, std::numeric_limits<double>::infinity(), false};
+}
+constexpr FieldRange Above(double min, double max = std::numeric_limits<double>::infinity()) {
+    return {min, max, true};
+}
+
 struct FieldInfo {
     std::string name;
     const std::type_info* valueType;
@@ -161,6 +193,12 @@ struct FieldInfo {
     void (*write)(const Object& object, FieldWriter& out);
     /// Address of the field inside `object` (of the owning type), for typed access by loaders.
     void* (*address)(Object& object);
+    /// Ranged number fields: the range and the field's value as a number.
+    std::optional<FieldRange> range;
+    double (*number)(const Object& object) = nullptr;
+
+    /// Reads the field from a data file; a value outside its range fails naming the place.
+    void Read(Object& object, FieldReader& in) const;
 };
 
 /// The fixed argument of an operation bound from data; monostate means "none".
@@ -234,9 +272,6 @@ constexpr size_t ArgumentIndexOf() {
         return 5;  // an object reference, passed as T*
 }
 
-/// "a whole number from 0 to 144" or "a number from 0.5 to 2", for range errors.
-std::string RangeText(bool whole, double min, double max);
-
 template <class A>
 A ArgumentAs(const Argument& argument) {
     constexpr size_t index = ArgumentIndexOf<A>();
@@ -286,21 +321,26 @@ public:
         });
     }
 
-    /// A number field that data files must keep within Min..Max, both included (the range an
-    /// editor slider would offer). A value outside refuses the file, naming the place; code
-    /// may still set any value.
-    template <auto Member, auto Min, auto Max>
-    TypeBuilder& Field(std::string name) {
+    /// A number field that data files must keep within `range`
+    /// (`Field<&RigidBody::drag>("drag", Between(0, 1))`, `Above(0)`, `AtLeast(0)`). A value
+    /// outside refuses the file, naming the place.
+    template <auto Member>
+    TypeBuilder& Field(std::string name, FieldRange range) {
         using Value = typename detail::MemberTraits<decltype(Member)>::Type;
         static_assert(std::is_arithmetic_v<Value> && !std::is_same_v<Value, bool>);
+        Field<Member>(std::move(name));
+        _info.fields.back().range = range;
+        _info.fields.back().number = [](const Object& object) {
+            return double(static_cast<const T&>(object).*Member);
+        };
+        return *this;
+    }
+
+    /// The same with the ends as template arguments: `Field<&Dial::notch, 0, 10>("notch")`.
+    template <auto Member, auto Min, auto Max>
+    TypeBuilder& Field(std::string name) {
         static_assert(Min <= Max);
-        return AddField<Member>(std::move(name), [](Object& object, FieldReader& in) {
-            Value value{};
-            FieldOps<Value>::Read(value, in);
-            if (value < Value(Min) || value > Value(Max))
-                in.Fail(detail::RangeText(std::is_integral_v<Value>, double(Min), double(Max)));
-            static_cast<T&>(object).*Member = value;
-        });
+        return Field<Member>(std::move(name), Between(double(Min), double(Max)));
     }
 
     /// A field whose value data files must get past `Check`, a function taking the value and
@@ -355,7 +395,8 @@ private:
                       [](const Object& object, FieldWriter& out) {
                           FieldOps<Value>::Write(static_cast<const T&>(object).*Member, out);
                       },
-                      [](Object& object) -> void* { return &(static_cast<T&>(object).*Member); }});
+                      [](Object& object) -> void* { return &(static_cast<T&>(object).*Member); },
+                      std::nullopt, nullptr});
         return *this;
     }
 
@@ -367,6 +408,10 @@ template <class T>
 constexpr uint8_t TicksOf();  // defined with Behaviour
 template <class T>
 constexpr uint8_t ContactHandlersOf();  // defined with Behaviour
+
+/// Throws std::logic_error when a field or operation name is used twice in the table or
+/// again in a base's table (files could reach only one of them).
+void CheckTable(const TypeInfo& info);
 
 template <class T>
 concept Describable = requires(TypeBuilder<T>& builder) {
@@ -394,6 +439,7 @@ TypeInfo BuildTypeInfo() {
         TypeBuilder<T> builder(info);
         T::Describe(builder);
     }
+    CheckTable(info);
     return info;
 }
 }  // namespace detail
@@ -408,16 +454,27 @@ const TypeInfo& TypeOf() {
 /// The by-name registry that data files use.
 class TypeRegistry {
 public:
-    static void Register(const TypeInfo& info);
+    /// Adds `info` under its name and full name; `place` says where it was registered (the
+    /// source file). A name already taken by another type throws std::logic_error naming
+    /// both places, and nothing is added.
+    static void Register(const TypeInfo& info, std::string place);
     /// A type by its data-file name or its full name; nullptr when unknown.
     static const TypeInfo* Find(std::string_view name);
     static std::vector<const TypeInfo*> All();
 };
 
 namespace detail {
+/// A programmer's mistake in a type table or a name registered twice stops the program at
+/// start with the message on standard error: no file could be trusted to load.
+[[noreturn]] void RefuseTypeTable(const char* what);
+
 template <class T>
-bool RegisterType() {
-    TypeRegistry::Register(TypeOf<T>());
+bool RegisterType(const char* place) {
+    try {
+        TypeRegistry::Register(TypeOf<T>(), place);
+    } catch (const std::logic_error& e) {
+        RefuseTypeTable(e.what());
+    }
     return true;
 }
 }  // namespace detail
@@ -426,4 +483,4 @@ bool RegisterType() {
 
 /// Adds T to the by-name registry at start-up. Used once per type, in the type's source file.
 #define REGISTER_TYPE(T) \
-    [[maybe_unused]] static const bool registered_##T = ::engine::detail::RegisterType<T>()
+    [[maybe_unused]] static const bool registered_##T = ::engine::detail::RegisterType<T>(__FILE__)

@@ -1,9 +1,13 @@
 #include "engine/data/AssetLibrary.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <fstream>
+#include <limits>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
@@ -88,13 +92,15 @@ public:
     }
     int ReadInt() override {
         if (!_value.is_number_integer()) Fail("a whole number");
-        auto number = _value.get<int64_t>();
-        if (number < INT32_MIN || number > INT32_MAX) Fail("a whole number in int range");
-        return int(number);
+        // Unsigned first: a number above INT64_MAX read as signed would wrap round.
+        if (_value.is_number_unsigned() ? _value.get<uint64_t>() > uint64_t(INT32_MAX)
+                                        : _value.get<int64_t>() < INT32_MIN)
+            Fail("a whole number in int range");
+        return int(_value.get<int64_t>());
     }
     float ReadFloat() override {
         if (!_value.is_number()) Fail("a number");
-        return _value.get<float>();
+        return AsFloat(_value, *this);
     }
     bool IsString() override { return _value.is_string(); }
     std::string ReadString() override {
@@ -104,10 +110,10 @@ public:
     void ReadNumbers(float* out, size_t count) override {
         std::string expected = "an array of " + std::to_string(count) + " numbers";
         if (!_value.is_array() || _value.size() != count) Fail(expected);
-        for (size_t i = 0; i < count; ++i) {
+        for (size_t i = 0; i < count; ++i)
             if (!_value[i].is_number()) Fail(expected);
-            out[i] = _value[i].get<float>();
-        }
+        for (size_t i = 0; i < count; ++i)
+            out[i] = AsFloat(_value[i], static_cast<JsonReader&>(Element(i)));
     }
     size_t ReadEnum(const std::vector<std::string_view>& names) override {
         std::string expected = "one of";
@@ -232,8 +238,16 @@ private:
         auto& sides = static_cast<JsonReader&>(Member("sides"));
         int count = sides.ReadInt();
         if (count < 3 || count > MAX_POLYGON_SIDES)
-            sides.Fail(detail::RangeText(true, 3, MAX_POLYGON_SIDES));
+            sides.Fail(Between(3, MAX_POLYGON_SIDES).Text(true));
         return &_context.library.world().Service<ResourceStore>().SharedPolygon(count);
+    }
+
+    // A number a float field can hold: a file value beyond float range would become inf.
+    static float AsFloat(const json& value, JsonReader& place) {
+        double number = value.get<double>();
+        if (!(std::abs(number) <= double(std::numeric_limits<float>::max())))
+            place.Fail("a number in float range");
+        return float(number);
     }
 
     Argument ReadArgument(const OperationInfo& operation) {
@@ -248,6 +262,8 @@ private:
             case 4:
                 return in.ReadString();
             case 5:
+                // None is a valid argument: the operation is called with a null pointer.
+                if (in.Value().is_null()) return ObjectHandle{};
                 return in.ResolveAny()->Handle();
             default:
                 in.FailWith("\"" + operation.name + "\" takes no argument");
@@ -292,8 +308,11 @@ public:
         for (const HookBinding& binding : bindings) {
             Object* target = detail::ResolveHandle(binding.target);
             if (!target || !binding.operation) continue;
-            ojson listener = {{"target", _reference(target)},
-                              {"operation", binding.operation->name}};
+            // A target outside the scene and its files (a manager kept across loads) has no
+            // form in the file: the listener is left out, as other outside references are.
+            ojson targetReference = _reference(target);
+            if (targetReference.is_null()) continue;
+            ojson listener = {{"target", targetReference}, {"operation", binding.operation->name}};
             std::visit(
                 [&](const auto& value) {
                     using V = std::decay_t<decltype(value)>;
@@ -309,8 +328,12 @@ public:
 
 private:
     // Floats as the shortest text that reads back as the same float ("0.93", not
-    // "0.9300000071525574"), so saved files stay readable.
+    // "0.9300000071525574"), so saved files stay readable. JSON has no form for inf or NaN
+    // (the library would write null, which no number field reads back): refused.
     static double ForText(float value) {
+        if (!std::isfinite(value))
+            throw DataError(std::string(std::isnan(value) ? "nan" : "inf") +
+                            " cannot be saved (not a finite number)");
         char text[32];
         for (int digits = 6; digits <= 9; ++digits) {
             std::snprintf(text, sizeof text, "%.*g", digits, double(value));
@@ -324,6 +347,9 @@ private:
     std::deque<JsonWriter> _children;
 };
 
+// Far deeper than any real hierarchy; each level of it recurses here and in the runtime.
+constexpr int MAX_OBJECT_DEPTH = 200;
+
 // Builds the objects of one file (a scene's list, or a template's single object) in two
 // passes: Create makes every object and component and records ids; Fill sets the fields.
 class ObjectBuilder {
@@ -331,8 +357,11 @@ public:
     ObjectBuilder(World& world, Scene& scene, FileContext& context)
         : _world(world), _scene(scene), _context(context) {}
 
-    SceneObject& Create(JsonReader& in, Transform* parent) {
+    SceneObject& Create(JsonReader& in, Transform* parent, int depth = 1) {
         in.ExpectObject();
+        if (depth > MAX_OBJECT_DEPTH)
+            in.FailWith("objects nested deeper than " + std::to_string(MAX_OBJECT_DEPTH) +
+                        " levels");
         if (in.Has("template")) return CreatePlaced(in, parent);
         in.ExpectKeys({"id", "name", "tag", "active", "transform", "components", "children"});
         std::string name =
@@ -366,7 +395,8 @@ public:
         if (in.Has("children")) {
             auto& children = static_cast<JsonReader&>(in.Member("children"));
             for (size_t i = 0, n = children.ArraySize(); i < n; ++i)
-                Create(static_cast<JsonReader&>(children.Element(i)), &object.transform());
+                Create(static_cast<JsonReader&>(children.Element(i)), &object.transform(),
+                       depth + 1);
         }
         return object;
     }
@@ -379,7 +409,7 @@ public:
                 auto& reader = static_cast<JsonReader&>(fields->Member(key));
                 const FieldInfo* field = type->FindField(key);
                 if (!field) reader.FailWith("unknown field \"" + key + "\" of " + type->name);
-                field->read(*object, reader);
+                field->Read(*object, reader);
             }
         }
     }
@@ -493,12 +523,92 @@ std::string CompactNumberArrays(const std::string& text) {
     return out;
 }
 
-json ParseText(const std::string& text, const std::string& fileName) {
-    try {
-        return json::parse(text);
-    } catch (const json::parse_error& e) {
-        throw DataError(fileName + ": not valid JSON: " + e.what());
+// Deeper than any real file; a limit keeps hostile files from exhausting the stack in the
+// readers and builders that walk them. Objects have their own, lower limit (MAX_OBJECT_DEPTH),
+// met first in scene files, so its error names the path.
+constexpr int MAX_JSON_DEPTH = 512;
+
+// The library's DOM builder, with every error (syntax, a number too large for a double, too
+// deep) turned into a DataError naming the file, the line and the column.
+class CheckedDomParser : public nlohmann::detail::json_sax_dom_parser<json> {
+public:
+    CheckedDomParser(json& result, const std::string& text, const std::string& fileName)
+        : json_sax_dom_parser(result), _text(text), _fileName(fileName) {}
+
+    bool start_object(std::size_t elements) {
+        Deeper();
+        return json_sax_dom_parser::start_object(elements);
     }
+    bool end_object() {
+        --_depth;
+        return json_sax_dom_parser::end_object();
+    }
+    bool start_array(std::size_t elements) {
+        Deeper();
+        return json_sax_dom_parser::start_array(elements);
+    }
+    bool end_array() {
+        --_depth;
+        return json_sax_dom_parser::end_array();
+    }
+    template <class Exception>
+    // `position` is just past the token the parser stopped at; the place named is its start.
+    [[noreturn]] bool parse_error(std::size_t position, const std::string& token,
+                                  const Exception& e) {
+        Refuse(position - std::min(position, token.size()), Reason(e.what()));
+    }
+
+private:
+    void Deeper() {
+        // The parser tells no position here; the limit is the whole message.
+        if (++_depth > MAX_JSON_DEPTH)
+            throw DataError(_fileName + ": not valid JSON: nested deeper than " +
+                            std::to_string(MAX_JSON_DEPTH) + " levels");
+    }
+    // The library's message without its "[json.exception.x.N] parse error at ...: " prefix.
+    static std::string Reason(std::string what) {
+        if (what.rfind("[json.exception.", 0) == 0) what.erase(0, what.find("] ") + 2);
+        for (const char* prefix : {"parse error at ", "parse error: ", "parse error - "})
+            if (what.rfind(prefix, 0) == 0) {
+                size_t colon = what.find(": ");
+                what.erase(0, colon == std::string::npos ? std::strlen(prefix) : colon + 2);
+            }
+        return what;
+    }
+    [[noreturn]] void Refuse(size_t position, const std::string& reason) {
+        size_t end = std::min(position, _text.size());
+        size_t line = 1, column = 1;
+        for (size_t i = 0; i < end; ++i) {
+            if (_text[i] == '\n') {
+                ++line;
+                column = 1;
+            } else {
+                ++column;
+            }
+        }
+        throw DataError(_fileName + ": not valid JSON at line " + std::to_string(line) +
+                        ", column " + std::to_string(column) + ": " + reason);
+    }
+
+    const std::string& _text;
+    const std::string& _fileName;
+    int _depth = 0;
+};
+
+// Names in files stand for files in one folder of the asset root; a name that is a path
+// ("../x", "a/b") would read files outside it.
+void CheckFileName(const std::string& name, const char* kind) {
+    if (name.empty() || name == "." || name == ".." ||
+        name.find_first_of(std::string("/\\\0", 3)) != std::string::npos)
+        throw DataError("\"" + name + "\" is not a " + kind +
+                        " name (a file name without folders)");
+}
+
+json ParseText(const std::string& text, const std::string& fileName) {
+    json result;
+    CheckedDomParser parser(result, text, fileName);
+    json::sax_parse(text, &parser);
+    return result;
 }
 
 }  // namespace
@@ -542,6 +652,7 @@ bool AssetLibrary::DestroyOwned(World&, Object& object) {
 
 DataAsset& AssetLibrary::Asset(const std::string& name) {
     if (auto it = _assets.find(name); it != _assets.end()) return *it->second;
+    CheckFileName(name, "data asset");
     std::string fileName = "data/" + name + ".json";
     json document = ParseText(ReadFile(fileName), fileName);
     FileContext context{fileName, *this, {}, {}};
@@ -568,7 +679,7 @@ DataAsset& AssetLibrary::Asset(const std::string& name) {
                 auto& reader = static_cast<JsonReader&>(fields.Member(key));
                 const FieldInfo* field = type->FindField(key);
                 if (!field) reader.FailWith("unknown field \"" + key + "\" of " + type->name);
-                field->read(*asset, reader);
+                field->Read(*asset, reader);
             }
         }
         // The type's own checks: a refusal names the place, the file name is added here.
@@ -587,6 +698,7 @@ DataAsset& AssetLibrary::Asset(const std::string& name) {
 SceneObject& AssetLibrary::Template(const std::string& name) {
     if (auto it = _templates.find(name); it != _templates.end() && it->second.root)
         return *it->second.root;
+    CheckFileName(name, "template");
     std::string fileName = "templates/" + name + ".json";
     if (_templatesLoading.count(name))
         throw DataError(fileName + ": placed inside itself (a cycle of templates)");
@@ -648,6 +760,7 @@ void AssetLibrary::BuildSceneFromText(Scene& scene, const std::string& text,
 }
 
 void AssetLibrary::BuildSceneFromFile(Scene& scene, const std::string& name) {
+    CheckFileName(name, "scene");
     std::string fileName = "scenes/" + name + ".json";
     BuildSceneFromText(scene, ReadFile(fileName), fileName);
 }
@@ -661,7 +774,13 @@ std::vector<BuildListEntry> AssetLibrary::LoadBuildList() {
     auto& scenes = static_cast<JsonReader&>(in.Member("scenes"));
     std::vector<BuildListEntry> entries;
     for (size_t i = 0, n = scenes.ArraySize(); i < n; ++i) {
-        std::string name = scenes.Element(i).ReadString();
+        auto& nameReader = static_cast<JsonReader&>(scenes.Element(i));
+        std::string name = nameReader.ReadString();
+        try {
+            CheckFileName(name, "scene");
+        } catch (const DataError& e) {
+            nameReader.FailWith(e.what());
+        }
         entries.push_back(
             {name, [this, name](World&, Scene& scene) { BuildSceneFromFile(scene, name); }});
     }
@@ -701,57 +820,70 @@ std::string AssetLibrary::SaveScene(const Scene& scene) const {
         return {{"template", name}};
     };
 
-    std::function<ojson(const SceneObject&)> write = [&](const SceneObject& object) {
-        ojson out = {{"id", ids[&object]}, {"name", object.Name()}};
-        if (object.Tag() != "Untagged") out["tag"] = object.Tag();
-        if (!object.ActiveSelf()) out["active"] = false;
-        const Transform& t = object.transform();
-        Vector3 euler = t.LocalEulerAngles();
-        ojson transform = ojson::object();
-        auto vector = [&](const char* key, const Vector3& v) {
-            JsonWriter writer(transform[key], reference);
-            writer.WriteNumbers(&v[0], 3);
-        };
-        vector("position", t.LocalPosition());
-        vector("euler", euler);
-        vector("scale", t.LocalScale());
-        out["transform"] = transform;
-        ojson components = ojson::array();
-        for (size_t i = 1; i < object.Components().size(); ++i) {
-            const Component& component = *object.Components()[i];
-            ojson entry = {{"type", component.Type().name}, {"id", ids[&component]}};
-            if (auto* behaviour = dynamic_cast<const Behaviour*>(&component);
-                behaviour && !behaviour->IsEnabled())
-                entry["enabled"] = false;
-            ojson fields = ojson::object();
-            std::vector<const TypeInfo*> chain;
-            for (const TypeInfo* type = &component.Type(); type; type = type->base)
-                chain.insert(chain.begin(), type);
-            // Only what differs from a new component is written: files stay short and
-            // later changes of a default reach scenes that never set that field.
-            std::unique_ptr<Component> fresh = component.Type().createComponent();
-            for (const TypeInfo* type : chain)
-                for (const FieldInfo& field : type->fields) {
-                    ojson value, defaultValue;
-                    JsonWriter writer(value, reference), defaultWriter(defaultValue, reference);
-                    field.write(component, writer);
-                    field.write(*fresh, defaultWriter);
-                    if (value != defaultValue) fields[field.name] = value;
-                }
-            if (!fields.empty()) entry["fields"] = fields;
-            components.push_back(entry);
+    // A value with no file form refuses the save, naming the place it would have had.
+    auto writeAt = [&](const std::string& place, const auto& writeValue) {
+        try {
+            writeValue();
+        } catch (const DataError& e) {
+            throw DataError("scene \"" + scene.Name() + "\": " + place + ": " + e.what());
         }
-        if (!components.empty()) out["components"] = components;
-        ojson children = ojson::array();
-        for (Transform* child : t.Children())
-            children.push_back(write(child->sceneObject()));
-        if (!children.empty()) out["children"] = children;
-        return out;
     };
+    std::function<ojson(const SceneObject&, const std::string&)> write =
+        [&](const SceneObject& object, const std::string& place) {
+            ojson out = {{"id", ids[&object]}, {"name", object.Name()}};
+            if (object.Tag() != "Untagged") out["tag"] = object.Tag();
+            if (!object.ActiveSelf()) out["active"] = false;
+            const Transform& t = object.transform();
+            Vector3 euler = t.LocalEulerAngles();
+            ojson transform = ojson::object();
+            auto vector = [&](const char* key, const Vector3& v) {
+                JsonWriter writer(transform[key], reference);
+                writeAt(place + ".transform." + key, [&] { writer.WriteNumbers(&v[0], 3); });
+            };
+            vector("position", t.LocalPosition());
+            vector("euler", euler);
+            vector("scale", t.LocalScale());
+            out["transform"] = transform;
+            ojson components = ojson::array();
+            for (size_t i = 1; i < object.Components().size(); ++i) {
+                const Component& component = *object.Components()[i];
+                ojson entry = {{"type", component.Type().name}, {"id", ids[&component]}};
+                if (auto* behaviour = dynamic_cast<const Behaviour*>(&component);
+                    behaviour && !behaviour->IsEnabled())
+                    entry["enabled"] = false;
+                ojson fields = ojson::object();
+                std::vector<const TypeInfo*> chain;
+                for (const TypeInfo* type = &component.Type(); type; type = type->base)
+                    chain.insert(chain.begin(), type);
+                // Only what differs from a new component is written: files stay short and
+                // later changes of a default reach scenes that never set that field.
+                std::unique_ptr<Component> fresh = component.Type().createComponent();
+                for (const TypeInfo* type : chain)
+                    for (const FieldInfo& field : type->fields) {
+                        ojson value, defaultValue;
+                        JsonWriter writer(value, reference), defaultWriter(defaultValue, reference);
+                        writeAt(place + ".components[" + std::to_string(components.size()) +
+                                    "].fields." + field.name,
+                                [&] { field.write(component, writer); });
+                        field.write(*fresh, defaultWriter);
+                        if (value != defaultValue) fields[field.name] = value;
+                    }
+                if (!fields.empty()) entry["fields"] = fields;
+                components.push_back(entry);
+            }
+            if (!components.empty()) out["components"] = components;
+            ojson children = ojson::array();
+            for (Transform* child : t.Children())
+                children.push_back(
+                    write(child->sceneObject(),
+                          place + ".children[" + std::to_string(children.size()) + "]"));
+            if (!children.empty()) out["children"] = children;
+            return out;
+        };
 
     ojson objects = ojson::array();
     for (SceneObject* root : roots)
-        objects.push_back(write(*root));
+        objects.push_back(write(*root, "objects[" + std::to_string(objects.size()) + "]"));
     return CompactNumberArrays(ojson({{"objects", objects}}).dump(2));
 }
 

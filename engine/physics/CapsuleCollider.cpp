@@ -6,9 +6,9 @@ REGISTER_TYPE(CapsuleCollider);
 
 void CapsuleCollider::Describe(TypeBuilder<CapsuleCollider>& type) {
     type.Base<Collider>()
-        .Field<&CapsuleCollider::radius>("radius")
-        .Field<&CapsuleCollider::height>("height")
-        .Field<&CapsuleCollider::direction>("direction");
+        .Field<&CapsuleCollider::radius>("radius", AtLeast(0))
+        .Field<&CapsuleCollider::height>("height", AtLeast(0))
+        .Field<&CapsuleCollider::direction, 0, 2>("direction");
 }
 
 ColliderGeometry CapsuleCollider::Geometry() const {

@@ -9,9 +9,9 @@ REGISTER_TYPE(RigidBody);
 
 void RigidBody::Describe(TypeBuilder<RigidBody>& type) {
     type.Base<Behaviour>()
-        .Field<&RigidBody::mass>("mass")
-        .Field<&RigidBody::drag>("drag")
-        .Field<&RigidBody::angularDrag>("angularDrag")
+        .Field<&RigidBody::mass>("mass", Above(0))
+        .Field<&RigidBody::drag>("drag", Between(0, 1))
+        .Field<&RigidBody::angularDrag>("angularDrag", Between(0, 1))
         .Field<&RigidBody::useGravity>("useGravity")
         .Field<&RigidBody::isKinematic>("isKinematic")
         .Field<&RigidBody::freezePositionX>("freezePositionX")

@@ -5,7 +5,7 @@ namespace engine {
 REGISTER_TYPE(SphereCollider);
 
 void SphereCollider::Describe(TypeBuilder<SphereCollider>& type) {
-    type.Base<Collider>().Field<&SphereCollider::radius>("radius");
+    type.Base<Collider>().Field<&SphereCollider::radius>("radius", AtLeast(0));
 }
 
 ColliderGeometry SphereCollider::Geometry() const {

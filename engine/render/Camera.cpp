@@ -9,8 +9,8 @@ namespace engine {
 
 void Camera::Describe(TypeBuilder<Camera>& type) {
     type.Base<Behaviour>()
-        .Field<&Camera::fieldOfView>("fieldOfView")
-        .Field<&Camera::nearClip>("nearClip")
+        .Field<&Camera::fieldOfView>("fieldOfView", Above(0, 179))
+        .Field<&Camera::nearClip>("nearClip", Above(0))
         .Field<&Camera::farClip>("farClip")
         .Field<&Camera::clearColor>("clearColor");
 }

@@ -39,7 +39,10 @@ void FieldOps<SplineMeshChannel>::Read(SplineMeshChannel& value, FieldReader& in
     if (in.Has("count")) {
         FieldReader& count = in.Member("count");
         read.count = count.ReadInt();
+        // Each copy is a whole mesh of vertices: a count past this is a mistake, not a road.
         if (read.count < 0) count.Fail("a repeat count of 0 or more");
+        if (read.count > MAX_COUNT)
+            count.Fail("a repeat count of at most " + std::to_string(MAX_COUNT));
     }
     ReadMember(in, "scale", read.scale);
     ReadMember(in, "offset", read.offset);

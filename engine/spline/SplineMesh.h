@@ -53,10 +53,11 @@ struct SplineMeshChannel {
     bool operator==(const SplineMeshChannel&) const = default;
 };
 
-/// A channel is read whole and assigned only when every member was good; a negative count
-/// in a file is refused.
+/// A channel is read whole and assigned only when every member was good; a count outside
+/// 0..MAX_COUNT in a file is refused.
 template <>
 struct FieldOps<SplineMeshChannel> {
+    static constexpr int MAX_COUNT = 10000;
     static void Copy(const SplineMeshChannel& from, SplineMeshChannel& to, const RefRemap& remap);
     static void Read(SplineMeshChannel& value, FieldReader& in);
     static void Write(const SplineMeshChannel& value, FieldWriter& out);

@@ -13,7 +13,7 @@ void Canvas::Describe(TypeBuilder<Canvas>& type) {
         .Field<&Canvas::mode>("mode")
         .Field<&Canvas::sortOrder>("sortOrder")
         .Field<&Canvas::referenceResolution>("referenceResolution")
-        .Field<&Canvas::matchWidthOrHeight>("matchWidthOrHeight");
+        .Field<&Canvas::matchWidthOrHeight>("matchWidthOrHeight", Between(0, 1));
 }
 REGISTER_TYPE(Canvas);
 

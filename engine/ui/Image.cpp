@@ -7,7 +7,7 @@ namespace engine {
 
 void Image::Describe(TypeBuilder<Image>& type) {
     type.Base<Graphic>()
-        .Field<&Image::_fillAmount>("fillAmount")
+        .Field<&Image::_fillAmount>("fillAmount", Between(0, 1))
         .Field<&Image::fillMethod>("fillMethod")
         .Field<&Image::texture>("texture");
 }

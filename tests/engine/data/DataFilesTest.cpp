@@ -82,6 +82,9 @@ public:
 
     void Hit() { g_calls.push_back(sceneObject().Name() + ".Hit"); }
     void Add(int n) { g_calls.push_back(sceneObject().Name() + ".Add " + std::to_string(n)); }
+    void Pick(SceneObject* object) {
+        g_calls.push_back(sceneObject().Name() + ".Pick " + (object ? object->Name() : "none"));
+    }
 
     static void Describe(TypeBuilder<Everything>& type) {
         type.Base<Behaviour>()
@@ -107,7 +110,8 @@ public:
             .Field<&Everything::OnDone>("OnDone")
             .Field<&Everything::OnCount>("OnCount")
             .Operation<&Everything::Hit>("Hit")
-            .Operation<&Everything::Add>("Add");
+            .Operation<&Everything::Add>("Add")
+            .Operation<&Everything::Pick>("Pick");
     }
 };
 REGISTER_TYPE(Everything);
@@ -118,8 +122,8 @@ public:
     int notch = 5;
     float gain = 1.0f;
     static void Describe(TypeBuilder<Dial>& type) {
-        type.Base<Behaviour>().Field<&Dial::notch, 0, 10>("notch").Field<&Dial::gain, 0.5f, 2.0f>(
-            "gain");
+        type.Base<Behaviour>().Field<&Dial::notch, 0, 10>("notch").Field<&Dial::gain>(
+            "gain", Between(0.5, 2));
     }
 };
 REGISTER_TYPE(Dial);
@@ -154,6 +158,19 @@ const char* SCENE = R"({ "objects": [
     "overrides": [ { "ref": 2, "fields": { "count": 20, "label": "A" } } ] },
   { "template": "Phone", "id": 6, "name": "Phone B" }
 ] })";
+
+std::string Repeat(const std::string& text, int times) {
+    std::string out;
+    for (int i = 0; i < times; ++i)
+        out += text;
+    return out;
+}
+
+// A scene whose first object has `depth` levels of objects, each the only child of the last.
+std::string DeepObjects(int depth) {
+    return R"({ "objects": [ )" + Repeat(R"({ "children": [ )", depth - 1) + "{}" +
+           Repeat(" ] }", depth - 1) + " ] }";
+}
 
 class DataFiles : public testing_support::WorldFixture {
 protected:
@@ -267,6 +284,76 @@ TEST_F(DataFiles, SaveThenLoadGivesTheSameScene) {
     EXPECT_EQ(e.prefab.Get(), &library().Template("Phone"));
 }
 
+TEST_F(DataFiles, ValuesWithNoFileFormRefuseTheSaveNamingThePlace) {
+    SceneHandle scene = Load(SCENE);
+    auto& child = *Find(scene, "Child");
+    auto& e = *Find(scene, "Root")->GetComponent<Everything>();
+    struct Case {
+        std::function<void()> spoil, mend;
+        const char* message;
+    };
+    const Case cases[] = {
+        {[&] { e.speed = std::nanf(""); }, [&] { e.speed = 1; },
+         "scene \"Test\": objects[0].components[0].fields.speed: nan cannot be saved (not a "
+         "finite number)"},
+        {[&] { e.colour.y = -INFINITY; }, [&] { e.colour.y = 1; },
+         "scene \"Test\": objects[0].components[0].fields.colour: inf cannot be saved"},
+        {[&] {
+             child.transform().SetLocalPosition({0, INFINITY, 0});
+         },
+         [&] { child.transform().SetLocalPosition({}); },
+         "scene \"Test\": objects[0].children[0].transform.position: inf cannot be saved"},
+    };
+    for (const Case& c : cases) {
+        c.spoil();
+        try {
+            library().SaveScene(*scene.Get());
+            ADD_FAILURE() << "saved: " << c.message;
+        } catch (const DataError& error) {
+            EXPECT_NE(std::string(error.what()).find(c.message), std::string::npos) << error.what();
+        }
+        c.mend();
+    }
+    EXPECT_NO_THROW(library().SaveScene(*scene.Get()));
+}
+
+TEST_F(DataFiles, ListenersBoundOutsideTheSceneAreLeftOutOfItsSaveAndItLoadsBack) {
+    // A level's button bound to a manager that is kept across loads: the manager leaves the
+    // scene before it is saved.
+    SceneHandle scene = Load(R"({ "objects": [
+      { "id": 1, "name": "Manager", "components": [ { "type": "Everything", "id": 2 } ] },
+      { "id": 3, "name": "Button", "components": [ { "type": "Everything", "id": 4, "fields": {
+          "OnDone": [ { "target": { "ref": 2 }, "operation": "Hit" },
+                      { "target": { "ref": 4 }, "operation": "Hit" } ],
+          "OnCount": [ { "target": { "ref": 4 }, "operation": "Add" } ] } } ] },
+      { "id": 5, "name": "Picker", "components": [ { "type": "Everything", "id": 6 } ] }
+    ] })");
+    ASSERT_TRUE(scene.IsLoaded());
+    world().scenes().MoveObjectToScene(*Find(scene, "Manager"),
+                                       world().scenes().CreateScene("Kept"));
+    std::string saved = library().SaveScene(*scene.Get());
+    RestartWorld();
+    SceneHandle again = Load(saved);
+    ASSERT_TRUE(again.IsLoaded()) << (log().Lines().empty() ? saved : log().Lines().back().message);
+    EXPECT_EQ(library().SaveScene(*again.Get()), saved);
+    Find(again, "Button")->GetComponent<Everything>()->OnDone.Invoke();
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"Button.Hit"}));
+}
+
+TEST_F(DataFiles, AnObjectArgumentOfNoneLoadsAndSavesAsNone) {
+    // An operation taking an object may be bound with none; its saved form must load back.
+    const char* text = R"({ "objects": [
+      { "id": 1, "name": "A", "components": [ { "type": "Everything", "id": 2, "fields": {
+          "OnDone": [ { "target": { "ref": 2 }, "operation": "Pick", "argument": null } ] } } ] } ] })";
+    SceneHandle scene = Load(text);
+    ASSERT_TRUE(scene.IsLoaded()) << (log().Lines().empty() ? "" : log().Lines().back().message);
+    Find(scene, "A")->GetComponent<Everything>()->OnDone.Invoke();
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"A.Pick none"}));
+    std::string saved = library().SaveScene(*scene.Get());
+    RestartWorld();
+    EXPECT_TRUE(Load(saved).IsLoaded()) << saved;
+}
+
 TEST_F(DataFiles, MalformedFilesFailWholeWithTheirPlaceNamed) {
     struct Case {
         const char* name;
@@ -302,6 +389,11 @@ TEST_F(DataFiles, MalformedFilesFailWholeWithTheirPlaceNamed) {
         {"missing asset", object + R"({ "settings": { "asset": "Gone" } } } ] } ] })",
          "scenes/Bad.json: (file).objects[0].components[0].fields.settings: cannot load asset "
          "\"Gone\": data/Gone.json: cannot be read"},
+        {"asset outside the folder",
+         object + R"({ "settings": { "asset": "../data/Settings" } } } ] } ] })",
+         "scenes/Bad.json: (file).objects[0].components[0].fields.settings: cannot load asset "
+         "\"../data/Settings\": \"../data/Settings\" is not a data asset name (a file name "
+         "without folders)"},
         {"missing template", R"({ "objects": [ { "template": "Gone" } ] })",
          "scenes/Bad.json: (file).objects[0].template: cannot load template \"Gone\": "
          "templates/Gone.json: cannot be read"},
@@ -322,6 +414,41 @@ TEST_F(DataFiles, MalformedFilesFailWholeWithTheirPlaceNamed) {
          R"({ "objects": [ { "template": "Phone", "id": 3, "overrides": [ { "ref": 77, "fields": {} } ] } ] })",
          "scenes/Bad.json: (file).objects[0].overrides[0].ref: names nothing in template "
          "\"Phone\""},
+        // Numbers a field cannot hold are refused, not wrapped round or made infinite.
+        {"int past 2^64", object + R"({ "count": 18446744073709551615 } } ] } ] })",
+         "scenes/Bad.json: (file).objects[0].components[0].fields.count: expected a whole number "
+         "in int range, got 18446744073709551615"},
+        {"int past int", object + R"({ "numbers": [1, 2147483648] } } ] } ] })",
+         "scenes/Bad.json: (file).objects[0].components[0].fields.numbers[1]: expected a whole "
+         "number in int range, got 2147483648"},
+        {"float past float", object + R"({ "speed": 1e39 } } ] } ] })",
+         "scenes/Bad.json: (file).objects[0].components[0].fields.speed: expected a number in "
+         "float range, got 1e+39"},
+        {"vector past float", object + R"({ "offset": [0, -1e39, 0] } } ] } ] })",
+         "scenes/Bad.json: (file).objects[0].components[0].fields.offset[1]: expected a number "
+         "in float range, got -1e+39"},
+        {"zero rotation", object + R"({ "turn": [0, 0, 0, 0] } } ] } ] })",
+         "scenes/Bad.json: (file).objects[0].components[0].fields.turn: expected a rotation [x, "
+         "y, z, w] of non-zero length"},
+        {"position past float",
+         R"({ "objects": [ { "transform": { "position": [3e38, 1e300, 0] } } ] })",
+         "scenes/Bad.json: (file).objects[0].transform.position[1]: expected a number in float "
+         "range, got 1e+300"},
+        {"argument past int",
+         object +
+             R"({ "OnDone": [ { "target": { "ref": 2 }, "operation": "Add", "argument": -2147483649 } ] } } ] } ] })",
+         "scenes/Bad.json: (file).objects[0].components[0].fields.OnDone[0].argument: expected a "
+         "whole number in int range, got -2147483649"},
+        // A number too large for a double is a JSON error too, with the place it stands.
+        {"double past double", "{ \"objects\": [\n  { \"id\": 1e400 } ] }",
+         "scenes/Bad.json: not valid JSON at line 2, column 11: number overflow parsing '1e400'"},
+        {"syntax error place", "{ \"objects\": [\n  { \"id\" 1 } ] }",
+         "scenes/Bad.json: not valid JSON at line 2, column 10: syntax error"},
+        {"objects too deep", DeepObjects(201),
+         "scenes/Bad.json: (file).objects[0]" + Repeat(".children[0]", 200) +
+             ": objects nested deeper than 200 levels"},
+        {"json too deep", R"({ "objects": )" + std::string(600, '[') + std::string(600, ']') + "}",
+         "scenes/Bad.json: not valid JSON: nested deeper than 512 levels"},
     };
     Write("templates/Loop.json", R"({ "name": "Loop", "children": [ { "template": "Loop" } ] })");
     for (const Case& c : cases) {
@@ -331,12 +458,13 @@ TEST_F(DataFiles, MalformedFilesFailWholeWithTheirPlaceNamed) {
                                          library().BuildSceneFromText(s, text, "scenes/Bad.json");
                                      }}});
         world().scenes().LoadSceneNow(0);
-        SceneObject& bystander = Create("Bystander");
+        Ref<SceneObject> bystander(&Create("Bystander"));
         world().scenes().LoadSceneAsync(1, LoadSceneMode::Single);
         Step();
         EXPECT_FALSE(world().scenes().SceneByName("Bad").IsValid()) << c.name;
         EXPECT_EQ(world().scenes().SceneCount(), 1) << c.name;
-        EXPECT_EQ(bystander.scene().Name(), "Main") << c.name;  // the world is as it was
+        ASSERT_TRUE(bystander) << c.name;
+        EXPECT_EQ(bystander->scene().Name(), "Main") << c.name;  // the world is as it was
         ASSERT_EQ(log().Count(LogLevel::Error), 1u) << c.name;
         EXPECT_NE(log().Lines().back().message.find(c.message), std::string::npos)
             << c.name << ": " << log().Lines().back().message;
@@ -477,6 +605,47 @@ TEST_F(DataFiles, BuildListNamesTheScenesInOrder) {
     RestartWorld();
     EXPECT_EQ(library().Root(), tempDir());
     AssetDirectory::SetOverride({});
+}
+
+}  // namespace
+
+namespace {
+
+class FieldRanges : public testing_support::WorldFixture {};
+
+TEST_F(FieldRanges, RangesTheHeadersStateRefuseTheFile) {
+    struct Case {
+        const char* type;
+        const char* fields;
+        const char* error;  // nullptr: loads
+    };
+    const Case cases[] = {
+        {"RigidBody", R"({ "mass": 0.001, "drag": 1, "angularDrag": 0 })", nullptr},
+        {"RigidBody", R"({ "mass": 0 })", "fields.mass: expected a number above 0"},
+        {"RigidBody", R"({ "mass": -2 })", "fields.mass: expected a number above 0"},
+        {"RigidBody", R"({ "drag": 1.5 })", "fields.drag: expected a number from 0 to 1, got 1.5"},
+        {"RigidBody", R"({ "angularDrag": -0.1 })",
+         "fields.angularDrag: expected a number from 0 to 1"},
+        {"Image", R"({ "fillAmount": 2 })", "fields.fillAmount: expected a number from 0 to 1"},
+    };
+    for (const Case& c : cases) {
+        RestartWorld();
+        std::string text =
+            std::string(R"({ "objects": [ { "name": "A", "components": [ { "type": ")") + c.type +
+            R"(", "fields": )" + c.fields + " } ] } ] }";
+        SceneHandle scene = OpenSceneFromText("Test", text);
+        if (!c.error) {
+            EXPECT_TRUE(scene.IsLoaded()) << c.fields;
+            EXPECT_EQ(log().Count(LogLevel::Error), 0u) << c.fields;
+            continue;
+        }
+        ASSERT_EQ(log().Count(LogLevel::Error), 1u) << c.type << " " << c.fields;
+        const std::string& message = log().Lines().back().message;
+        EXPECT_NE(message.find(std::string("scenes/Test.json: (file).objects[0].components[0].") +
+                               c.error),
+                  std::string::npos)
+            << message;
+    }
 }
 
 }  // namespace

@@ -455,6 +455,9 @@ TEST_F(SplineMeshFiles, BadChannelsFailTheLoadNamingThePlace) {
         {"negative count", R"([ { "count": -2 } ])",
          "scenes/Cable.json: (file).objects[0].components[2].fields.channels[0].count: expected a "
          "repeat count of 0 or more, got -2"},
+        {"count past any road", R"([ { "count": 2147483647 } ])",
+         "scenes/Cable.json: (file).objects[0].components[2].fields.channels[0].count: expected a "
+         "repeat count of at most 10000, got 2147483647"},
         {"misspelt member", R"([ { "cuont": 2 } ])",
          "scenes/Cable.json: (file).objects[0].components[2].fields.channels[0].cuont: unknown key "
          "\"cuont\""},

@@ -1,0 +1,81 @@
+#include <gtest/gtest.h>
+
+#include "engine/core/Component.h"
+#include "engine/physics/RigidBody.h"
+
+using namespace engine;
+
+namespace {
+
+class TwiceField : public Behaviour {
+public:
+    int a = 0, b = 0;
+    static void Describe(TypeBuilder<TwiceField>& type) {
+        type.Base<Behaviour>().Field<&TwiceField::a>("speed").Field<&TwiceField::b>("speed");
+    }
+};
+
+class TwiceOperation : public Behaviour {
+public:
+    void Go() {}
+    void Stop() {}
+    static void Describe(TypeBuilder<TwiceOperation>& type) {
+        type.Base<Behaviour>()
+            .Operation<&TwiceOperation::Go>("Go")
+            .Operation<&TwiceOperation::Stop>("Go");
+    }
+};
+
+class WithSpeed : public Behaviour {
+public:
+    int speed = 0;
+    static void Describe(TypeBuilder<WithSpeed>& type) {
+        type.Base<Behaviour>().Field<&WithSpeed::speed>("speed");
+    }
+};
+
+class ShadowsBase : public WithSpeed {
+public:
+    float mine = 0;
+    static void Describe(TypeBuilder<ShadowsBase>& type) {
+        type.Base<WithSpeed>().Field<&ShadowsBase::mine>("speed");
+    }
+};
+
+std::string Refusal(const std::function<void()>& build) {
+    try {
+        build();
+    } catch (const std::logic_error& e) {
+        return e.what();
+    }
+    return "(accepted)";
+}
+
+TEST(TypeTables, ANameUsedTwiceInOneTableIsRefused) {
+    EXPECT_EQ(Refusal([] { detail::BuildTypeInfo<TwiceField>(); }),
+              "type TwiceField: field \"speed\" is described twice");
+    EXPECT_EQ(Refusal([] { detail::BuildTypeInfo<TwiceOperation>(); }),
+              "type TwiceOperation: operation \"Go\" is described twice");
+    // A field a base already has could never be reached by files either.
+    std::string shadow = Refusal([] { detail::BuildTypeInfo<ShadowsBase>(); });
+    EXPECT_NE(shadow.find("field \"speed\" is described twice (also in its base WithSpeed)"),
+              std::string::npos)
+        << shadow;
+}
+
+TEST(TypeTables, ASecondTypeUnderATakenNameIsRefusedNamingBothPlaces) {
+    const TypeInfo* body = TypeRegistry::Find("RigidBody");
+    ASSERT_NE(body, nullptr);
+    TypeInfo impostor;
+    impostor.name = "RigidBody";
+    impostor.fullName = "tests.RigidBody";
+    std::string refusal = Refusal([&] { TypeRegistry::Register(impostor, "tests/here.cpp"); });
+    EXPECT_NE(refusal.find("type name \"RigidBody\" is registered twice: at "), std::string::npos)
+        << refusal;
+    EXPECT_NE(refusal.find("engine/physics/RigidBody.cpp and at tests/here.cpp"), std::string::npos)
+        << refusal;
+    EXPECT_EQ(TypeRegistry::Find("RigidBody"), body);  // nothing was replaced
+    EXPECT_EQ(TypeRegistry::Find("tests.RigidBody"), nullptr);
+}
+
+}  // namespace
