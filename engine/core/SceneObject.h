@@ -77,6 +77,15 @@ public:
     /// Set once destruction has begun; such an object is no longer found by lookups.
     bool IsBeingDestroyed() const { return _destroying; }
 
+    /// Whether saving its scene writes this object. A component that makes objects for its
+    /// own use at run time, and makes them again each time it is created, clears this on
+    /// them: a saved scene then loads back with one set of them, not the saved ones plus new
+    /// ones. The save leaves such an object out with its whole subtree, and references to
+    /// anything in it save as none, like references outside the scene. Copies made by
+    /// Instantiate start saved: whoever makes a copy decides for it.
+    bool SavedWithScene() const { return _savedWithScene; }
+    void SetSavedWithScene(bool saved) { _savedWithScene = saved; }
+
 private:
     friend class World;
     friend class Transform;
@@ -91,6 +100,7 @@ private:
     bool _activeSelf = true;
     bool _activeInHierarchy = true;
     bool _destroying = false;
+    bool _savedWithScene = true;
     std::vector<std::unique_ptr<Component>> _components;
     uint64_t _componentChanges = 0;
 };

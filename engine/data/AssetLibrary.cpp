@@ -791,7 +791,10 @@ std::string AssetLibrary::SaveScene(const Scene& scene) const {
     // Ids in the order objects are written: each object, then its components.
     std::map<const Object*, int> ids;
     int next = 1;
+    // Objects not saved with the scene are left out with their subtrees; having no id,
+    // references to them are outside references.
     std::function<void(const SceneObject&)> number = [&](const SceneObject& object) {
+        if (!object.SavedWithScene()) return;
         ids[&object] = next;
         ids[&object.transform()] = next++;
         for (size_t i = 1; i < object.Components().size(); ++i)
@@ -800,6 +803,7 @@ std::string AssetLibrary::SaveScene(const Scene& scene) const {
             number(child->sceneObject());
     };
     std::vector<SceneObject*> roots = scene.RootObjects();
+    std::erase_if(roots, [](const SceneObject* root) { return !root->SavedWithScene(); });
     for (SceneObject* root : roots)
         number(*root);
 
@@ -815,6 +819,10 @@ std::string AssetLibrary::SaveScene(const Scene& scene) const {
             }
         }
         std::string name = NameOf(*target);
+        // A component of a template's root is written as the template, which reads back as
+        // the root's component of the field's type.
+        if (auto* component = dynamic_cast<const Component*>(target); component && name.empty())
+            name = NameOf(component->sceneObject());
         if (name.empty()) return nullptr;  // outside the scene and its files: not kept
         if (dynamic_cast<const DataAsset*>(target)) return {{"asset", name}};
         return {{"template", name}};
@@ -874,9 +882,10 @@ std::string AssetLibrary::SaveScene(const Scene& scene) const {
             if (!components.empty()) out["components"] = components;
             ojson children = ojson::array();
             for (Transform* child : t.Children())
-                children.push_back(
-                    write(child->sceneObject(),
-                          place + ".children[" + std::to_string(children.size()) + "]"));
+                if (child->sceneObject().SavedWithScene())
+                    children.push_back(
+                        write(child->sceneObject(),
+                              place + ".children[" + std::to_string(children.size()) + "]"));
             if (!children.empty()) out["children"] = children;
             return out;
         };

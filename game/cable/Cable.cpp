@@ -60,6 +60,7 @@ std::vector<Ref<SceneObject>> Cable::Fragments() const {
 
 void Cable::CreateFragments() {
     SceneObject& root = world().CreateObject(ROOT_NAME, sceneObject().scene());
+    root.SetSavedWithScene(false);  // made again on every creation, like the fragments
     root.transform().SetPositionAndRotation(transform().Position(), transform().Rotation());
     fragmentsParent = &root.transform();
     Vector3 local{0.0f};
@@ -76,7 +77,10 @@ SceneObject* Cable::CreateNewFragment() {
     if (!_missing.Require(*this, bool(fragmentTemplate), "fragmentTemplate", "CreateNewFragment") ||
         !_missing.Require(*this, bool(fragmentsParent), "fragmentsParent", "CreateNewFragment"))
         return nullptr;
-    return world().Instantiate(*fragmentTemplate, fragmentsParent.Get()).Get();
+    Ref<SceneObject> fragment = world().Instantiate(*fragmentTemplate, fragmentsParent.Get());
+    // Not saved even while it is the head, under the plug: a loaded cable makes its own chain.
+    if (fragment) fragment->SetSavedWithScene(false);
+    return fragment.Get();
 }
 
 SceneObject* Cable::AddNewFragmentToLast() {

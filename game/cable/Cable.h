@@ -8,6 +8,10 @@
 // chain empty the cable is finished, once: after the end zone it tips the "LevelEndPhone"
 // over and wins the level, before it it raises OnFragmentsFinished.
 //
+// The root and the fragments are made at run time and are not saved with the scene (the
+// head lives under the plug's object, so it is marked itself): a saved scene loads back with
+// the chain the cable makes on creation, not that one as well.
+//
 // The renderers read Fragments (a copy) or FragmentsLinked (the live list) every frame; the
 // charger reads the head and Finished.
 #pragma once

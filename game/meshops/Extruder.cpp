@@ -14,7 +14,9 @@ void Extruder::OnCreation() {
     if (ExtrudedMesh* original = extrudedMeshTemplate.Get()) {
         engine::Ref<engine::SceneObject> copy = world().Instantiate(
             original->sceneObject(), myTransform->Position(), engine::IdentityRotation());
-        if (copy) extrudedMesh = copy->GetComponent<ExtrudedMesh>();
+        if (!copy) return;
+        copy->SetSavedWithScene(false);  // every creation makes its own trail mesh
+        extrudedMesh = copy->GetComponent<ExtrudedMesh>();
     }
 }
 

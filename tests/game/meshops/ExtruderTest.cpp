@@ -5,6 +5,7 @@
 
 #include "engine/core/SceneObject.h"
 #include "engine/core/Transform.h"
+#include "engine/data/AssetLibrary.h"
 #include "engine/mesh/Primitives.h"
 #include "engine/mesh/ResourceStore.h"
 #include "game/meshops/ExtrudeMeshTrail.h"
@@ -74,6 +75,21 @@ TEST_F(ExtruderTest, ASectionIsRecordedOnceTheObjectHasMovedTheSpacing) {
     EXPECT_EQ(extruder.ExtrudedSections().size(), 2u);
     EXPECT_FLOAT_EQ(extruder.Length(), 1.5f);
     EXPECT_EQ(ShownVertices(extruder), VerticesFor(2));
+}
+
+TEST_F(ExtruderTest, ASavedSceneLoadsBackWithOneTrailMesh) {
+    Extruder& extruder = Load(0.5f, 100.0f);
+    MoveTo(extruder, {0, 0, 1});
+    std::string saved =
+        world().Service<engine::AssetLibrary>().SaveScene(extruder.sceneObject().scene());
+    RestartWorld();
+    engine::SceneHandle again = OpenSceneFromText("Trail", saved);
+    ASSERT_TRUE(again.IsLoaded()) << saved;
+    EXPECT_EQ(world().Service<engine::AssetLibrary>().SaveScene(*again.Get()), saved);
+    std::vector<engine::SceneObject*> roots = again.Get()->RootObjects();
+    ASSERT_EQ(roots.size(), 2u) << "the mover and its one trail mesh\n" << saved;
+    EXPECT_EQ(roots[0]->GetComponent<Extruder>()->GetExtrudedMesh(),
+              roots[1]->GetComponent<ExtrudedMesh>());
 }
 
 TEST_F(ExtruderTest, TheLengthStaysBoundedAndTheTailIsErased) {
