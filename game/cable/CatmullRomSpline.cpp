@@ -11,16 +11,6 @@ float CatmullRomSpline::Interpolate(float p0, float p1, float p2, float p3, floa
     return Hermite(p1, p2, (p2 - p0) * 0.5f, (p3 - p1) * 0.5f).At(t);
 }
 
-CatmullRomSpline::Place CatmullRomSpline::Locate(float position) const {
-    const size_t count = values.size();
-    if (count < 2) return {};
-    const float last = float(count - 1);
-    // A NaN parameter is taken as 0 rather than carried into the tube.
-    position = std::isnan(position) ? 0.0f : std::clamp(position, 0.0f, last);
-    const size_t gap = std::min(size_t(std::floor(position)), count - 2);
-    return {gap, position - float(gap)};
-}
-
 CatmullRomSpline::Gap CatmullRomSpline::GapAt(size_t gap) const {
     const std::span<const float> v = values;
     const size_t L = v.size();

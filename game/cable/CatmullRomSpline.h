@@ -4,6 +4,8 @@
 // elsewhere half the difference of the two neighbours.
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <span>
 
@@ -29,7 +31,15 @@ public:
         size_t gap = 0;
         float t = 0.0f;
     };
-    Place Locate(float position) const;
+    Place Locate(float position) const {
+        const size_t count = values.size();
+        if (count < 2) return {};
+        const float last = float(count - 1);
+        // A NaN parameter is taken as 0 rather than carried into the tube.
+        position = std::isnan(position) ? 0.0f : std::clamp(position, 0.0f, last);
+        const size_t gap = std::min(size_t(std::floor(position)), count - 2);
+        return {gap, position - float(gap)};
+    }
     /// The cubic of gap `gap` (0..L-2); meant for two or more values.
     Gap GapAt(size_t gap) const;
 

@@ -77,11 +77,11 @@ struct Points {
     }
     Points operator+(const Points& o) const { return {x + o.x, y + o.y, z + o.z}; }
     Points operator-(const Points& o) const { return {x - o.x, y - o.y, z - o.z}; }
+    Points operator-() const { return {-x, -y, -z}; }
 };
 
-Points Cross(const Points& u, const Points& w, float sign) {
-    return {(u.y * w.z - w.y * u.z) * sign, (u.z * w.x - w.z * u.x) * sign,
-            (u.x * w.y - w.x * u.y) * sign};
+Points Cross(const Points& u, const Points& w) {
+    return {u.y * w.z - w.y * u.z, u.z * w.x - w.z * u.x, u.x * w.y - w.x * u.y};
 }
 
 // A ring's placed edge ends: the x of every lane, then (`stride` on) the y, then the z, with
@@ -121,18 +121,20 @@ void Place(const Matrix4& m, const float* __restrict from, Ring to, int groups) 
     }
 }
 
-// The normal of each lane's sum, as Mesh::NormalOfSum makes it, in branch-free form.
+// The normal of each lane's sum, as Mesh::NormalOfSum makes it, in branch-free form. Lanes
+// whose sum is unusable may compute anything (a division by zero, a NaN): the mask clears
+// them and their y becomes 1.
 Points Normalise(const Points& sum) {
     const Four squared = sum.x * sum.x + sum.y * sum.y + sum.z * sum.z;
     const FourMask usable = (squared > 1e-24f) & (squared <= std::numeric_limits<float>::max());
-    const Four safe = usable ? squared : Four{1.0f, 1.0f, 1.0f, 1.0f};
     Four root;
     for (int l = 0; l < 4; ++l)
-        root[l] = std::sqrt(safe[l]);
+        root[l] = std::sqrt(squared[l]);
     const Four inverse = 1.0f / root;
-    const Four zero{}, one{1.0f, 1.0f, 1.0f, 1.0f};
-    return {usable ? sum.x * inverse : zero, usable ? sum.y * inverse : one,
-            usable ? sum.z * inverse : zero};
+    const FourMask up = ~usable & FourMask(Four{1.0f, 1.0f, 1.0f, 1.0f});
+    return {Four(FourMask(sum.x * inverse) & usable),
+            Four((FourMask(sum.y * inverse) & usable) | up),
+            Four(FourMask(sum.z * inverse) & usable)};
 }
 
 // Writes the wall vertices of four edges, both ends of each (first ends in `a`, second in
@@ -152,19 +154,6 @@ Points Normalise(const Points& sum) {
     Store(out + 12, __builtin_shufflevector(xyHigh, zxHigh, 0, 1, 4, 5));
     Store(out + 16, __builtin_shufflevector(yzHigh, xyHigh, 0, 1, 6, 7));
     Store(out + 20, __builtin_shufflevector(zxHigh, yzHigh, 2, 3, 6, 7));
-}
-
-// The same for the first `lanes` (< 4) edges only: the last group of an outline whose edge
-// count is not a multiple of four.
-void WriteSomeEnds(const Points& a, const Points& b, int lanes, float* __restrict out) {
-    for (int l = 0; l < lanes; ++l) {
-        out[6 * l] = a.x[l];
-        out[6 * l + 1] = a.y[l];
-        out[6 * l + 2] = a.z[l];
-        out[6 * l + 3] = b.x[l];
-        out[6 * l + 4] = b.y[l];
-        out[6 * l + 5] = b.z[l];
-    }
 }
 
 bool LayoutKept(const SweepCache* cache, const Mesh& source, std::span<const Edge> outline,
@@ -299,7 +288,6 @@ void Sweep(const Mesh& source, std::span<const Edge> outline, std::span<const Ma
     // triangles' area-weighted normals), summed knowing the layout: a wall vertex belongs to
     // the quads of its edge in the steps before and after its ring, nothing else. The quad
     // (a0, b0, a1, b1) of a step has the triangles (a0, a1, b0) and (a1, b1, b0).
-    const float sign = invertFaces ? -1.0f : 1.0f;
     if (E > 0) placeRing(matrices[0], curFirst, curSecond);
     for (size_t i = 0; i < n && E > 0; ++i) {
         const bool last = i + 1 == n;
@@ -314,8 +302,8 @@ void Sweep(const Mesh& source, std::span<const Edge> outline, std::span<const Ma
             if (!last) {
                 const Points a1 = aheadFirst.At(g);
                 const Points b1 = seconds(aheadFirst, aheadSecond, g);
-                const Points f = Cross(a1 - a0, b0 - a0, sign);
-                const Points s = Cross(b1 - a1, b0 - a1, sign);
+                Points f = Cross(a1 - a0, b0 - a0), s = Cross(b1 - a1, b0 - a1);
+                if (invertFaces) f = -f, s = -s;  // each triangle's first two swapped
                 const Points both = f + s;
                 sumFirst = sumFirst + f;
                 sumSecond = sumSecond + both;
@@ -328,8 +316,12 @@ void Sweep(const Mesh& source, std::span<const Edge> outline, std::span<const Ma
                 WriteEnds(a0, b0, out + 24 * g);
                 WriteEnds(normalFirst, normalSecond, outNormals + 24 * g);
             } else {
-                WriteSomeEnds(a0, b0, lanes, out + 24 * g);
-                WriteSomeEnds(normalFirst, normalSecond, lanes, outNormals + 24 * g);
+                // The last group of an outline whose edge count is not a multiple of four.
+                float part[24];
+                WriteEnds(a0, b0, part);
+                std::copy_n(part, 6 * lanes, out + 24 * g);
+                WriteEnds(normalFirst, normalSecond, part);
+                std::copy_n(part, 6 * lanes, outNormals + 24 * g);
             }
         }
         std::swap(curFirst, aheadFirst);
