@@ -1,5 +1,7 @@
 #include "game/cable/CableExtrusionRenderer.h"
 
+#include <cstdint>
+
 #include "engine/core/SceneObject.h"
 #include "engine/core/Transform.h"
 #include "engine/core/World.h"
@@ -40,11 +42,15 @@ void CableExtrusionRenderer::Render() {
     const size_t c = fragments.size();
     if (c < 3) return;
 
+    // Each section is W x TRS(p, R x half turn, S): W times the rotation and scale are
+    // fragment i / factor's for all factor sections from it, so that part is made once per
+    // fragment; per section only the position, W x (p, 1), is new.
+    const Matrix4 toLocal = transform().WorldToLocalMatrix();
+    static const Quaternion HALF_TURN = engine::AngleAxis(180.0f, engine::axis::UP);
     _xPositions.resize(c);
     _yPositions.resize(c);
     _zPositions.resize(c);
-    _rotations.resize(c);
-    _scales.resize(c);
+    _turned.resize(c);
     size_t j = 0;
     for (const engine::Ref<engine::SceneObject>& ref : fragments) {
         const engine::SceneObject* fragment = ref.Get();
@@ -54,24 +60,32 @@ void CableExtrusionRenderer::Render() {
         _xPositions[j] = p.x;
         _yPositions[j] = p.y;
         _zPositions[j] = p.z;
-        _rotations[j] = placement.Rotation();
-        _scales[j] = placement.LocalScale();
+        _turned[j] = toLocal * engine::TRS(Vector3(0.0f), placement.Rotation() * HALF_TURN,
+                                           placement.LocalScale());
         ++j;
     }
     _splineX = CatmullRomSpline(_xPositions);
     _splineY = CatmullRomSpline(_yPositions);
     _splineZ = CatmullRomSpline(_zPositions);
 
-    const Matrix4 toLocal = transform().WorldToLocalMatrix();
     const int factor = EffectiveFactor();
     const size_t count = (c - 1) * size_t(factor) + 1;
-    static const Quaternion HALF_TURN = engine::AngleAxis(180.0f, engine::axis::UP);
     _sections.resize(count);
+    // The gaps' cubics are fetched once per gap, not per section.
+    size_t gap = SIZE_MAX;
+    CatmullRomSpline::Gap x, y, z;
     for (size_t i = 0; i < count; ++i) {
-        const float s = float(i) / float(factor);
-        const Vector3 position(_splineX.GetValue(s), _splineY.GetValue(s), _splineZ.GetValue(s));
-        const size_t f = i / size_t(factor);
-        _sections[i] = toLocal * engine::TRS(position, _rotations[f] * HALF_TURN, _scales[f]);
+        const CatmullRomSpline::Place at = _splineX.Locate(float(i) / float(factor));
+        if (at.gap != gap) {
+            gap = at.gap;
+            x = _splineX.GapAt(gap);
+            y = _splineY.GapAt(gap);
+            z = _splineZ.GapAt(gap);
+        }
+        const float px = x.At(at.t), py = y.At(at.t), pz = z.At(at.t);
+        Matrix4& section = _sections[i];
+        section = _turned[i / size_t(factor)];
+        section[3] = toLocal[0] * px + toLocal[1] * py + toLocal[2] * pz + toLocal[3];
     }
     _extrudedMeshBuilder->UpdateExtrusions(_sections);
 }

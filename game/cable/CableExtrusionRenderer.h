@@ -64,8 +64,9 @@ private:
     std::unique_ptr<MeshOperations::ExtrudedMeshBuilder> _extrudedMeshBuilder;
     std::vector<float> _xPositions, _yPositions, _zPositions;
     CatmullRomSpline _splineX, _splineY, _splineZ;
-    std::vector<engine::Quaternion> _rotations;  // per fragment, head first
-    std::vector<engine::Vector3> _scales;
+    // Per fragment, head first: the world-to-local matrix times its rotation (half turned)
+    // and scale, the part of its sections' matrices that does not depend on the position.
+    std::vector<engine::Matrix4> _turned;
     std::vector<engine::Matrix4> _sections;  // refilled, then swapped with the builder's
     bool _factorWarned = false;
 };

@@ -4,6 +4,9 @@
 // elsewhere half the difference of the two neighbours.
 #pragma once
 
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
 #include <span>
 
 class CatmullRomSpline {
@@ -17,11 +20,34 @@ public:
     /// give 0.
     float GetValue(float position) const;
 
+    /// One gap's cubic in its own parameter t (0..1): p1 + t m1 + t^2 c2 + t^3 c3.
+    struct Gap {
+        float p1 = 0.0f, m1 = 0.0f, c2 = 0.0f, c3 = 0.0f;
+        float At(float t) const { return p1 + t * m1 + t * t * c2 + t * t * t * c3; }
+    };
+    /// Where GetValue(position) is read: the gap (0..L-2) and the parameter in it. Callers that
+    /// read many values in one gap fetch its cubic once (GapAt) instead of per value.
+    struct Place {
+        size_t gap = 0;
+        float t = 0.0f;
+    };
+    Place Locate(float position) const {
+        const size_t count = values.size();
+        if (count < 2) return {};
+        const float last = float(count - 1);
+        // A NaN parameter is taken as 0 rather than carried into the tube.
+        position = std::isnan(position) ? 0.0f : std::clamp(position, 0.0f, last);
+        const size_t gap = std::min(size_t(std::floor(position)), count - 2);
+        return {gap, position - float(gap)};
+    }
+    /// The cubic of gap `gap` (0..L-2); meant for two or more values.
+    Gap GapAt(size_t gap) const;
+
     /// The segment from p1 to p2 at t in 0..1, with tangents (p2 - p0) / 2 and (p3 - p1) / 2.
     static float Interpolate(float p0, float p1, float p2, float p3, float t);
 
     std::span<const float> values;
 
 private:
-    static float Hermite(float p1, float p2, float m1, float m2, float t);
+    static Gap Hermite(float p1, float p2, float m1, float m2);
 };

@@ -44,116 +44,116 @@ std::vector<Edge> ComputeOutline(const Mesh& mesh) {
 
 namespace {
 
-// Each wall ring is worked on as structure-of-arrays scratch, the plain loops of which
-// vectorise: one float per wall vertex of the ring in each array (the ends of edge e at 2e
-// and 2e + 1, as in the mesh), or one per edge. Results go to the mesh at the end of each
-// ring. The arithmetic keeps the order of the point transform, glm::cross and
-// Mesh::RecalculateNormals, so the normals are the recalculated ones.
-//
-// The arrays never overlap; saying so (__restrict) is what lets the compiler vectorise loops
-// that read some of them and write others.
-struct Lanes {
-    float* __restrict x;
-    float* __restrict y;
-    float* __restrict z;
+// The walls are worked on four outline edges at a time, one edge per vector lane: each ring's
+// placed edge ends, the face normals of the step before and the vertex normal sums stay in
+// registers or in small scratch, and each group's eight wall vertices (both ends of its four
+// edges, in mesh order) go out in one go. The arithmetic keeps the order of the point
+// transform, glm::cross and Mesh::RecalculateNormals, so the normals are the recalculated ones.
+// Vector extensions (GCC and Clang) lower to whatever the target has: no ISA flags needed.
+using Four = float __attribute__((vector_size(16)));
+using FourMask = int __attribute__((vector_size(16)));
+
+// Unaligned, and allowed to alias the floats it is read from (what the SSE load intrinsics
+// are made of).
+using FourAnywhere = float __attribute__((vector_size(16), aligned(4), may_alias));
+
+Four Load(const float* from) {
+    return *reinterpret_cast<const FourAnywhere*>(from);
+}
+
+void Store(float* to, Four v) {
+    *reinterpret_cast<FourAnywhere*>(to) = v;
+}
+
+// Four points, one per lane; stored as 12 floats (x block, y block, z block).
+struct Points {
+    Four x, y, z;
+
+    static Points From(const float* at) { return {Load(at), Load(at + 4), Load(at + 8)}; }
+    void To(float* at) const {
+        Store(at, x);
+        Store(at + 4, y);
+        Store(at + 8, z);
+    }
+    Points operator+(const Points& o) const { return {x + o.x, y + o.y, z + o.z}; }
+    Points operator-(const Points& o) const { return {x - o.x, y - o.y, z - o.z}; }
+    Points operator-() const { return {-x, -y, -z}; }
 };
 
-void Place(const Matrix4& m, Lanes from, Lanes to, int count) {
-    for (int k = 0; k < count; ++k) {
-        const float x = from.x[k], y = from.y[k], z = from.z[k];
-        to.x[k] = m[0].x * x + m[1].x * y + m[2].x * z + m[3].x;
-        to.y[k] = m[0].y * x + m[1].y * y + m[2].y * z + m[3].y;
-        to.z[k] = m[0].z * x + m[1].z * y + m[2].z * z + m[3].z;
+Points Cross(const Points& u, const Points& w) {
+    return {u.y * w.z - w.y * u.z, u.z * w.x - w.z * u.x, u.x * w.y - w.x * u.y};
+}
+
+// A ring's placed edge ends: the x of every lane, then (`stride` on) the y, then the z, with
+// room for one lane before and after each coordinate's lanes.
+struct Ring {
+    float* x;
+    size_t stride;
+
+    // Lanes 4g + shift .. 4g + shift + 3.
+    Points At(int g, int shift = 0) const {
+        const float* p = x + 4 * g + shift;
+        return {Load(p), Load(p + stride), Load(p + 2 * stride)};
+    }
+
+    // Where the edges run round a closed loop (a polygon's rim), each edge's second end is the
+    // first end of the edge after or before it: the first ends' ring read one lane on or
+    // back, once the lane before the first repeats the last and the one after the last the
+    // first. No need to place those ends again.
+    void Wrap(int lanes) const {
+        for (size_t c = 0; c < 3; ++c) {
+            float* coordinate = x + c * stride;
+            coordinate[-1] = coordinate[lanes - 1];
+            coordinate[lanes] = coordinate[0];
+        }
+    }
+};
+
+// Places `groups` x 4 points of `from` (12 floats per group: x block, y block, z block) by
+// `m` into `to`.
+void Place(const Matrix4& m, const float* __restrict from, Ring to, int groups) {
+    for (int g = 0; g < groups; ++g) {
+        const Points p = Points::From(from + 12 * g);
+        float* at = to.x + 4 * g;
+        Store(at, m[0].x * p.x + m[1].x * p.y + m[2].x * p.z + m[3].x);
+        Store(at + to.stride, m[0].y * p.x + m[1].y * p.y + m[2].y * p.z + m[3].y);
+        Store(at + 2 * to.stride, m[0].z * p.x + m[1].z * p.y + m[2].z * p.z + m[3].z);
     }
 }
 
-// One step, the quads between the rings `cur` and `ahead`: `sums` becomes the normal sums of
-// `cur`'s vertices, and the per-edge `bothBefore` and `secondBefore` take this step's face
-// normals (first + second, second) for the next ring.
-void Step(Lanes cur, Lanes ahead, float sign, Lanes sums, Lanes bothBefore, Lanes secondBefore,
-          int E) {
-    for (int e = 0; e < E; ++e) {
-        // The quad (a0, b0, a1, b1): triangles (a0, a1, b0) and (a1, b1, b0).
-        const int a = 2 * e, b = 2 * e + 1;
-        const float a0x = cur.x[a], a0y = cur.y[a], a0z = cur.z[a];
-        const float b0x = cur.x[b], b0y = cur.y[b], b0z = cur.z[b];
-        const float a1x = ahead.x[a], a1y = ahead.y[a], a1z = ahead.z[a];
-        const float b1x = ahead.x[b], b1y = ahead.y[b], b1z = ahead.z[b];
-        float ux = a1x - a0x, uy = a1y - a0y, uz = a1z - a0z;
-        float wx = b0x - a0x, wy = b0y - a0y, wz = b0z - a0z;
-        const float fx = (uy * wz - wy * uz) * sign, fy = (uz * wx - wz * ux) * sign,
-                    fz = (ux * wy - wx * uy) * sign;
-        ux = b1x - a1x, uy = b1y - a1y, uz = b1z - a1z;
-        wx = b0x - a1x, wy = b0y - a1y, wz = b0z - a1z;
-        const float sx = (uy * wz - wy * uz) * sign, sy = (uz * wx - wz * ux) * sign,
-                    sz = (ux * wy - wx * uy) * sign;
-        sums.x[a] = bothBefore.x[e] + fx;
-        sums.y[a] = bothBefore.y[e] + fy;
-        sums.z[a] = bothBefore.z[e] + fz;
-        sums.x[b] = secondBefore.x[e] + (fx + sx);
-        sums.y[b] = secondBefore.y[e] + (fy + sy);
-        sums.z[b] = secondBefore.z[e] + (fz + sz);
-        bothBefore.x[e] = fx + sx;
-        bothBefore.y[e] = fy + sy;
-        bothBefore.z[e] = fz + sz;
-        secondBefore.x[e] = sx;
-        secondBefore.y[e] = sy;
-        secondBefore.z[e] = sz;
-    }
+// The normal of each lane's sum, as Mesh::NormalOfSum makes it, in branch-free form. Lanes
+// whose sum is unusable may compute anything (a division by zero, a NaN): the mask clears
+// them and their y becomes 1.
+Points Normalise(const Points& sum) {
+    const Four squared = sum.x * sum.x + sum.y * sum.y + sum.z * sum.z;
+    const FourMask usable = (squared > 1e-24f) & (squared <= std::numeric_limits<float>::max());
+    Four root;
+    for (int l = 0; l < 4; ++l)
+        root[l] = std::sqrt(squared[l]);
+    const Four inverse = 1.0f / root;
+    const FourMask up = ~usable & FourMask(Four{1.0f, 1.0f, 1.0f, 1.0f});
+    return {Four(FourMask(sum.x * inverse) & usable),
+            Four((FourMask(sum.y * inverse) & usable) | up),
+            Four(FourMask(sum.z * inverse) & usable)};
 }
 
-// The last ring belongs only to the quads of the step before it.
-void Last(Lanes sums, Lanes bothBefore, Lanes secondBefore, int E) {
-    for (int e = 0; e < E; ++e) {
-        sums.x[2 * e] = bothBefore.x[e];
-        sums.y[2 * e] = bothBefore.y[e];
-        sums.z[2 * e] = bothBefore.z[e];
-        sums.x[2 * e + 1] = secondBefore.x[e];
-        sums.y[2 * e + 1] = secondBefore.y[e];
-        sums.z[2 * e + 1] = secondBefore.z[e];
-    }
-}
-
-// `sums` becomes the vertex normals made from them, as Mesh::NormalOfSum does it.
-void Normalise(Lanes sums, int count) {
-    for (int k = 0; k < count; ++k) {
-        const float x = sums.x[k], y = sums.y[k], z = sums.z[k];
-        const float squared = x * x + y * y + z * z;
-        // & rather than &&: no branch, so the loop vectorises.
-        const bool usable = (squared > 1e-24f) & (squared <= std::numeric_limits<float>::max());
-        const float inverse = 1.0f / std::sqrt(usable ? squared : 1.0f);
-        sums.x[k] = usable ? x * inverse : 0.0f;
-        sums.y[k] = usable ? y * inverse : 1.0f;
-        sums.z[k] = usable ? z * inverse : 0.0f;
-    }
-}
-
-// Writes `from` as `count` consecutive (x, y, z) vertices at `out`. The plain loop does not
-// vectorise on baseline x86-64 (it lacks a general shuffle), so blocks of four vertices are
-// transposed with vector shuffles, which GCC and Clang lower for every target.
-void Interleave(Lanes from, float* __restrict out, int count) {
-    using Four = float __attribute__((vector_size(16)));
-    int k = 0;
-    for (; k + 4 <= count; k += 4) {
-        Four x, y, z;
-        std::memcpy(&x, from.x + k, sizeof x);
-        std::memcpy(&y, from.y + k, sizeof y);
-        std::memcpy(&z, from.z + k, sizeof z);
-        const Four xyLow = __builtin_shufflevector(x, y, 0, 4, 1, 5);        // x0 y0 x1 y1
-        const Four xyHigh = __builtin_shufflevector(x, y, 2, 6, 3, 7);       // x2 y2 x3 y3
-        const Four zx = __builtin_shufflevector(z, xyHigh, 1, 1, 4, 5);      // z1 z1 x2 y2
-        const Four first = __builtin_shufflevector(xyLow, z, 0, 1, 4, 2);    // x0 y0 z0 x1
-        const Four second = __builtin_shufflevector(xyLow, zx, 3, 5, 6, 7);  // y1 z1 x2 y2
-        const Four third = __builtin_shufflevector(z, xyHigh, 2, 6, 7, 3);   // z2 x3 y3 z3
-        std::memcpy(out + 3 * k, &first, sizeof first);
-        std::memcpy(out + 3 * k + 4, &second, sizeof second);
-        std::memcpy(out + 3 * k + 8, &third, sizeof third);
-    }
-    for (; k < count; ++k) {
-        out[3 * k] = from.x[k];
-        out[3 * k + 1] = from.y[k];
-        out[3 * k + 2] = from.z[k];
-    }
+// Writes the wall vertices of four edges, both ends of each (first ends in `a`, second in
+// `b`), as 8 consecutive (x, y, z) vertices a0 b0 a1 b1 ... at `out`: a 4 x 4 transpose of
+// (ax, ay, az, bx) gives each edge's first six floats but two, the pairs (by, bz) the rest.
+[[gnu::always_inline]] inline void WriteEnds(const Points& a, const Points& b,
+                                             float* __restrict out) {
+    const Four xyLow = __builtin_shufflevector(a.x, a.y, 0, 4, 1, 5);   // ax0 ay0 ax1 ay1
+    const Four xyHigh = __builtin_shufflevector(a.x, a.y, 2, 6, 3, 7);  // ax2 ay2 ax3 ay3
+    const Four zxLow = __builtin_shufflevector(a.z, b.x, 0, 4, 1, 5);   // az0 bx0 az1 bx1
+    const Four zxHigh = __builtin_shufflevector(a.z, b.x, 2, 6, 3, 7);  // az2 bx2 az3 bx3
+    const Four yzLow = __builtin_shufflevector(b.y, b.z, 0, 4, 1, 5);   // by0 bz0 by1 bz1
+    const Four yzHigh = __builtin_shufflevector(b.y, b.z, 2, 6, 3, 7);  // by2 bz2 by3 bz3
+    Store(out, __builtin_shufflevector(xyLow, zxLow, 0, 1, 4, 5));
+    Store(out + 4, __builtin_shufflevector(yzLow, xyLow, 0, 1, 6, 7));
+    Store(out + 8, __builtin_shufflevector(zxLow, yzLow, 2, 3, 6, 7));
+    Store(out + 12, __builtin_shufflevector(xyHigh, zxHigh, 0, 1, 4, 5));
+    Store(out + 16, __builtin_shufflevector(yzHigh, xyHigh, 0, 1, 6, 7));
+    Store(out + 20, __builtin_shufflevector(zxHigh, yzHigh, 2, 3, 6, 7));
 }
 
 bool LayoutKept(const SweepCache* cache, const Mesh& source, std::span<const Edge> outline,
@@ -241,44 +241,91 @@ void Sweep(const Mesh& source, std::span<const Edge> outline, std::span<const Ma
     positions.resize(vertexCount);
     normals.resize(vertexCount);
 
-    // Scratch: the wall vertices of a ring in the source, this ring and the next, their normal
-    // sums, and per edge the previous step's face normals (first + second, second).
+    // Scratch, in groups of four edges (the last one padded): the edges' first and second
+    // ends in the source, the previous step's face normals (first + second, second), and the
+    // placed ends of this ring and the next.
+    const int groups = (E + 3) / 4;
+    const size_t block = 12 * size_t(groups), stride = 4 * size_t(groups) + 8;
     std::vector<float> local;
     std::vector<float>& scratch = cache ? cache->scratch : local;
-    scratch.assign(ring * 3 * 4 + size_t(E) * 3 * 2, 0.0f);
-    float* free = scratch.data();
-    auto lanes = [&](size_t count) {
-        Lanes l{free, free + count, free + 2 * count};
-        free += 3 * count;
-        return l;
-    };
-    const Lanes src = lanes(ring), sums = lanes(ring);
-    Lanes cur = lanes(ring), ahead = lanes(ring);
-    const Lanes bothBefore = lanes(size_t(E)), secondBefore = lanes(size_t(E));
-    for (size_t k = 0; k < ring; ++k) {
-        const Vector3& p = srcPositions[outline[k / 2].vertexIndex[k % 2]];
-        src.x[k] = p.x;
-        src.y[k] = p.y;
-        src.z[k] = p.z;
+    scratch.assign(block * 4 + 3 * stride * 4, 0.0f);
+    float* const srcFirst = scratch.data();
+    float* const srcSecond = srcFirst + block;
+    float* const bothBefore = srcSecond + block;
+    float* const secondBefore = bothBefore + block;
+    auto ringAt = [&](size_t k) { return Ring{secondBefore + block + 3 * stride * k + 4, stride}; };
+    Ring curFirst = ringAt(0), curSecond = ringAt(1), aheadFirst = ringAt(2),
+         aheadSecond = ringAt(3);
+    bool ahead = true, behind = true;
+    for (int e = 0; e < E; ++e) {
+        const Edge& edge = outline[size_t(e)];
+        const Edge& next = outline[size_t((e + 1) % E)];
+        ahead = ahead && edge.vertexIndex[1] == next.vertexIndex[0];
+        behind = behind && next.vertexIndex[1] == edge.vertexIndex[0];
+        const size_t at = 12 * size_t(e / 4) + size_t(e % 4);
+        for (int end = 0; end < 2; ++end) {
+            const Vector3& p = srcPositions[size_t(edge.vertexIndex[end])];
+            float* to = (end == 0 ? srcFirst : srcSecond) + at;
+            to[0] = p.x;
+            to[4] = p.y;
+            to[8] = p.z;
+        }
     }
+    // Where the second ends are read from: the first ends' ring shifted, or their own.
+    const int shift = ahead ? 1 : behind ? -1 : 0;
+    auto placeRing = [&](const Matrix4& m, Ring first, Ring second) {
+        Place(m, srcFirst, first, groups);
+        if (shift != 0)
+            first.Wrap(E);
+        else
+            Place(m, srcSecond, second, groups);
+    };
+    auto seconds = [&](Ring first, Ring second, int g) {
+        return shift != 0 ? first.At(g, shift) : second.At(g);
+    };
 
     // Normals as Mesh::RecalculateNormals makes them (each vertex: the normalised sum of its
     // triangles' area-weighted normals), summed knowing the layout: a wall vertex belongs to
-    // the quads of its edge in the steps before and after its ring, nothing else.
-    const float sign = invertFaces ? -1.0f : 1.0f;
-    const int count = int(ring);
-    Place(matrices[0], src, cur, count);
+    // the quads of its edge in the steps before and after its ring, nothing else. The quad
+    // (a0, b0, a1, b1) of a step has the triangles (a0, a1, b0) and (a1, b1, b0).
+    if (E > 0) placeRing(matrices[0], curFirst, curSecond);
     for (size_t i = 0; i < n && E > 0; ++i) {
-        if (i + 1 < n) {
-            Place(matrices[i + 1], src, ahead, count);
-            Step(cur, ahead, sign, sums, bothBefore, secondBefore, E);
-        } else {
-            Last(sums, bothBefore, secondBefore, E);
+        const bool last = i + 1 == n;
+        if (!last) placeRing(matrices[i + 1], aheadFirst, aheadSecond);
+        float* const out = &positions[ring * i].x;
+        float* const outNormals = &normals[ring * i].x;
+        for (int g = 0; g < groups; ++g) {
+            const size_t at = 12 * size_t(g);
+            const Points a0 = curFirst.At(g), b0 = seconds(curFirst, curSecond, g);
+            Points sumFirst = Points::From(bothBefore + at);
+            Points sumSecond = Points::From(secondBefore + at);
+            if (!last) {
+                const Points a1 = aheadFirst.At(g);
+                const Points b1 = seconds(aheadFirst, aheadSecond, g);
+                Points f = Cross(a1 - a0, b0 - a0), s = Cross(b1 - a1, b0 - a1);
+                if (invertFaces) f = -f, s = -s;  // each triangle's first two swapped
+                const Points both = f + s;
+                sumFirst = sumFirst + f;
+                sumSecond = sumSecond + both;
+                both.To(bothBefore + at);
+                s.To(secondBefore + at);
+            }
+            const Points normalFirst = Normalise(sumFirst), normalSecond = Normalise(sumSecond);
+            const int lanes = E - 4 * g;
+            if (lanes >= 4) {
+                WriteEnds(a0, b0, out + 24 * g);
+                WriteEnds(normalFirst, normalSecond, outNormals + 24 * g);
+            } else {
+                // The last group of an outline whose edge count is not a multiple of four.
+                float part[24];
+                WriteEnds(a0, b0, part);
+                std::copy_n(part, 6 * lanes, out + 24 * g);
+                WriteEnds(normalFirst, normalSecond, part);
+                std::copy_n(part, 6 * lanes, outNormals + 24 * g);
+            }
         }
-        Normalise(sums, count);
-        Interleave(cur, &positions[ring * i].x, count);
-        Interleave(sums, &normals[ring * i].x, count);
-        std::swap(cur, ahead);
+        std::swap(curFirst, aheadFirst);
+        std::swap(curSecond, aheadSecond);
     }
 
     // The caps: the source placed by the first and the last matrix, normals summed from their

@@ -238,22 +238,59 @@ TEST(ExtrudedMeshBuilderTest, NoBuiltMeshHasANonFiniteAttribute) {
         }
 }
 
+// Outlines that close in a loop either way round, with or without a multiple of four edges,
+// and ones that do not (two separate triangles): every wall vertex is its edge end placed,
+// and the normals are those recalculated from the triangles, facing either way.
 TEST(ExtrudedMeshBuilderTest, NormalsAreThoseRecalculatedFromTheTrianglesWhateverTheBend) {
-    Mesh hexagon, target;
+    Mesh hexagon, sixteen, square, apart, reversed;
     engine::Primitives::Polygon(hexagon, 6, 0.5f);
+    engine::Primitives::Polygon(sixteen, 16, 0.5f);
+    Square(square);
+    apart.SetPositions({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {2, 0, 0}, {3, 0, 0}, {2, 1, 0}});
+    apart.SetTriangles({0, 1, 2, 3, 4, 5});
+    reversed.SetPositions(square.Positions());
+    reversed.SetTriangles({0, 2, 1, 0, 3, 2});
+    struct Case {
+        const char* name;
+        const Mesh* source;
+        bool invertFaces;
+    };
+    const Case cases[] = {
+        {"hexagon", &hexagon, false},
+        {"16-gon", &sixteen, false},
+        {"16-gon, inverted", &sixteen, true},
+        {"square", &square, false},
+        {"square wound the other way", &reversed, false},
+        {"two separate triangles", &apart, false},
+        {"two separate triangles, inverted", &apart, true},
+    };
     std::vector<Matrix4> bend;
     for (int i = 0; i < 7; ++i)
         bend.push_back(engine::TRS({std::sin(float(i)), 0.3f * float(i), float(i)},
                                    engine::AngleAxis(25.0f * float(i), {0.2f, 1, 0}),
                                    Vector3(1.0f + 0.2f * float(i % 3))));
-    ExtrudedMeshBuilder builder(hexagon, target);
-    builder.UpdateExtrusions(bend);
-    Mesh recalculated;
-    recalculated.CopyFrom(target);
-    recalculated.RecalculateNormals();
-    ASSERT_EQ(target.Normals().size(), recalculated.Normals().size());
-    for (size_t k = 0; k < target.Normals().size(); ++k)
-        ExpectNear(target.Normals()[k], recalculated.Normals()[k], 1e-5f);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<Edge> outline = ComputeOutline(*c.source);
+        Mesh target;
+        Sweep(*c.source, outline, bend, target, c.invertFaces);
+        const size_t E = outline.size();
+        ASSERT_EQ(target.Positions().size(),
+                  2 * E * bend.size() + 2 * c.source->Positions().size());
+        for (size_t i = 0; i < bend.size(); ++i)
+            for (size_t e = 0; e < E; ++e)
+                for (int end = 0; end < 2; ++end) {
+                    const Vector3 p = c.source->Positions()[outline[e].vertexIndex[end]];
+                    ExpectNear(target.Positions()[2 * E * i + 2 * e + end],
+                               Vector3(bend[i] * engine::Vector4(p, 1.0f)));
+                }
+        Mesh recalculated;
+        recalculated.CopyFrom(target);
+        recalculated.RecalculateNormals();
+        ASSERT_EQ(target.Normals().size(), recalculated.Normals().size());
+        for (size_t k = 0; k < target.Normals().size(); ++k)
+            ExpectNear(target.Normals()[k], recalculated.Normals()[k], 1e-5f);
+    }
 }
 
 // Rebuilds keep the triangles and texture coordinates while the counts stay the same; whatever
