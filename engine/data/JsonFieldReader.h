@@ -68,9 +68,7 @@ public:
     FieldReader& Element(size_t index) override;
     bool Has(std::string_view key) override { return _value.is_object() && _value.contains(key); }
     FieldReader& Member(std::string_view key) override;
-    void ExpectMembers(std::initializer_list<std::string_view> allowed) override {
-        ExpectKeys(allowed);
-    }
+    void ExpectMembers(std::span<const std::string_view> allowed) override { ExpectKeys(allowed); }
 
     void ReadBindings(std::vector<HookBinding>& out) override;
 
