@@ -56,6 +56,7 @@ std::string AssetLibrary::ReadFile(const std::string& relativePath) const {
 
 void AssetLibrary::AddAsset(const std::string& name, std::unique_ptr<DataAsset> asset) {
     asset->SetName(name);
+    asset->_world = &_world;
     if (const TypeInfo* type = TypeInfoOf(*asset); type && type != &TypeOf<DataAsset>())
         asset->_type = type;
     _assets[name] = std::move(asset);
@@ -91,6 +92,7 @@ DataAsset& AssetLibrary::Asset(const std::string& name) {
     made.release();
     asset->SetName(name);
     asset->_type = type;
+    asset->_world = &_world;
     // Listed before its fields are read, so assets may refer to each other in a cycle.
     _assets[name] = std::unique_ptr<DataAsset>(asset);
     try {
