@@ -5,7 +5,7 @@
 #pragma once
 
 #include <cstddef>
-#include <initializer_list>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -59,7 +59,7 @@ public:
     virtual FieldReader& Member(std::string_view key) = 0;
     /// An object whose members are all among `allowed`; an unknown one fails naming it.
     /// Value types read as objects call this first, so a misspelt key is an error.
-    virtual void ExpectMembers(std::initializer_list<std::string_view> allowed) = 0;
+    virtual void ExpectMembers(std::span<const std::string_view> allowed) = 0;
 
     /// Event-hook listeners: [{ "target": {"ref": id}, "operation": "Name", "argument": ... }].
     virtual void ReadBindings(std::vector<HookBinding>& out) = 0;

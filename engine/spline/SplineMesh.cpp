@@ -14,47 +14,17 @@ namespace engine {
 
 namespace {
 
-template <class T>
-void ReadMember(FieldReader& in, std::string_view key, T& value) {
-    if (in.Has(key)) FieldOps<T>::Read(value, in.Member(key));
-}
-
 ObjectHandle LiveHandle(const Object* object) {
     return object ? object->Handle() : ObjectHandle{};
 }
 
 }  // namespace
 
-void FieldOps<SplineMeshChannel>::Copy(const SplineMeshChannel& from, SplineMeshChannel& to,
-                                       const RefRemap& remap) {
-    SplineMeshChannel copy = from;
-    FieldOps<Ref<Mesh>>::Copy(from.mesh, copy.mesh, remap);
-    to = copy;
-}
-
-void FieldOps<SplineMeshChannel>::Read(SplineMeshChannel& value, FieldReader& in) {
-    in.ExpectMembers({"mesh", "count", "scale", "offset"});
-    SplineMeshChannel read;
-    ReadMember(in, "mesh", read.mesh);
-    if (in.Has("count")) {
-        FieldReader& count = in.Member("count");
-        read.count = count.ReadInt();
-        // Each copy is a whole mesh of vertices: a count past this is a mistake, not a road.
-        if (read.count < 0) count.Fail("a repeat count of 0 or more");
-        if (read.count > MAX_COUNT)
-            count.Fail("a repeat count of at most " + std::to_string(MAX_COUNT));
-    }
-    ReadMember(in, "scale", read.scale);
-    ReadMember(in, "offset", read.offset);
-    value = read;
-}
-
-void FieldOps<SplineMeshChannel>::Write(const SplineMeshChannel& value, FieldWriter& out) {
-    out.BeginObject();
-    FieldOps<Ref<Mesh>>::Write(value.mesh, out.Member("mesh"));
-    FieldOps<int>::Write(value.count, out.Member("count"));
-    FieldOps<Vector2>::Write(value.scale, out.Member("scale"));
-    FieldOps<Vector2>::Write(value.offset, out.Member("offset"));
+const char* SplineMeshChannel::CheckCount(const int& count) {
+    static const std::string atMost = "a repeat count of at most " + std::to_string(MAX_COUNT);
+    if (count < 0) return "a repeat count of 0 or more";
+    if (count > MAX_COUNT) return atMost.c_str();
+    return nullptr;
 }
 
 REGISTER_TYPE(SplineMesh);

@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "engine/core/Component.h"
+#include "engine/core/ValueType.h"
 #include "engine/mesh/Mesh.h"
 #include "engine/spline/Spline.h"
 
@@ -39,8 +40,13 @@ namespace engine {
 class MeshFilter;
 
 /// One repeated mesh of a SplineMesh. Scene files write it as an object whose members are
-/// all optional: { "mesh": ..., "count": 4, "scale": [1, 1], "offset": [0, 0] }.
+/// all optional: { "mesh": ..., "count": 4, "scale": [1, 1], "offset": [0, 0] }; a count
+/// outside 0..MAX_COUNT in a file is refused.
 struct SplineMeshChannel {
+    /// Copies a file may ask for: each is a whole mesh of vertices, so a count past this is a
+    /// mistake, not a road.
+    static constexpr int MAX_COUNT = 10000;
+
     /// The mesh to repeat, laid along its +Z.
     Ref<Mesh> mesh;
     /// Copies along the whole spline; 0 or less lays none.
@@ -51,16 +57,14 @@ struct SplineMeshChannel {
     Vector2 offset{0.0f};
 
     bool operator==(const SplineMeshChannel&) const = default;
-};
 
-/// A channel is read whole and assigned only when every member was good; a count outside
-/// 0..MAX_COUNT in a file is refused.
-template <>
-struct FieldOps<SplineMeshChannel> {
-    static constexpr int MAX_COUNT = 10000;
-    static void Copy(const SplineMeshChannel& from, SplineMeshChannel& to, const RefRemap& remap);
-    static void Read(SplineMeshChannel& value, FieldReader& in);
-    static void Write(const SplineMeshChannel& value, FieldWriter& out);
+    static const char* CheckCount(const int& count);
+    static void Describe(ValueBuilder<SplineMeshChannel>& table) {
+        table.Field<&SplineMeshChannel::mesh>("mesh")
+            .CheckedField<&SplineMeshChannel::count, &SplineMeshChannel::CheckCount>("count")
+            .Field<&SplineMeshChannel::scale>("scale")
+            .Field<&SplineMeshChannel::offset>("offset");
+    }
 };
 
 class SplineMesh final : public Behaviour {

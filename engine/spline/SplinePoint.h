@@ -1,5 +1,6 @@
-// One control point of a Spline, and its data-file form. Scene files write a point as an
-// object whose members are all optional (left out, they keep the defaults below):
+// One control point of a Spline, and its data-file form (its member table, ValueType.h).
+// Scene files write a point as an object whose members are all optional (left out, they keep
+// the defaults below):
 //   { "type": "Smooth", "position": [0, 0, 5], "normal": [0, 1, 0], "size": 1,
 //     "colour": [1, 1, 1, 1], "tangentIn": [0, 0, -1], "tangentOut": [0, 0, 1] }
 // Tangents are handle offsets from the point (cubic Bezier handles), so a tangent of length
@@ -8,7 +9,7 @@
 
 #include <utility>
 
-#include "engine/core/TypeInfo.h"
+#include "engine/core/ValueType.h"
 #include "engine/math/Math.h"
 
 namespace engine {
@@ -24,6 +25,14 @@ enum class SplinePointType {
     /// No handles: the curve leaves the point straight toward its neighbour on each side, so
     /// a segment between two linear points is a straight line.
     Linear = 2,
+};
+
+template <>
+struct EnumNames<SplinePointType> {
+    static constexpr std::pair<SplinePointType, const char*> names[] = {
+        {SplinePointType::Smooth, "Smooth"},
+        {SplinePointType::Broken, "Broken"},
+        {SplinePointType::Linear, "Linear"}};
 };
 
 struct SplinePoint {
@@ -44,23 +53,16 @@ struct SplinePoint {
     Vector3 tangentOut{0.0f};
 
     bool operator==(const SplinePoint&) const = default;
-};
 
-template <>
-struct EnumNames<SplinePointType> {
-    static constexpr std::pair<SplinePointType, const char*> names[] = {
-        {SplinePointType::Smooth, "Smooth"},
-        {SplinePointType::Broken, "Broken"},
-        {SplinePointType::Linear, "Linear"}};
-};
-
-/// A point is read whole into a fresh value and assigned only once every member has been
-/// read, so a bad member leaves the field as it was.
-template <>
-struct FieldOps<SplinePoint> {
-    static void Copy(const SplinePoint& from, SplinePoint& to, const RefRemap&) { to = from; }
-    static void Read(SplinePoint& value, FieldReader& in);
-    static void Write(const SplinePoint& value, FieldWriter& out);
+    static void Describe(ValueBuilder<SplinePoint>& table) {
+        table.Field<&SplinePoint::type>("type")
+            .Field<&SplinePoint::position>("position")
+            .Field<&SplinePoint::normal>("normal")
+            .Field<&SplinePoint::size>("size")
+            .Field<&SplinePoint::colour>("colour")
+            .Field<&SplinePoint::tangentIn>("tangentIn")
+            .Field<&SplinePoint::tangentOut>("tangentOut");
+    }
 };
 
 }  // namespace engine

@@ -51,32 +51,15 @@ float KeyframeCurve::Evaluate(float time) const {
 }
 
 void FieldOps<KeyframeCurve>::Read(KeyframeCurve& value, FieldReader& in) {
-    std::vector<Keyframe> keys(in.ArraySize());
-    for (size_t i = 0; i < keys.size(); ++i) {
-        FieldReader& key = in.Element(i);
-        auto number = [&](const char* name, float& out) {
-            if (key.Has(name)) out = key.Member(name).ReadFloat();
-        };
-        number("time", keys[i].time);
-        number("value", keys[i].value);
-        number("inTangent", keys[i].inTangent);
-        number("outTangent", keys[i].outTangent);
-    }
+    std::vector<Keyframe> keys;
+    FieldOps<std::vector<Keyframe>>::Read(keys, in);
     if (std::string problem = KeyframeCurve::Check(keys); !problem.empty())
         in.Fail("a valid curve (" + problem + ")");
     value = KeyframeCurve(std::move(keys));
 }
 
 void FieldOps<KeyframeCurve>::Write(const KeyframeCurve& value, FieldWriter& out) {
-    out.BeginArray();
-    for (const Keyframe& key : value.Keys()) {
-        FieldWriter& entry = out.Element();
-        entry.BeginObject();
-        entry.Member("time").WriteFloat(key.time);
-        entry.Member("value").WriteFloat(key.value);
-        entry.Member("inTangent").WriteFloat(key.inTangent);
-        entry.Member("outTangent").WriteFloat(key.outTangent);
-    }
+    FieldOps<std::vector<Keyframe>>::Write(value.Keys(), out);
 }
 
 }  // namespace engine

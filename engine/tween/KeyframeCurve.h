@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/TypeInfo.h"
+#include "engine/core/ValueType.h"
 
 namespace engine {
 
@@ -23,6 +23,13 @@ struct Keyframe {
     float outTangent = 0.0f;
 
     bool operator==(const Keyframe&) const = default;
+
+    static void Describe(ValueBuilder<Keyframe>& table) {
+        table.Field<&Keyframe::time>("time")
+            .Field<&Keyframe::value>("value")
+            .Field<&Keyframe::inTangent>("inTangent")
+            .Field<&Keyframe::outTangent>("outTangent");
+    }
 };
 
 class KeyframeCurve {
@@ -53,7 +60,7 @@ private:
 };
 
 /// Curves in data files are arrays of keys: [{ "time": 0, "value": 0, "inTangent": 0,
-/// "outTangent": 1 }, ...]; a key's missing numbers are 0.
+/// "outTangent": 1 }, ...]; a key's missing numbers are 0, an unknown one is refused.
 template <>
 struct FieldOps<KeyframeCurve> {
     static void Copy(const KeyframeCurve& from, KeyframeCurve& to, const RefRemap&) { to = from; }

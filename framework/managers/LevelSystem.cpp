@@ -13,8 +13,8 @@ using Managers::CoreSceneManager;
 using Managers::LevelSaveManager;
 
 namespace {
-void LogError(const char* message) {
-    if (engine::World* world = engine::World::Current()) world->log().Error(message);
+void LogError(engine::World* world, const char* message) {
+    if (world) world->log().Error(message);
 }
 }  // namespace
 
@@ -79,7 +79,7 @@ void LevelSystem::RestartLevel() {
 }
 
 void LevelSystem::LoadRandomLevel() {
-    engine::World* world = engine::World::Current();
+    engine::World* world = this->world();
     if (!world) return;
     int pick = world->random().Range(0, LevelCount());
     if (pick == LastSavedLevelIndex()) {
@@ -110,7 +110,7 @@ void LevelSystem::Clear() {
 
 std::string LevelSystem::GetOrCreateBackgroundScene() {
     if (_backgroundScene) return *_backgroundScene;
-    engine::World* world = engine::World::Current();
+    engine::World* world = this->world();
     if (!world) return {};
     world->scenes().CreateScene("LevelSystemBackground");
     _backgroundScene = "LevelSystemBackground";
@@ -130,11 +130,11 @@ void LevelSystem::OnLoaded() {
 
 void LevelSystem::LoadLevelInternal(int index) {
     if (index < 0) {
-        LogError("Level index must be valid!");
+        LogError(world(), "Level index must be valid!");
         return;
     }
     if (LevelCount() == 0) {
-        LogError("At least one level is needed to load!");
+        LogError(world(), "At least one level is needed to load!");
         return;
     }
     _previousLevel = _currentLevel;
@@ -152,14 +152,14 @@ LevelSystem::Step LevelSystem::Continue(void (LevelSystem::*step)(Step), Step ne
 }
 
 void LevelSystem::HandleLoadingMainScene(Step next) {
-    engine::World* world = engine::World::Current();
+    engine::World* world = this->world();
     if (!world) return;
     const std::string& main = mainScene;
     if (!IsMainSceneLoaded()) {
         auto loaded = [self = engine::Ref<LevelSystem>(this), next] {
             LevelSystem* system = self.Get();
-            engine::World* world = engine::World::Current();
-            if (!system || !world) return;
+            engine::World* world = system ? system->world() : nullptr;
+            if (!world) return;
             int index = world->scenes().SceneByName(system->mainScene.SceneName()).BuildIndex();
             system->_mainSceneIndex = index;
             system->_activeSceneIndex = index;
@@ -180,7 +180,7 @@ void LevelSystem::HandleLoadingMainScene(Step next) {
 }
 
 void LevelSystem::UnloadUnnecessaryScenes(Step next) {
-    engine::World* world = engine::World::Current();
+    engine::World* world = this->world();
     if (!world) return;
     engine::SceneHandle active = world->scenes().ActiveScene();
     const std::string& name = active.Name();
@@ -196,7 +196,7 @@ void LevelSystem::UnloadUnnecessaryScenes(Step next) {
 }
 
 void LevelSystem::PerformLevelLoading(Step onComplete) {
-    engine::World* world = engine::World::Current();
+    engine::World* world = this->world();
     if (!world) return;
     engine::Ref<LevelSystem> self(this);
     LevelSaveManager::SaveLevel(CurrentLevelNumber(), CurrentLevelIndex());
@@ -225,8 +225,8 @@ void LevelSystem::PerformLevelLoading(Step onComplete) {
         CoreSceneManager::LoadSceneAsync(
             scene, engine::LoadSceneMode::Additive, [self, scene = std::string(scene), onComplete] {
                 LevelSystem* system = self.Get();
-                engine::World* world = engine::World::Current();
-                if (!system || !world) return;
+                engine::World* world = system ? system->world() : nullptr;
+                if (!world) return;
                 system->ReportLoad();
                 if (system->overrideMainSceneLighting) {
                     engine::SceneHandle loaded = world->scenes().SceneByName(scene);

@@ -10,12 +10,12 @@ using engine::HapticPattern;
 using engine::World;
 
 bool HapticSystem::HapticsActive() const {
-    World* world = World::Current();
+    World* world = this->world();
     return !world || world->prefs().GetInt(HAPTICS_ACTIVE_KEY_PREF, 1) == 1;
 }
 
 void HapticSystem::SetHapticsActive(bool active) {
-    if (World* world = World::Current())
+    if (World* world = this->world())
         world->prefs().SetInt(HAPTICS_ACTIVE_KEY_PREF, active ? 1 : 0);
 }
 
@@ -50,7 +50,7 @@ void HapticSystem::TriggerHeavyImpact() {
 void HapticSystem::Haptic(HapticPattern type) {
     int number = int(type);
     if (number < int(HapticPattern::Selection) || number > int(HapticPattern::None)) {
-        if (World* world = World::Current())
+        if (World* world = this->world())
             world->log().Warning("HapticSystem.Haptic: " + std::to_string(number) +
                                  " is not a haptic type (0 to 7)");
         return;
@@ -59,19 +59,19 @@ void HapticSystem::Haptic(HapticPattern type) {
 }
 
 void HapticSystem::Request(HapticPattern pattern) {
-    HandleHapticTrigger([pattern] {
-        if (World* world = World::Current()) world->Service<engine::Haptics>().Play(pattern);
+    HandleHapticTrigger([this, pattern] {
+        if (World* world = this->world()) world->Service<engine::Haptics>().Play(pattern);
     });
 }
 
 void HapticSystem::HandleHapticTrigger(const std::function<void()>& hapticFunc) {
     if (!CanTriggerHaptic()) return;
     if (hapticFunc) hapticFunc();
-    _lastRequestTime = World::Current()->time().GameTime();
+    _lastRequestTime = world()->time().GameTime();
 }
 
 bool HapticSystem::CanTriggerHaptic() const {
-    World* world = World::Current();
+    World* world = this->world();
     if (!world || !HapticsActive()) return false;
     return std::abs(world->time().GameTime() - _lastRequestTime) > double(minRequestDuration);
 }

@@ -6,8 +6,8 @@
 // are not queued and do not move the throttle, so a steady stream plays one haptic a little
 // more often than every `minRequestDuration` seconds.
 //
-// It reaches the world through engine::World::Current(); with no world every request is
-// dropped and the setting reads as on.
+// It reaches the world through DataAsset::world(); with no world every request is dropped
+// and the setting reads as on.
 #pragma once
 
 #include <functional>

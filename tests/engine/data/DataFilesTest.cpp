@@ -380,6 +380,13 @@ TEST_F(DataFiles, MalformedFilesFailWholeWithTheirPlaceNamed) {
         {"bad easing", object + R"({ "ease": "Wobbly" } } ] } ] })",
          "scenes/Bad.json: (file).objects[0].components[0].fields.ease: expected an easing name "
          "(Linear, "},
+        // A curve's key is a value type like any other: a misspelt member is no silent 0.
+        {"misspelt curve key", object + R"({ "curve": [ { "time": 0, "valeu": 1 } ] } } ] } ] })",
+         "scenes/Bad.json: (file).objects[0].components[0].fields.curve[0].valeu: unknown key "
+         "\"valeu\""},
+        {"curve key not an object", object + R"({ "curve": [ 5 ] } } ] } ] })",
+         "scenes/Bad.json: (file).objects[0].components[0].fields.curve[0]: expected an object, "
+         "got 5"},
         {"dangling ref", object + R"({ "other": { "ref": 99 } } } ] } ] })",
          "scenes/Bad.json: (file).objects[0].components[0].fields.other: {\"ref\": 99} names no "
          "object or component of this file"},

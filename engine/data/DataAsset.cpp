@@ -1,0 +1,11 @@
+#include "engine/data/DataAsset.h"
+
+#include "engine/core/World.h"
+
+namespace engine {
+
+World* DataAsset::world() const {
+    return _world ? _world : World::Current();
+}
+
+}  // namespace engine
