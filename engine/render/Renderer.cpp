@@ -16,6 +16,7 @@
 #include "engine/mesh/MeshRenderer.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Light.h"
+#include "engine/render/Shaders.h"
 #include "engine/ui/UiSystem.h"
 
 namespace engine {
@@ -23,109 +24,6 @@ namespace engine {
 namespace {
 
 constexpr int MAX_LIGHTS = 4;
-
-const char* const MESH_VERTEX = R"(#version 330 core
-layout(location = 0) in vec3 a_position;
-layout(location = 1) in vec3 a_normal;
-layout(location = 2) in vec2 a_uv;
-uniform mat4 u_model;
-uniform mat4 u_viewProjection;
-uniform mat3 u_normalMatrix;
-out vec3 v_normal;
-out vec2 v_uv;
-void main() {
-    v_normal = u_normalMatrix * a_normal;
-    v_uv = a_uv;
-    gl_Position = u_viewProjection * (u_model * vec4(a_position, 1.0));
-}
-)";
-
-const char* const MESH_FRAGMENT = R"(#version 330 core
-in vec3 v_normal;
-in vec2 v_uv;
-uniform vec4 u_color;
-uniform sampler2D u_texture;
-uniform int u_lit;
-uniform vec3 u_ambient;
-uniform int u_lightCount;
-uniform vec3 u_lightDirection[4];
-uniform vec3 u_lightColor[4];
-out vec4 o_color;
-void main() {
-    vec3 base = u_color.rgb * texture(u_texture, v_uv).rgb;
-    float len = length(v_normal);
-    if (u_lit != 0 && len > 1e-6) {
-        vec3 n = v_normal / len;
-        vec3 light = u_ambient;
-        for (int i = 0; i < u_lightCount; ++i)
-            light += max(dot(n, -u_lightDirection[i]), 0.0) * u_lightColor[i];
-        base *= light;
-    }
-    o_color = vec4(base, 1.0);
-}
-)";
-
-const char* const UI_VERTEX = R"(#version 330 core
-layout(location = 0) in vec3 a_position;
-layout(location = 1) in vec2 a_uv;
-layout(location = 2) in vec4 a_color;
-uniform mat4 u_transform;
-out vec2 v_uv;
-out vec4 v_color;
-void main() {
-    v_uv = a_uv;
-    v_color = a_color;
-    gl_Position = u_transform * vec4(a_position, 1.0);
-}
-)";
-
-const char* const UI_FRAGMENT = R"(#version 330 core
-in vec2 v_uv;
-in vec4 v_color;
-uniform sampler2D u_texture;
-uniform int u_coverage;
-out vec4 o_color;
-void main() {
-    vec4 t = texture(u_texture, v_uv);
-    if (u_coverage != 0) t = vec4(1.0, 1.0, 1.0, t.r);
-    o_color = v_color * t;
-}
-)";
-
-GLuint Compile(GLenum kind, const char* source) {
-    GLuint shader = glCreateShader(kind);
-    glShaderSource(shader, 1, &source, nullptr);
-    glCompileShader(shader);
-    GLint ok = 0;
-    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-    if (!ok) {
-        char log[2048];
-        glGetShaderInfoLog(shader, sizeof log, nullptr, log);
-        glDeleteShader(shader);
-        throw std::runtime_error(std::string("shader does not compile: ") + log);
-    }
-    return shader;
-}
-
-GLuint Link(const char* vertexSource, const char* fragmentSource) {
-    GLuint vs = Compile(GL_VERTEX_SHADER, vertexSource);
-    GLuint fs = Compile(GL_FRAGMENT_SHADER, fragmentSource);
-    GLuint program = glCreateProgram();
-    glAttachShader(program, vs);
-    glAttachShader(program, fs);
-    glLinkProgram(program);
-    glDeleteShader(vs);
-    glDeleteShader(fs);
-    GLint ok = 0;
-    glGetProgramiv(program, GL_LINK_STATUS, &ok);
-    if (!ok) {
-        char log[2048];
-        glGetProgramInfoLog(program, sizeof log, nullptr, log);
-        glDeleteProgram(program);
-        throw std::runtime_error(std::string("shader program does not link: ") + log);
-    }
-    return program;
-}
 
 uint64_t Key(ObjectHandle handle) {
     return (uint64_t(handle.generation) << 32) | handle.index;
@@ -178,6 +76,9 @@ struct Renderer::State {
     std::unordered_set<uint64_t> refusedMeshes;  // meshes warned about since they last drew
     std::vector<float> scratch;
     std::vector<std::pair<MeshRenderer*, MeshFilter*>> drawables;  // reused storage
+    Vector3 lightDirections[MAX_LIGHTS];
+    Vector3 lightColors[MAX_LIGHTS];
+    int lightCount = 0;
 
     void EnsureFramebuffer(int w, int h) {
         if (framebuffer && w == width && h == height) return;
@@ -379,12 +280,111 @@ struct Renderer::State {
             stats.uiTriangles += int(command.indexCount / 3);
         }
     }
+    // The steps of Renderer::Render, in order. -------------------------------------------
+
+    // The running lights (the first MAX_LIGHTS) and the mesh renderers that have a filter.
+    void CollectDrawables(World& world) {
+        auto shown = [](const Behaviour& component) {
+            const SceneObject& object = component.sceneObject();
+            return !object.IsBeingDestroyed() && component.IsRunning();
+        };
+        lightCount = 0;
+        for (Light* light : RunningList<Light>::InLookupOrder(world)) {
+            if (lightCount == MAX_LIGHTS) break;
+            if (!shown(*light)) continue;
+            lightDirections[lightCount] = glm::normalize(light->transform().Forward());
+            lightColors[lightCount] = Vector3(light->color) * light->intensity;
+            ++lightCount;
+        }
+        drawables.clear();
+        for (MeshRenderer* renderer : RunningList<MeshRenderer>::InLookupOrder(world))
+            if (shown(*renderer))
+                if (MeshFilter* filter = renderer->GetComponent<MeshFilter>())
+                    drawables.emplace_back(renderer, filter);
+    }
+
+    // Opaque, lit and depth-tested, uploading meshes whose version changed.
+    void DrawMeshes(World& world, const Matrix4& viewProjection, const Color& ambient,
+                    Stats& stats) {
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LESS);
+        glDisable(GL_BLEND);
+        glEnable(GL_CULL_FACE);
+        glCullFace(GL_BACK);
+        glUseProgram(meshProgram);
+        glUniformMatrix4fv(mesh.viewProjection, 1, GL_FALSE, glm::value_ptr(viewProjection));
+        glUniform3fv(mesh.ambient, 1, glm::value_ptr(Vector3(ambient)));
+        glUniform1i(mesh.lightCount, lightCount);
+        if (lightCount > 0) {
+            glUniform3fv(mesh.lightDirection, lightCount, glm::value_ptr(lightDirections[0]));
+            glUniform3fv(mesh.lightColor, lightCount, glm::value_ptr(lightColors[0]));
+        }
+        glUniform1i(mesh.texture, 0);
+        glActiveTexture(GL_TEXTURE0);
+
+        for (auto& [renderer, filter] : drawables) {
+            const Mesh* shared = filter->SharedMesh();
+            if (!shared || shared->Triangles().empty()) continue;
+            GpuMesh* gpu = Upload(*shared, stats);
+            if (!gpu) {
+                // Once until it can be drawn again: a mesh rebuilt badly every frame must not
+                // fill the log.
+                if (refusedMeshes.insert(Key(shared->Handle())).second)
+                    world.log().Warning("Mesh \"" + shared->Name() + "\" of \"" +
+                                        filter->sceneObject().Name() +
+                                        "\" is not drawn: " + shared->Problem());
+                continue;
+            }
+            Matrix4 model = renderer->transform().LocalToWorldMatrix();
+            glm::mat3 linear(model);
+            float det = glm::determinant(linear);
+            glm::mat3 normalMatrix =
+                std::abs(det) > 1e-12f ? glm::transpose(glm::inverse(linear)) : linear;
+            // A mirroring scale turns the winding around.
+            glFrontFace(det < 0.0f ? GL_CCW : GL_CW);
+            glUniformMatrix4fv(mesh.model, 1, GL_FALSE, glm::value_ptr(model));
+            glUniformMatrix3fv(mesh.normalMatrix, 1, GL_FALSE, glm::value_ptr(normalMatrix));
+            glUniform4fv(mesh.color, 1, glm::value_ptr(renderer->color));
+            glUniform1i(mesh.lit, renderer->lit ? 1 : 0);
+            glBindTexture(GL_TEXTURE_2D, TextureOf(renderer->texture.Get()));
+            glBindVertexArray(gpu->vao);
+            glDrawElements(GL_TRIANGLES, gpu->indexCount, GL_UNSIGNED_INT, nullptr);
+            ++stats.meshesDrawn;
+            stats.triangles += gpu->indexCount / 3;
+        }
+        glFrontFace(GL_CW);
+    }
+
+    // World-space UI: in the scene's depth, but not writing it, so the layers blend in order.
+    void DrawWorldUi(UiSystem& ui, const Vector3& eye, const Matrix4& viewProjection,
+                     Stats& stats) {
+        uiList.Clear();
+        ui.BuildWorld(uiList, eye);
+        glDisable(GL_CULL_FACE);
+        glEnable(GL_BLEND);
+        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        glDepthMask(GL_FALSE);
+        glDepthFunc(GL_LEQUAL);
+        DrawUi(uiList, viewProjection, stats);
+        glDepthMask(GL_TRUE);
+    }
+
+    // Screen-space UI: over everything, in pixels from the bottom left.
+    void DrawScreenUi(UiSystem& ui, int width, int height, Stats& stats) {
+        uiList.Clear();
+        ui.BuildScreen(uiList);
+        glDisable(GL_DEPTH_TEST);
+        glDisable(GL_CULL_FACE);
+        glEnable(GL_BLEND);
+        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        DrawUi(uiList, glm::ortho(0.0f, float(width), 0.0f, float(height), -1.0f, 1.0f), stats);
+    }
 };
 
 Renderer::Renderer(World& world) : _world(world), _state(std::make_unique<State>()) {
     State& s = *_state;
-    s.meshProgram = Link(MESH_VERTEX, MESH_FRAGMENT);
-    s.uiProgram = Link(UI_VERTEX, UI_FRAGMENT);
+    s.meshProgram = detail::LinkProgram(detail::MESH_VERTEX, detail::MESH_FRAGMENT);
+    s.uiProgram = detail::LinkProgram(detail::UI_VERTEX, detail::UI_FRAGMENT);
     auto uniform = [](GLuint program, const char* name) {
         return glGetUniformLocation(program, name);
     };
@@ -472,95 +472,11 @@ void Renderer::Render(World& world) {
     if (camera) {
         const Matrix4 viewProjection =
             camera->ProjectionMatrix(float(width) / float(height)) * camera->ViewMatrix();
-
-        Vector3 directions[MAX_LIGHTS];
-        Vector3 colors[MAX_LIGHTS];
-        int lightCount = 0;
-        auto shown = [](const Behaviour& component) {
-            const SceneObject& object = component.sceneObject();
-            return !object.IsBeingDestroyed() && component.IsRunning();
-        };
-        for (Light* light : RunningList<Light>::InLookupOrder(world)) {
-            if (lightCount == MAX_LIGHTS) break;
-            if (!shown(*light)) continue;
-            directions[lightCount] = glm::normalize(light->transform().Forward());
-            colors[lightCount] = Vector3(light->color) * light->intensity;
-            ++lightCount;
-        }
-        std::vector<std::pair<MeshRenderer*, MeshFilter*>>& drawables = s.drawables;
-        drawables.clear();
-        for (MeshRenderer* renderer : RunningList<MeshRenderer>::InLookupOrder(world))
-            if (shown(*renderer))
-                if (MeshFilter* filter = renderer->GetComponent<MeshFilter>())
-                    drawables.emplace_back(renderer, filter);
-
-        glEnable(GL_DEPTH_TEST);
-        glDepthFunc(GL_LESS);
-        glDisable(GL_BLEND);
-        glEnable(GL_CULL_FACE);
-        glCullFace(GL_BACK);
-        glUseProgram(s.meshProgram);
-        glUniformMatrix4fv(s.mesh.viewProjection, 1, GL_FALSE, glm::value_ptr(viewProjection));
-        glUniform3fv(s.mesh.ambient, 1, glm::value_ptr(Vector3(ambientColor)));
-        glUniform1i(s.mesh.lightCount, lightCount);
-        if (lightCount > 0) {
-            glUniform3fv(s.mesh.lightDirection, lightCount, glm::value_ptr(directions[0]));
-            glUniform3fv(s.mesh.lightColor, lightCount, glm::value_ptr(colors[0]));
-        }
-        glUniform1i(s.mesh.texture, 0);
-        glActiveTexture(GL_TEXTURE0);
-
-        for (auto& [renderer, filter] : drawables) {
-            const Mesh* mesh = filter->SharedMesh();
-            if (!mesh || mesh->Triangles().empty()) continue;
-            GpuMesh* gpu = s.Upload(*mesh, _stats);
-            if (!gpu) {
-                // Once until it can be drawn again: a mesh rebuilt badly every frame must not
-                // fill the log.
-                if (s.refusedMeshes.insert(Key(mesh->Handle())).second)
-                    world.log().Warning("Mesh \"" + mesh->Name() + "\" of \"" +
-                                        filter->sceneObject().Name() +
-                                        "\" is not drawn: " + mesh->Problem());
-                continue;
-            }
-            Matrix4 model = renderer->transform().LocalToWorldMatrix();
-            glm::mat3 linear(model);
-            float det = glm::determinant(linear);
-            glm::mat3 normalMatrix =
-                std::abs(det) > 1e-12f ? glm::transpose(glm::inverse(linear)) : linear;
-            // A mirroring scale turns the winding around.
-            glFrontFace(det < 0.0f ? GL_CCW : GL_CW);
-            glUniformMatrix4fv(s.mesh.model, 1, GL_FALSE, glm::value_ptr(model));
-            glUniformMatrix3fv(s.mesh.normalMatrix, 1, GL_FALSE, glm::value_ptr(normalMatrix));
-            glUniform4fv(s.mesh.color, 1, glm::value_ptr(renderer->color));
-            glUniform1i(s.mesh.lit, renderer->lit ? 1 : 0);
-            glBindTexture(GL_TEXTURE_2D, s.TextureOf(renderer->texture.Get()));
-            glBindVertexArray(gpu->vao);
-            glDrawElements(GL_TRIANGLES, gpu->indexCount, GL_UNSIGNED_INT, nullptr);
-            ++_stats.meshesDrawn;
-            _stats.triangles += gpu->indexCount / 3;
-        }
-        glFrontFace(GL_CW);
-
-        // World-space UI: in the scene's depth, but not writing it, so the layers blend in order.
-        s.uiList.Clear();
-        ui.BuildWorld(s.uiList, camera->transform().Position());
-        glDisable(GL_CULL_FACE);
-        glEnable(GL_BLEND);
-        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-        glDepthMask(GL_FALSE);
-        glDepthFunc(GL_LEQUAL);
-        s.DrawUi(s.uiList, viewProjection, _stats);
-        glDepthMask(GL_TRUE);
+        s.CollectDrawables(world);
+        s.DrawMeshes(world, viewProjection, ambientColor, _stats);
+        s.DrawWorldUi(ui, camera->transform().Position(), viewProjection, _stats);
     }
-
-    s.uiList.Clear();
-    ui.BuildScreen(s.uiList);
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_CULL_FACE);
-    glEnable(GL_BLEND);
-    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    s.DrawUi(s.uiList, glm::ortho(0.0f, float(width), 0.0f, float(height), -1.0f, 1.0f), _stats);
+    s.DrawScreenUi(ui, width, height, _stats);
 
     glDisable(GL_BLEND);
     glBindVertexArray(0);

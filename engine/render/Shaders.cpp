@@ -1,0 +1,117 @@
+#include "engine/render/Shaders.h"
+
+#include <stdexcept>
+#include <string>
+
+namespace engine::detail {
+
+const char* const MESH_VERTEX = R"(#version 330 core
+layout(location = 0) in vec3 a_position;
+layout(location = 1) in vec3 a_normal;
+layout(location = 2) in vec2 a_uv;
+uniform mat4 u_model;
+uniform mat4 u_viewProjection;
+uniform mat3 u_normalMatrix;
+out vec3 v_normal;
+out vec2 v_uv;
+void main() {
+    v_normal = u_normalMatrix * a_normal;
+    v_uv = a_uv;
+    gl_Position = u_viewProjection * (u_model * vec4(a_position, 1.0));
+}
+)";
+
+const char* const MESH_FRAGMENT = R"(#version 330 core
+in vec3 v_normal;
+in vec2 v_uv;
+uniform vec4 u_color;
+uniform sampler2D u_texture;
+uniform int u_lit;
+uniform vec3 u_ambient;
+uniform int u_lightCount;
+uniform vec3 u_lightDirection[4];
+uniform vec3 u_lightColor[4];
+out vec4 o_color;
+void main() {
+    vec3 base = u_color.rgb * texture(u_texture, v_uv).rgb;
+    float len = length(v_normal);
+    if (u_lit != 0 && len > 1e-6) {
+        vec3 n = v_normal / len;
+        vec3 light = u_ambient;
+        for (int i = 0; i < u_lightCount; ++i)
+            light += max(dot(n, -u_lightDirection[i]), 0.0) * u_lightColor[i];
+        base *= light;
+    }
+    o_color = vec4(base, 1.0);
+}
+)";
+
+const char* const UI_VERTEX = R"(#version 330 core
+layout(location = 0) in vec3 a_position;
+layout(location = 1) in vec2 a_uv;
+layout(location = 2) in vec4 a_color;
+uniform mat4 u_transform;
+out vec2 v_uv;
+out vec4 v_color;
+void main() {
+    v_uv = a_uv;
+    v_color = a_color;
+    gl_Position = u_transform * vec4(a_position, 1.0);
+}
+)";
+
+const char* const UI_FRAGMENT = R"(#version 330 core
+in vec2 v_uv;
+in vec4 v_color;
+uniform sampler2D u_texture;
+uniform int u_coverage;
+out vec4 o_color;
+void main() {
+    vec4 t = texture(u_texture, v_uv);
+    if (u_coverage != 0) t = vec4(1.0, 1.0, 1.0, t.r);
+    o_color = v_color * t;
+}
+)";
+
+namespace {
+
+// A shader that does not compile and a program that does not link fail alike: the status is
+// false and the driver's log says why. The object is deleted before the error is thrown.
+void ThrowIfFailed(GLuint object, GLenum status, PFNGLGETSHADERIVPROC getStatus,
+                   PFNGLGETSHADERINFOLOGPROC getLog, PFNGLDELETESHADERPROC remove,
+                   const char* failure) {
+    GLint ok = 0;
+    getStatus(object, status, &ok);
+    if (ok) return;
+    char log[2048];
+    getLog(object, sizeof log, nullptr, log);
+    remove(object);
+    throw std::runtime_error(std::string(failure) + log);
+}
+
+GLuint Compile(GLenum kind, const char* source) {
+    GLuint shader = glCreateShader(kind);
+    glShaderSource(shader, 1, &source, nullptr);
+    glCompileShader(shader);
+    ThrowIfFailed(shader, GL_COMPILE_STATUS, glGetShaderiv, glGetShaderInfoLog, glDeleteShader,
+                  "shader does not compile: ");
+    return shader;
+}
+
+}  // namespace
+
+GLuint LinkProgram(const char* vertexSource, const char* fragmentSource) {
+    GLuint vs = Compile(GL_VERTEX_SHADER, vertexSource);
+    GLuint fs = Compile(GL_FRAGMENT_SHADER, fragmentSource);
+    GLuint program = glCreateProgram();
+    glAttachShader(program, vs);
+    glAttachShader(program, fs);
+    glLinkProgram(program);
+    glDeleteShader(vs);
+    glDeleteShader(fs);
+    ThrowIfFailed(program, GL_LINK_STATUS, glGetProgramiv, glGetProgramInfoLog, glDeleteProgram,
+                  "shader program does not link: ");
+    return program;
+}
+
+}  // namespace engine::detail

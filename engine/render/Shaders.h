@@ -1,0 +1,21 @@
+// The renderer's shader programs: the GLSL of its two passes (lit meshes, and UI quads with
+// per-vertex colour) and the helper that builds a program from a pair of stages. Used by
+// Renderer only; everything here needs a current OpenGL context.
+#pragma once
+
+#include <epoxy/gl.h>
+
+namespace engine::detail {
+
+/// Lit, textured meshes: up to four directional lights over an ambient term.
+extern const char* const MESH_VERTEX;
+extern const char* const MESH_FRAGMENT;
+/// UI quads: a texture (or a font atlas's coverage) tinted by the vertex colour.
+extern const char* const UI_VERTEX;
+extern const char* const UI_FRAGMENT;
+
+/// Compiles both stages and links them into a program. Throws std::runtime_error with the
+/// driver's log when a stage does not compile or the program does not link.
+GLuint LinkProgram(const char* vertexSource, const char* fragmentSource);
+
+}  // namespace engine::detail
