@@ -3,19 +3,33 @@
 #include <array>
 
 #if defined(__SANITIZE_ADDRESS__)
+#define BLOCK_POOL_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define BLOCK_POOL_ASAN 1
+#endif
+#endif
+
+#if defined(BLOCK_POOL_ASAN)
 #include <sanitizer/asan_interface.h>
-// A block on a free list stays poisoned, so a use after free is still reported though the
-// memory is not given back to the heap.
-#define POOL_POISON(p, n) ASAN_POISON_MEMORY_REGION(p, n)
-#define POOL_UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION(p, n)
-#else
-#define POOL_POISON(p, n) ((void)(p), (void)(n))
-#define POOL_UNPOISON(p, n) ((void)(p), (void)(n))
 #endif
 
 namespace engine::block_pool {
 
 namespace {
+
+// A block on a free list stays poisoned, so a use after free is still reported though the
+// memory is not given back to the heap.
+void Poison([[maybe_unused]] void* block, [[maybe_unused]] std::size_t size) {
+#if defined(BLOCK_POOL_ASAN)
+    ASAN_POISON_MEMORY_REGION(block, size);
+#endif
+}
+void Unpoison([[maybe_unused]] void* block, [[maybe_unused]] std::size_t size) {
+#if defined(BLOCK_POOL_ASAN)
+    ASAN_UNPOISON_MEMORY_REGION(block, size);
+#endif
+}
 
 constexpr std::size_t GRANULE = 16;
 constexpr std::size_t CLASS_COUNT = MAX_POOLED_SIZE / GRANULE;
@@ -46,9 +60,9 @@ struct DrainAtExit {
         g_lists.closed = true;
         for (std::size_t c = 0; c < CLASS_COUNT; ++c) {
             while (FreeBlock* block = g_lists.heads[c]) {
-                POOL_UNPOISON(block, ClassSize(c));
+                Unpoison(block, ClassSize(c));
                 g_lists.heads[c] = block->next;
-                ::operator delete(block, ClassSize(c));
+                ::operator delete(block);
             }
         }
     }
@@ -65,7 +79,7 @@ void* Allocate(std::size_t size) {
         ++g_lists.heapBlocks;
         return fresh;
     }
-    POOL_UNPOISON(block, ClassSize(sizeClass));
+    Unpoison(block, ClassSize(sizeClass));
     g_lists.heads[sizeClass] = block->next;
     return block;
 }
@@ -73,18 +87,18 @@ void* Allocate(std::size_t size) {
 void Free(void* block, std::size_t size) noexcept {
     if (!block) return;
     if (size > MAX_POOLED_SIZE) {
-        ::operator delete(block, size);
+        ::operator delete(block);
         return;
     }
     std::size_t sizeClass = ClassOf(size);
     if (g_lists.closed) {
-        ::operator delete(block, ClassSize(sizeClass));
+        ::operator delete(block);
         return;
     }
     auto* freed = static_cast<FreeBlock*>(block);
     freed->next = g_lists.heads[sizeClass];
     g_lists.heads[sizeClass] = freed;
-    POOL_POISON(freed, ClassSize(sizeClass));
+    Poison(freed, ClassSize(sizeClass));
 }
 
 std::size_t HeapBlockCount() noexcept {
