@@ -3,13 +3,17 @@
 // time, seconds of real time, or another routine's end. The world owns every routine frame
 // and destroys it when the routine ends, is stopped, or its behaviour is destroyed or its
 // object deactivated (not when the behaviour is merely disabled). Write routines as member
-// functions; never capture by reference into a coroutine lambda.
+// functions; never capture by reference into a coroutine lambda. Frames come from the block
+// pool, so a routine restarted many times a second does not reach the heap each time.
 #pragma once
 
 #include <coroutine>
+#include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <utility>
+
+#include "engine/core/BlockPool.h"
 
 namespace engine {
 
@@ -33,6 +37,11 @@ public:
     struct promise_type {
         RoutineWait wait;
         std::exception_ptr failure;
+
+        static void* operator new(std::size_t size) { return block_pool::Allocate(size); }
+        static void operator delete(void* frame, std::size_t size) noexcept {
+            block_pool::Free(frame, size);
+        }
 
         Routine get_return_object() {
             return Routine(std::coroutine_handle<promise_type>::from_promise(*this));

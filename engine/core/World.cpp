@@ -15,8 +15,12 @@ std::string Describe(const Component& component) {
     return component.Type().name + " on \"" + component.sceneObject().Name() + "\"";
 }
 
+// Objects are destroyed many times a second (used-up cable fragments): the lists of a
+// destruction take their storage from the block pool.
+using ObjectList = std::vector<SceneObject*, block_pool::Allocator<SceneObject*>>;
+
 // Collects `root` and its descendants, parents before children.
-void CollectSubtree(SceneObject& root, std::vector<SceneObject*>& out) {
+void CollectSubtree(SceneObject& root, ObjectList& out) {
     out.push_back(&root);
     for (Transform* child : root.transform().Children())
         CollectSubtree(child->sceneObject(), out);
@@ -277,7 +281,7 @@ SceneObject& World::CopyInto(const SceneObject& original, Scene& scene, Transfor
         transform._localRotation = original.transform().Rotation();
     }
     // Fresh objects start active; settle the flags from the copied active-self values.
-    std::vector<SceneObject*> subtree;
+    ObjectList subtree;
     CollectSubtree(root, subtree);
     for (SceneObject* object : subtree) {
         Transform* p = object->_transform->Parent();
@@ -355,7 +359,7 @@ void World::DestroyComponent(Component& component) {
 
 void World::DestroyObject(SceneObject& root) {
     if (root._destroying) return;
-    std::vector<SceneObject*> subtree;
+    ObjectList subtree;
     CollectSubtree(root, subtree);
     for (SceneObject* object : subtree)
         object->_destroying = true;
@@ -381,7 +385,7 @@ void World::DestroyObject(SceneObject& root) {
 }
 
 void World::FreeObject(SceneObject& root) {
-    std::vector<SceneObject*> subtree;
+    ObjectList subtree;
     CollectSubtree(root, subtree);
     for (SceneObject* object : subtree) {
         for (FrameSystem* system : _systems) {
@@ -396,7 +400,8 @@ void World::FreeObject(SceneObject& root) {
         root._transform->_parent = nullptr;
     }
     // Taken out first, freed together: no destructor sees a half-freed hierarchy.
-    std::vector<std::unique_ptr<SceneObject>> freed;
+    std::vector<std::unique_ptr<SceneObject>, block_pool::Allocator<std::unique_ptr<SceneObject>>>
+        freed;
     freed.reserve(subtree.size());
     for (SceneObject* object : subtree)
         freed.push_back(object->_scene->Release(*object));
@@ -405,7 +410,7 @@ void World::FreeObject(SceneObject& root) {
 void World::MoveToScene(SceneObject& root, Scene& scene) {
     Scene& from = *root._scene;
     if (&from == &scene) return;
-    std::vector<SceneObject*> subtree;
+    ObjectList subtree;
     CollectSubtree(root, subtree);
     for (SceneObject* object : subtree)
         scene.Adopt(from.Release(*object));

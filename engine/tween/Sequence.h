@@ -22,11 +22,14 @@ namespace engine {
 
 class Sequence final : public Tween {
 public:
+    using ChildList =
+        std::vector<std::unique_ptr<Tween>, block_pool::Allocator<std::unique_ptr<Tween>>>;
+
     Sequence() : Tween(0.0f) {}
 
     /// Appends `child` (taking it over); refused, returning false, once the sequence has begun.
     bool Append(std::unique_ptr<Tween> child);
-    const std::vector<std::unique_ptr<Tween>>& Children() const { return _children; }
+    const ChildList& Children() const { return _children; }
 
 protected:
     bool Begin() override;
@@ -42,7 +45,7 @@ private:
     bool MoveChildren(double time);
     void Relayout();
 
-    std::vector<std::unique_ptr<Tween>> _children;
+    ChildList _children;
     double _total = 0.0;  // the children's spans, summed in the order they are walked
 };
 

@@ -106,8 +106,10 @@ public:
     ShakePositionTween(Transform& target, float duration, const Vector3& strength, int vibrato,
                        float randomness, bool snapping, bool fadeOut, Random& random);
 
+    using PointList = std::vector<Vector3, block_pool::Allocator<Vector3>>;
+
     /// The offsets the shake passes through, in order; it starts and ends at offset 0.
-    const std::vector<Vector3>& Points() const { return _points; }
+    const PointList& Points() const { return _points; }
 
 protected:
     bool Begin() override;
@@ -115,7 +117,7 @@ protected:
 
 private:
     Vector3 _start{0.0f};
-    std::vector<Vector3> _points;  // offsets from the start, excluding the 0 at both ends
+    PointList _points;  // offsets from the start, excluding the 0 at both ends
     bool _snapping;
 };
 

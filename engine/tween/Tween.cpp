@@ -56,7 +56,7 @@ void Tween::Complete() {
     _state = TweenState::Completed;
     _owner->MarkFinished();
     // Taken out first: the callbacks run once, and one of them may add to a finished tween.
-    std::vector<std::function<void()>> callbacks = std::move(_onComplete);
+    Callbacks callbacks = std::move(_onComplete);
     for (const std::function<void()>& callback : callbacks)
         _owner->RunCallback(callback);
 }

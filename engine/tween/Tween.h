@@ -8,10 +8,12 @@
 // TweenHandles to them, never a Tween.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <vector>
 
+#include "engine/core/BlockPool.h"
 #include "engine/tween/Easing.h"
 
 namespace engine {
@@ -31,6 +33,13 @@ public:
     virtual ~Tween() = default;
     Tween(const Tween&) = delete;
     Tween& operator=(const Tween&) = delete;
+
+    // Tweens come and go many times a second: their storage is recycled through the block
+    // pool (the virtual destructor hands back the size of the kind being deleted).
+    static void* operator new(std::size_t size) { return block_pool::Allocate(size); }
+    static void operator delete(void* tween, std::size_t size) noexcept {
+        block_pool::Free(tween, size);
+    }
 
     TweenState State() const { return _state; }
     /// Seconds from the end of the delay to the end.
@@ -70,6 +79,8 @@ private:
     friend class Tweens;
 
     enum class Progress { Running, Done, TargetGone };
+    using Callbacks =
+        std::vector<std::function<void()>, block_pool::Allocator<std::function<void()>>>;
 
     /// Moves to `time` seconds after the tween started (its delay included).
     Progress GoTo(double time);
@@ -82,7 +93,7 @@ private:
     float _delay = 0.0f;
     double _elapsed = 0.0;
     Easing _easing;
-    std::vector<std::function<void()>> _onComplete;
+    Callbacks _onComplete;
     Tweens* _owner = nullptr;
     Sequence* _parent = nullptr;
     // The clocks when the tween was made: its first advance covers the time since then.

@@ -32,7 +32,9 @@
 // after the walk. Kill with completion runs the callbacks at once, inside the call. A callback
 // or setter that throws is logged; a failing setter or getter also kills its tween.
 //
-// Advancing allocates nothing; making a tween allocates it (and its callbacks).
+// Advancing allocates nothing. Tweens and their child and callback lists take their storage
+// from the block pool, so once it has warmed up, making tweens reaches the heap only for the
+// lists of tweens kept here and for callbacks too big to sit inside a std::function.
 #pragma once
 
 #include <functional>

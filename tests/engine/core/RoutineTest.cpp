@@ -1,6 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
+#include "engine/core/BlockPool.h"
 #include "support/WorldFixture.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#endif
 
 using namespace engine;
 
@@ -196,6 +203,57 @@ TEST_F(Routines, FailingRoutineIsLoggedAndEnds) {
     Step(2);
     EXPECT_FALSE(world().IsRoutineRunning(handle));
     ASSERT_EQ(log().Count(LogLevel::Error), 1u);
+}
+
+// Restarts a timed routine as a behaviour does that must wait out a quiet spell: each start
+// stops the one before. Records where each routine's frame is and which routines reached
+// their end.
+class Restarter : public Behaviour {
+public:
+    std::vector<std::uintptr_t> frames;
+    std::vector<int> ended;
+    RoutineHandle current;
+
+    void Restart(int tag) {
+        if (current) StopRoutine(current);
+        current = StartRoutine(Timed(tag));
+    }
+    Routine Timed(int tag) {
+        int mine = tag;  // lives in the routine's frame
+        frames.push_back(reinterpret_cast<std::uintptr_t>(&mine));
+        co_await WaitSeconds(0.1);
+        ended.push_back(mine);
+    }
+};
+
+TEST_F(Routines, AnEndedOrStoppedRoutinesFrameIsReusedByTheNextOne) {
+    Step();
+    auto& r = *Create("R").AddComponent<Restarter>();
+    r.Restart(1);
+    Step(10);  // ends on its own after 0.1 s
+    EXPECT_EQ(r.ended, (std::vector<int>{1}));
+    std::size_t warm = block_pool::HeapBlockCount();
+    std::vector<RoutineHandle> handles;
+    for (int tag = 2; tag <= 20; ++tag) {  // stopped while waiting, every frame
+        r.Restart(tag);
+        handles.push_back(r.current);
+        Step();
+    }
+    EXPECT_EQ(block_pool::HeapBlockCount(), warm);
+    ASSERT_EQ(r.frames.size(), 20u);
+    for (std::uintptr_t frame : r.frames)
+        EXPECT_EQ(frame, r.frames[0]);
+    for (size_t i = 0; i + 1 < handles.size(); ++i)
+        EXPECT_FALSE(world().IsRoutineRunning(handles[i]));
+    EXPECT_TRUE(world().IsRoutineRunning(handles.back()));
+    Step(10);
+    // Only the last one waited out its time, and each read its own state from the frame.
+    EXPECT_EQ(r.ended, (std::vector<int>{1, 20}));
+    EXPECT_FALSE(world().IsRoutineRunning(handles.back()));
+#if defined(__SANITIZE_ADDRESS__)
+    // Kept for the next routine, the frame is still out of bounds for anything holding it.
+    EXPECT_TRUE(__asan_address_is_poisoned(reinterpret_cast<void*>(r.frames[0])));
+#endif
 }
 
 }  // namespace

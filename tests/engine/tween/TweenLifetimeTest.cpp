@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <stdexcept>
 
 #include "TweenFixture.h"
+#include "engine/core/BlockPool.h"
 
 using namespace engine;
 using testing_support::Near;
@@ -90,6 +92,50 @@ TEST_F(TweenLifetime, HandlesStaySafeAfterTheTweenAndTheWorldAreGone) {
     EXPECT_FALSE(kept.IsAlive());
     kept.Kill(true);
     EXPECT_EQ(tweens().PlayingCount(), 1u);
+}
+
+// Ended tweens give their storage back for the next ones; handles to them must never reach
+// what now lives there.
+TEST_F(TweenLifetime, HandlesToEndedTweensStayDeadWhenTheirStorageIsReused) {
+    Transform& target = Make();
+    auto make = [&](int& completions) {
+        SequenceHandle sequence = tweens().Sequence();
+        TweenHandle grow = tweens().Scale(target, {2, 2, 2}, 0.04f);
+        TweenHandle shrink = tweens().Scale(target, {1, 1, 1}, 0.04f);
+        sequence.Append(grow).Append(shrink).OnComplete([&completions] { ++completions; });
+        return std::array<TweenHandle, 3>{sequence, grow, shrink};
+    };
+    int oldCompletions = 0;
+    std::array<TweenHandle, 3> old = make(oldCompletions);
+    Step(10);
+    ASSERT_EQ(oldCompletions, 1);
+
+    std::size_t warm = block_pool::HeapBlockCount();
+    int freshCompletions = 0;
+    std::array<TweenHandle, 3> fresh = make(freshCompletions);
+    EXPECT_EQ(block_pool::HeapBlockCount(), warm);  // the old tweens' storage, taken again
+    for (size_t i = 0; i < old.size(); ++i) {
+        EXPECT_FALSE(old[i].IsAlive()) << i;
+        EXPECT_FALSE(old[i] == fresh[i]) << i;
+        old[i].SetDelay(1.0f).SetEase(Ease::InBack).OnComplete([] { ADD_FAILURE(); });
+        old[i].Kill(true);
+        EXPECT_EQ(old[i].Duration(), 0.0f) << i;
+        EXPECT_TRUE(fresh[i].IsAlive()) << i;
+    }
+    EXPECT_EQ(oldCompletions, 1);
+    EXPECT_EQ(freshCompletions, 0);
+    EXPECT_FLOAT_EQ(fresh[0].Duration(), 0.08f);
+    Step(10);
+    EXPECT_EQ(freshCompletions, 1);
+    EXPECT_TRUE(Near(target.LocalScale(), {1, 1, 1}));
+
+    // Made and ended over and over, they keep to the storage they have.
+    for (int i = 0; i < 10; ++i) {
+        make(freshCompletions);
+        Step(5);
+    }
+    EXPECT_EQ(freshCompletions, 11);
+    EXPECT_EQ(block_pool::HeapBlockCount(), warm);
 }
 
 TEST_F(TweenLifetime, DestroyingTheTargetKillsItsTweensSilently) {
