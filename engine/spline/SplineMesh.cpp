@@ -57,8 +57,6 @@ void FieldOps<SplineMeshChannel>::Write(const SplineMeshChannel& value, FieldWri
     FieldOps<Vector2>::Write(value.offset, out.Member("offset"));
 }
 
-REGISTER_TYPE(SplineMesh);
-
 void SplineMesh::LateTick() {
     const Spline* curve = spline.Get();
     Matrix4 relative = RelativePlacement(curve);

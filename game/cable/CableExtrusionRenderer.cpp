@@ -75,5 +75,3 @@ void CableExtrusionRenderer::Render() {
     }
     _extrudedMeshBuilder->UpdateExtrusions(_sections);
 }
-
-REGISTER_TYPE(CableExtrusionRenderer);

@@ -86,6 +86,4 @@ void Extruder::DestroyAll() {
     world().Destroy(&sceneObject());
 }
 
-REGISTER_TYPE(Extruder);
-
 }  // namespace MeshOperations

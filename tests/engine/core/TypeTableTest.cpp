@@ -72,7 +72,8 @@ TEST(TypeTables, ASecondTypeUnderATakenNameIsRefusedNamingBothPlaces) {
     std::string refusal = Refusal([&] { TypeRegistry::Register(impostor, "tests/here.cpp"); });
     EXPECT_NE(refusal.find("type name \"RigidBody\" is registered twice: at "), std::string::npos)
         << refusal;
-    EXPECT_NE(refusal.find("engine/physics/RigidBody.cpp and at tests/here.cpp"), std::string::npos)
+    EXPECT_NE(refusal.find("engine/physics/PhysicsTypes.cpp and at tests/here.cpp"),
+              std::string::npos)
         << refusal;
     EXPECT_EQ(TypeRegistry::Find("RigidBody"), body);  // nothing was replaced
     EXPECT_EQ(TypeRegistry::Find("tests.RigidBody"), nullptr);
