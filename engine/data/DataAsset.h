@@ -1,7 +1,7 @@
 // A data asset: a shared, named object loaded once from assets/data/NAME.json and alive for
 // the whole run (level lists, shared events, input data) unless destroyed: the asset library
 // owns it and frees it on Destroy / DestroyImmediate. Derived types describe their
-// fields like components do and register with REGISTER_TYPE.
+// fields like components do and are listed in their module's registration function.
 #pragma once
 
 // Component.h completes the type tables (TypeOf needs the tick detection defined there).
