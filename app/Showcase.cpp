@@ -1,6 +1,8 @@
 // The behaviours of the showcase scene (assets/scenes/Showcase.json) that `./play` shows
 // until the game's own scenes exist: something turning, a tube rebuilt every frame as the
 // cable is, a phone charging, a dial and a button counting taps.
+#include "app/Showcase.h"
+
 #include <cmath>
 #include <numbers>
 #include <string>
@@ -40,7 +42,6 @@ public:
         type.Base<Behaviour>().Field<&Spin::degreesPerSecond>("degreesPerSecond");
     }
 };
-REGISTER_TYPE(Spin);
 
 // A dark tube along a moving wave, rebuilt into its own mesh every frame, as the cable is.
 class WaveTube final : public Behaviour {
@@ -97,7 +98,6 @@ public:
 private:
     Ref<MeshFilter> _filter;
 };
-REGISTER_TYPE(WaveTube);
 
 // Charges the phone's bar from 5 to 100 and again, red while low and green from 30 on, with
 // the charge as its number.
@@ -129,7 +129,6 @@ public:
 private:
     float _charge = 5.0f;
 };
-REGISTER_TYPE(ChargeDemo);
 
 // Counts the button's clicks into a text.
 class TapCounter final : public Behaviour {
@@ -145,7 +144,6 @@ public:
             "Count");
     }
 };
-REGISTER_TYPE(TapCounter);
 
 // Reports the showcase's start to analytics, as a level reports its own.
 class StartReport final : public Behaviour {
@@ -153,7 +151,6 @@ public:
     void OnFirstFrame() override { world().Service<Analytics>().GameStarted("Showcase"); }
     static void Describe(TypeBuilder<StartReport>& type) { type.Base<Behaviour>(); }
 };
-REGISTER_TYPE(StartReport);
 
 // Runs a dial round once every few seconds.
 class Dial final : public Behaviour {
@@ -168,6 +165,9 @@ public:
 private:
     Ref<Image> _image;
 };
-REGISTER_TYPE(Dial);
 
 }  // namespace
+
+void RegisterShowcaseTypes() {
+    engine::TypeRegistry::Add<Spin, WaveTube, ChargeDemo, TapCounter, StartReport, Dial>(__FILE__);
+}

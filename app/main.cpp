@@ -13,6 +13,8 @@
 #include <optional>
 #include <string>
 
+#include "app/Showcase.h"
+#include "engine/EngineTypes.h"
 #include "engine/core/World.h"
 #include "engine/data/AssetLibrary.h"
 #include "engine/input/InputScript.h"
@@ -26,6 +28,8 @@
 #include "engine/platform/Window.h"
 #include "engine/render/FramesInFlight.h"
 #include "engine/render/Renderer.h"
+#include "framework/FrameworkTypes.h"
+#include "game/GameTypes.h"
 
 namespace {
 
@@ -276,6 +280,11 @@ int Run(const Options& options) {
 int main(int argc, char** argv) {
     // First of all: a stop asked for at any later point ends the run through World::Quit.
     StopSignals::Install();
+    // Every type a data file may name, lowest layer first, before any file is read.
+    engine::RegisterEngineTypes();
+    BriskCore::RegisterFrameworkTypes();
+    RegisterGameTypes();
+    RegisterShowcaseTypes();
     CLI::App app{"Chargeline: steer the plug, charge the phones."};
     Options options;
     app.add_flag("--headless", options.headless, "Run without a window (rendering offscreen)");

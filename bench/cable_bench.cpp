@@ -45,5 +45,3 @@ void BM_CableFrameStep(benchmark::State& state) {
 BENCHMARK(BM_CableFrameStep)->Arg(100)->Arg(10);
 
 }  // namespace
-
-BENCHMARK_MAIN();

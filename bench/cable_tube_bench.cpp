@@ -143,5 +143,3 @@ void BM_MemcpyOfTheTubesBytes(benchmark::State& state) {
 BENCHMARK(BM_MemcpyOfTheTubesBytes)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
-
-BENCHMARK_MAIN();

@@ -129,5 +129,3 @@ BENCHMARK(BM_FrameWithGameComponents)->Iterations(FRAMES)->Unit(benchmark::kMicr
 BENCHMARK(BM_FrameWithoutGameComponents)->Iterations(FRAMES)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
-
-BENCHMARK_MAIN();

@@ -99,5 +99,3 @@ void BM_ContactScene(benchmark::State& state) {
 BENCHMARK(BM_ContactScene)->Arg(100)->Arg(500)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-BENCHMARK_MAIN();

@@ -38,5 +38,3 @@ void BM_FrameWithEmptyTicks(benchmark::State& state) {
 BENCHMARK(BM_FrameWithEmptyTicks)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
-
-BENCHMARK_MAIN();

@@ -76,5 +76,3 @@ void BM_SceneNotificationWithWaitingLoads(benchmark::State& state) {
 BENCHMARK(BM_SceneNotificationWithWaitingLoads)->Arg(1)->Arg(100);
 
 }  // namespace
-
-BENCHMARK_MAIN();

@@ -139,5 +139,3 @@ BENCHMARK(BM_PhysicsStepStirred)
 BENCHMARK(BM_PhysicsStepResting)->Arg(100)->Arg(500)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
-
-BENCHMARK_MAIN();

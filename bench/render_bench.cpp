@@ -140,5 +140,3 @@ void BM_LitSceneStill(benchmark::State& state) {
 BENCHMARK(BM_LitSceneStill)->Arg(0)->Arg(200)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
-
-BENCHMARK_MAIN();

@@ -33,7 +33,6 @@ public:
             .Operation<&Prop::Flash>("Flash");
     }
 };
-REGISTER_TYPE(Prop);
 
 std::string GenerateScene(int count) {
     nlohmann::json objects = nlohmann::json::array();
@@ -60,6 +59,7 @@ std::string GenerateScene(int count) {
 }
 
 void BM_LoadSceneFile(benchmark::State& state) {
+    TypeRegistry::Add<Prop>(__FILE__);
     const std::string text = GenerateScene(int(state.range(0)));
     for (auto _ : state) {
         World world;
@@ -79,5 +79,3 @@ void BM_LoadSceneFile(benchmark::State& state) {
 BENCHMARK(BM_LoadSceneFile)->Arg(1000)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-BENCHMARK_MAIN();

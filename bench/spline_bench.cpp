@@ -102,5 +102,3 @@ void BM_SplineMeshRebuiltEveryFrame(benchmark::State& state) {
 BENCHMARK(BM_SplineMeshRebuiltEveryFrame)->Arg(12)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
-
-BENCHMARK_MAIN();

@@ -15,6 +15,13 @@
 // Only the ticks a type overrides cost anything: the world keeps a tick list per phase. The
 // same holds for the contact handlers. Both are found from the type's own declarations, so
 // declare overrides public, as here.
+//
+// Accessor names. An accessor is lower-case (`world()`, `transform()`, `sceneObject()`, the
+// world's `log()` and `scenes()`) when it hands back, cheaply and without a search, an object
+// this one belongs to or holds as a part: it walks the object graph. It returns a reference
+// when the part is always there, a pointer when it may be absent (`Collision::rigidBody()`).
+// Everything else is PascalCase: the object's own values and lists (`Name()`, `Points()`),
+// whatever searches or builds (`GetComponent<T>()`, `Service<T>()`) and every operation.
 #pragma once
 
 #include <cstdint>

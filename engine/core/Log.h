@@ -1,5 +1,14 @@
 // The debug log: info, warning and error lines written exactly as the caller gives them.
 // The world owns one; sinks decide where lines go (the console, a capture for tests).
+//
+// How engine lines read: first who reports, then what was wrong, then what was done about it.
+// A service or system of the world starts with its name and a colon ("Preferences: ",
+// "Tweens: ", "Analytics: ", "Time: ", "UI: "); a component names its type and its object
+// ("SplineMesh on 'Road': ..."); a failed handler names the handler, the type and the object;
+// the scene manager and the world, refusing what a caller asked of a scene or an object,
+// say so in a sentence that names it ("Scene \"Level 2\" is not in the build list",
+// "\"Cube\" cannot change parent: ..."). The log haptics backend's lines are the record of
+// what was played, not reports ("Haptic: Selection").
 #pragma once
 
 #include <memory>

@@ -17,7 +17,8 @@ constexpr double FIXED_EPSILON = 1e-9;
 
 void Time::SetTimeScale(float scale) {
     if (std::isnan(scale)) {
-        _log.Warning("Time scale must be a number; keeping " + std::to_string(_timeScale));
+        _log.Warning("Time: the time scale must be a number; keeping " +
+                     std::to_string(_timeScale));
         return;
     }
     _timeScale = std::clamp(scale, 0.0f, MAX_TIME_SCALE);

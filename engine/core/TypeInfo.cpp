@@ -104,11 +104,6 @@ void detail::CheckTable(const TypeInfo& info) {
     }
 }
 
-void detail::RefuseTypeTable(const char* what) {
-    std::fprintf(stderr, "%s\n", what);
-    std::abort();
-}
-
 namespace {
 struct Registered {
     const TypeInfo* info;
@@ -121,6 +116,8 @@ std::map<std::string, Registered, std::less<>>& Registry() {
 }  // namespace
 
 void TypeRegistry::Register(const TypeInfo& info, std::string place) {
+    auto known = Registry().find(info.name);
+    if (known != Registry().end() && known->second.info == &info) return;  // listed before
     for (const std::string* name : {&info.name, &info.fullName}) {
         auto it = Registry().find(*name);
         if (it != Registry().end() && it->second.info != &info)
@@ -129,6 +126,15 @@ void TypeRegistry::Register(const TypeInfo& info, std::string place) {
     }
     Registry()[info.name] = {&info, place};
     Registry()[info.fullName] = {&info, std::move(place)};
+}
+
+void TypeRegistry::AddOrRefuse(const TypeInfo& (*typeOf)(), const char* place) {
+    try {
+        Register(typeOf(), place);
+    } catch (const std::logic_error& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        std::abort();
+    }
 }
 
 const TypeInfo* TypeRegistry::Find(std::string_view name) {

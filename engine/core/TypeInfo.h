@@ -1,8 +1,10 @@
 // The per-type description: one table beside each component or data-asset class, built
 // through member pointers. It names the type, its base, its fields (what `Instantiate` copies
 // and what data files set), its bindable operations (what event hooks call by name) and its
-// execution order. Types describe themselves with a static `Describe(TypeBuilder<T>&)` and
-// hook into the by-name registry with REGISTER_TYPE(T) in their source file.
+// execution order. Types describe themselves with a static `Describe(TypeBuilder<T>&)` beside
+// their class. Each module lists its types once, in its registration function
+// (`RegisterPhysicsTypes`, `RegisterFrameworkTypes`, ...: `TypeRegistry::Add<...>`), and every
+// program calls those functions at start, lowest layer first, before any file is read.
 #pragma once
 
 #include <cmath>
@@ -454,33 +456,24 @@ const TypeInfo& TypeOf() {
 /// The by-name registry that data files use.
 class TypeRegistry {
 public:
-    /// Adds `info` under its name and full name; `place` says where it was registered (the
-    /// source file). A name already taken by another type throws std::logic_error naming
-    /// both places, and nothing is added.
+    /// Adds each of `Types` (building its table now) with `place` as where it was listed: a
+    /// module's registration function passes its own source file. Adding a type again is
+    /// harmless. A mistake in a table or a name already taken by another type stops the
+    /// program with the message on standard error: no file could be trusted to load.
+    template <class... Types>
+    static void Add(const char* place) {
+        (AddOrRefuse(&TypeOf<Types>, place), ...);
+    }
+    /// Adds `info` under its name and full name; `place` says where it was registered. The
+    /// same type again changes nothing; a name already taken by another type throws
+    /// std::logic_error naming both places, and nothing is added.
     static void Register(const TypeInfo& info, std::string place);
     /// A type by its data-file name or its full name; nullptr when unknown.
     static const TypeInfo* Find(std::string_view name);
     static std::vector<const TypeInfo*> All();
+
+private:
+    static void AddOrRefuse(const TypeInfo& (*typeOf)(), const char* place);
 };
 
-namespace detail {
-/// A programmer's mistake in a type table or a name registered twice stops the program at
-/// start with the message on standard error: no file could be trusted to load.
-[[noreturn]] void RefuseTypeTable(const char* what);
-
-template <class T>
-bool RegisterType(const char* place) {
-    try {
-        TypeRegistry::Register(TypeOf<T>(), place);
-    } catch (const std::logic_error& e) {
-        RefuseTypeTable(e.what());
-    }
-    return true;
-}
-}  // namespace detail
-
 }  // namespace engine
-
-/// Adds T to the by-name registry at start-up. Used once per type, in the type's source file.
-#define REGISTER_TYPE(T) \
-    [[maybe_unused]] static const bool registered_##T = ::engine::detail::RegisterType<T>(__FILE__)

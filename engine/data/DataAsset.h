@@ -1,8 +1,9 @@
 // A data asset: a shared, named object loaded once from assets/data/NAME.json and alive for
 // the whole run (level lists, shared events, input data) unless destroyed: the asset library
 // owns it and frees it on Destroy / DestroyImmediate. Derived types describe their
-// fields like components do and register with REGISTER_TYPE. An asset reaches its world
-// through world(): the library gives it its own when it loads or is handed the asset.
+// fields like components do and are listed in their module's registration function. An
+// asset reaches its world through world(): the library gives it its own when it loads or is
+// handed the asset.
 #pragma once
 
 // Component.h completes the type tables (TypeOf needs the tick detection defined there).

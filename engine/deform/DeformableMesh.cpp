@@ -12,8 +12,6 @@
 
 namespace engine {
 
-REGISTER_TYPE(DeformableMesh);
-
 void DeformableMesh::LateTick() {
     MeshFilter* filter = GetComponent<MeshFilter>();
     if (!filter) return;

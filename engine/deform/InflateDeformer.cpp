@@ -4,8 +4,6 @@
 
 namespace engine {
 
-REGISTER_TYPE(InflateDeformer);
-
 void InflateDeformer::Deform(MeshDeformation& mesh) const {
     if (amount == 0.0f || !std::isfinite(amount)) return;
     const Vector3* along = smooth ? mesh.smoothNormals.data() : mesh.normals.data();

@@ -6,8 +6,6 @@
 
 namespace engine {
 
-REGISTER_TYPE(MagnetDeformer);
-
 void MagnetDeformer::Deform(MeshDeformation& mesh) const {
     if (factor == 0.0f || !std::isfinite(factor) || !(radius > 0.0f)) return;
     const Vector3 point = Vector3(mesh.worldToMesh * Vector4(transform().Position(), 1.0f));

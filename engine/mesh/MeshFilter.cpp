@@ -8,7 +8,6 @@ namespace engine {
 void MeshFilter::Describe(TypeBuilder<MeshFilter>& type) {
     type.Base<Component>().Field<&MeshFilter::mesh>("mesh");
 }
-REGISTER_TYPE(MeshFilter);
 
 Mesh& MeshFilter::MutableMesh() {
     if (HasOwnInstance()) return *_instance;

@@ -10,7 +10,6 @@ void MeshRenderer::Describe(TypeBuilder<MeshRenderer>& type) {
         .Field<&MeshRenderer::texture>("texture")
         .Field<&MeshRenderer::lit>("lit");
 }
-REGISTER_TYPE(MeshRenderer);
 
 void MeshRenderer::OnEnabled() {
     RunningList<MeshRenderer>::Joined(*this);

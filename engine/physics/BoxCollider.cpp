@@ -2,8 +2,6 @@
 
 namespace engine {
 
-REGISTER_TYPE(BoxCollider);
-
 void BoxCollider::Describe(TypeBuilder<BoxCollider>& type) {
     type.Base<Collider>().Field<&BoxCollider::size>("size");
 }

@@ -2,8 +2,6 @@
 
 namespace engine {
 
-REGISTER_TYPE(CapsuleCollider);
-
 void CapsuleCollider::Describe(TypeBuilder<CapsuleCollider>& type) {
     type.Base<Collider>()
         .Field<&CapsuleCollider::radius>("radius", AtLeast(0))

@@ -2,8 +2,6 @@
 
 namespace engine {
 
-REGISTER_TYPE(MeshCollider);
-
 void MeshCollider::Describe(TypeBuilder<MeshCollider>& type) {
     type.Base<Collider>().Field<&MeshCollider::_mesh>("mesh");
 }

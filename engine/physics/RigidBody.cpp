@@ -5,8 +5,6 @@
 
 namespace engine {
 
-REGISTER_TYPE(RigidBody);
-
 void RigidBody::Describe(TypeBuilder<RigidBody>& type) {
     type.Base<Behaviour>()
         .Field<&RigidBody::mass>("mass", Above(0))

@@ -2,8 +2,6 @@
 
 namespace engine {
 
-REGISTER_TYPE(SphereCollider);
-
 void SphereCollider::Describe(TypeBuilder<SphereCollider>& type) {
     type.Base<Collider>().Field<&SphereCollider::radius>("radius", AtLeast(0));
 }

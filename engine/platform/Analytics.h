@@ -40,7 +40,7 @@ public:
         _sink = std::move(made);
         return sink;
     }
-    AnalyticsSink& Sink() const { return *_sink; }
+    AnalyticsSink& sink() const { return *_sink; }
 
     /// 128 random bits as a version-4 UUID ("3f2b…-…-4…-…-…").
     static std::string NewSessionId();

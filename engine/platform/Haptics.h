@@ -37,7 +37,7 @@ public:
         _backend = std::move(made);
         return backend;
     }
-    HapticsBackend& Backend() const { return *_backend; }
+    HapticsBackend& backend() const { return *_backend; }
 
 private:
     std::unique_ptr<HapticsBackend> _backend;

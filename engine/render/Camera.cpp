@@ -14,7 +14,6 @@ void Camera::Describe(TypeBuilder<Camera>& type) {
         .Field<&Camera::farClip>("farClip")
         .Field<&Camera::clearColor>("clearColor");
 }
-REGISTER_TYPE(Camera);
 
 void Camera::OnEnabled() {
     RunningList<Camera>::Joined(*this);

@@ -7,7 +7,6 @@ namespace engine {
 void Light::Describe(TypeBuilder<Light>& type) {
     type.Base<Behaviour>().Field<&Light::color>("color").Field<&Light::intensity>("intensity");
 }
-REGISTER_TYPE(Light);
 
 void Light::OnEnabled() {
     RunningList<Light>::Joined(*this);

@@ -287,6 +287,4 @@ SplineSample Spline::EvaluateDegenerate(Space space, const Matrix4& toWorld) con
     return sample;
 }
 
-REGISTER_TYPE(Spline);
-
 }  // namespace engine

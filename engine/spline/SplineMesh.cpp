@@ -27,8 +27,6 @@ const char* SplineMeshChannel::CheckCount(const int& count) {
     return nullptr;
 }
 
-REGISTER_TYPE(SplineMesh);
-
 void SplineMesh::LateTick() {
     const Spline* curve = spline.Get();
     Matrix4 relative = RelativePlacement(curve);

@@ -51,6 +51,4 @@ void TrackFollower::Place(const Spline& track) {
     transform().SetPositionAndRotation(sample.position, LookRotation(sample.tangent, sample.up));
 }
 
-REGISTER_TYPE(TrackFollower);
-
 }  // namespace engine

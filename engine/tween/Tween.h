@@ -70,7 +70,7 @@ protected:
 
     void SetDuration(float duration) { _duration = duration; }
     bool HasBegun() const { return _begun; }
-    Tweens& Owner() const { return *_owner; }
+    Tweens& owner() const { return *_owner; }
 
 private:
     friend class Sequence;

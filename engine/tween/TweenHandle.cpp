@@ -20,7 +20,7 @@ void TweenHandle::Kill(bool complete) {
     Tween* tween = Resolve();
     if (!tween || tween->_state != TweenState::Playing) return;
     if (complete)
-        tween->Owner().Finish(*tween);
+        tween->owner().Finish(*tween);
     else
         tween->Kill();
 }
@@ -36,7 +36,7 @@ TweenHandle& TweenHandle::SetDelay(float seconds) {
     if (!tween || tween->_state != TweenState::Playing) return *this;
     for (const Tween* t = tween; t; t = t->_parent)
         if (t->_begun) return *this;
-    tween->_delay = tween->Owner().CheckedSeconds("Delay", seconds);
+    tween->_delay = tween->owner().CheckedSeconds("Delay", seconds);
     Tweens::RelayoutSequencesHolding(*tween);
     return *this;
 }
@@ -61,7 +61,7 @@ float TweenHandle::Duration() const {
 SequenceHandle& SequenceHandle::Append(const TweenHandle& tween) {
     Tween* self = Resolve();
     if (auto* sequence = dynamic_cast<engine::Sequence*>(self))
-        self->Owner().Append(*sequence, tween);
+        self->owner().Append(*sequence, tween);
     return *this;
 }
 

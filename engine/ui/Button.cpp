@@ -10,7 +10,6 @@ void Button::Describe(TypeBuilder<Button>& type) {
         .Field<&Button::interactable>("interactable")
         .Field<&Button::OnClick>("OnClick");
 }
-REGISTER_TYPE(Button);
 
 void Button::Tick() {
     const Pointer& pointer = world().pointer();

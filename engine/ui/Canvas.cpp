@@ -15,7 +15,6 @@ void Canvas::Describe(TypeBuilder<Canvas>& type) {
         .Field<&Canvas::referenceResolution>("referenceResolution")
         .Field<&Canvas::matchWidthOrHeight>("matchWidthOrHeight", Between(0, 1));
 }
-REGISTER_TYPE(Canvas);
 
 void Canvas::OnEnabled() {
     RunningList<Canvas>::Joined(*this);

@@ -11,7 +11,6 @@ void Image::Describe(TypeBuilder<Image>& type) {
         .Field<&Image::fillMethod>("fillMethod")
         .Field<&Image::texture>("texture");
 }
-REGISTER_TYPE(Image);
 
 float Image::ClampFill(float amount) {
     return std::isnan(amount) ? 0.0f : std::clamp(amount, 0.0f, 1.0f);

@@ -10,7 +10,6 @@ void RectTransform::Describe(TypeBuilder<RectTransform>& type) {
         .Field<&RectTransform::offset>("offset")
         .Field<&RectTransform::size>("size");
 }
-REGISTER_TYPE(RectTransform);
 
 Rect RectTransform::Compute(const Rect& parent) const {
     Vector2 lo = parent.position + parent.size * anchorMin;

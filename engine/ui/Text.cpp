@@ -10,6 +10,5 @@ void Text::Describe(TypeBuilder<Text>& type) {
         .Field<&Text::wrap>("wrap")
         .Field<&Text::lineSpacing>("lineSpacing");
 }
-REGISTER_TYPE(Text);
 
 }  // namespace engine

@@ -11,7 +11,6 @@ void TextLabel3D::Describe(TypeBuilder<TextLabel3D>& type) {
         .Field<&TextLabel3D::color>("color")
         .Field<&TextLabel3D::alignment>("alignment");
 }
-REGISTER_TYPE(TextLabel3D);
 
 void TextLabel3D::OnEnabled() {
     RunningList<TextLabel3D>::Joined(*this);

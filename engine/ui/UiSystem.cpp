@@ -124,7 +124,7 @@ const Font* UiSystem::DefaultFont() {
         _font = Font::Load(AssetDirectory::Resolve("fonts/DejaVuSans.ttf"));
     } catch (const std::exception& e) {
         _fontFailed = true;
-        _world.log().Error(std::string("Texts cannot be drawn: ") + e.what());
+        _world.log().Error(std::string("UI: texts cannot be drawn: ") + e.what());
     }
     return _font.get();
 }

@@ -10,6 +10,4 @@ void Level::OnLoaded() {
             "(file).fields.levelScene: expected a scene name, since hasAdditiveScene is set");
 }
 
-REGISTER_TYPE(Level);
-
 }  // namespace BriskCore::Managers

@@ -254,6 +254,4 @@ void LevelSystem::ReportUnload() {
 void LevelSystem::OnLevelLoaded(Level*) {}
 void LevelSystem::OnLevelUnloaded(Level*) {}
 
-REGISTER_TYPE(LevelSystem);
-
 }  // namespace BriskCore::Core

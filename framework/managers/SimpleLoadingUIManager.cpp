@@ -38,6 +38,4 @@ void SimpleLoadingUIManager::SetCanvasActive(bool active) {
     if (canvas) canvas->sceneObject().SetActive(active);
 }
 
-REGISTER_TYPE(SimpleLoadingUIManager);
-
 }  // namespace BriskCore::Managers

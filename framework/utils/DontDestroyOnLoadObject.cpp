@@ -9,6 +9,4 @@ void DontDestroyOnLoadObject::OnCreation() {
     world().KeepAcrossLoads(sceneObject());
 }
 
-REGISTER_TYPE(DontDestroyOnLoadObject);
-
 }  // namespace BriskCore::Utils

@@ -21,9 +21,6 @@ void OrderedUpdateBroadcaster::LateTick() {
     if (UpdateCallback call = OnLateUpdate) call();
 }
 
-REGISTER_TYPE(OrderedUpdatePreCallback);
-REGISTER_TYPE(OrderedUpdatePostCallback);
-
 // Nodes -----------------------------------------------------------------------------------
 
 UpdateNode::UpdateNode(int order, const UpdateCallback& receiver, std::unique_ptr<UpdateNode> next)

@@ -132,6 +132,4 @@ void SceneManagement::OnSceneUnloaded(engine::SceneHandle scene) {
     world().log().Info("Scene " + scene.Name() + " unloaded");
 }
 
-REGISTER_TYPE(SceneManagement);
-
 }  // namespace BriskCore::Utils

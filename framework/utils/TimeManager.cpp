@@ -8,6 +8,4 @@ void TimeManager::SetTimeScale(float timeScale) {
     if (updateFixedDeltaTime) time.SetFixedDeltaTime(time.TimeScale() * defaultFixedTimeStep);
 }
 
-REGISTER_TYPE(TimeManager);
-
 }  // namespace BriskCore::Utils

@@ -209,5 +209,3 @@ void Cable::Finish() {
                             "over; the level is won without it");
     if (GameStateManager* manager = GameStateManager::Instance()) manager->Win();
 }
-
-REGISTER_TYPE(Cable);

@@ -89,5 +89,3 @@ void CableExtrusionRenderer::Render() {
     }
     _extrudedMeshBuilder->UpdateExtrusions(_sections);
 }
-
-REGISTER_TYPE(CableExtrusionRenderer);

@@ -34,5 +34,3 @@ void CableSplineUpdater::UpdateCableSpline() {
     if (laid->channels.empty()) return;
     laid->Channel(0).count = int(splineMeshCountFactor * float(count));
 }
-
-REGISTER_TYPE(CableSplineUpdater);

@@ -37,5 +37,3 @@ void BoltSprite::ShowEffectAndShrink() {
             if (bolt) w.Destroy(bolt.Get(), DESTROY_DELAY_SECONDS);
         });
 }
-
-REGISTER_TYPE(BoltSprite);

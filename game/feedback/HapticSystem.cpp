@@ -75,5 +75,3 @@ bool HapticSystem::CanTriggerHaptic() const {
     if (!world || !HapticsActive()) return false;
     return std::abs(world->time().GameTime() - _lastRequestTime) > double(minRequestDuration);
 }
-
-REGISTER_TYPE(HapticSystem);

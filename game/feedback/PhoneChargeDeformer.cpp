@@ -69,5 +69,3 @@ void PhoneChargeDeformer::RaiseMagnetFactor() {
         [deformer] { return deformer->Factor(); }, [deformer](float f) { deformer->SetFactor(f); },
         magnetDeformerMaxFactor, magnetDeformerTweenDuration, deformer);
 }
-
-REGISTER_TYPE(PhoneChargeDeformer);

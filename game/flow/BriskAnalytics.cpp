@@ -43,5 +43,3 @@ void BriskAnalytics::ReportFinished(bool completed) {
 std::string BriskAnalytics::CurrentLevelNumber() const {
     return std::to_string(levelSystem->CurrentLevelNumber());
 }
-
-REGISTER_TYPE(BriskAnalytics);

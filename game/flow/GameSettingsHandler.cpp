@@ -5,5 +5,3 @@
 void GameSettingsHandler::OnCreation() {
     world().time().SetTargetFrameRate(targetFrameRate);
 }
-
-REGISTER_TYPE(GameSettingsHandler);

@@ -42,5 +42,3 @@ void GameStateCallbacks::OnGameFinished() {
     if (!_listenedTo) return;
     OnGameFinishedEvent.Invoke();
 }
-
-REGISTER_TYPE(GameStateCallbacks);

@@ -24,5 +24,3 @@ void GameStateManager::GameOver() {
 void GameStateManager::OnApplicationQuit() {
     if (_finished && _won && levelSystem) levelSystem->SaveNextLevel();
 }
-
-REGISTER_TYPE(GameStateManager);

@@ -32,5 +32,3 @@ void LevelSystemLoader::OnShutDown() {
     _boundTo->onLevelUnloaded.RemoveListener<&LevelSystemLoader::OnLevelUnLoaded>(this);
     _boundTo->Clear();
 }
-
-REGISTER_TYPE(LevelSystemLoader);

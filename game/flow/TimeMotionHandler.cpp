@@ -8,5 +8,3 @@ void TimeMotionHandler::OnFirstFrame() {
 void TimeMotionHandler::Setup() {
     _timeManager = BriskCore::Utils::Singleton<BriskCore::Utils::TimeManager>::Instance();
 }
-
-REGISTER_TYPE(TimeMotionHandler);

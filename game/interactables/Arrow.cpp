@@ -10,5 +10,3 @@ void Arrow::OnFirstFrame() {
     world().log().Info("cur lvel = " + std::to_string(level));
     if (level < 1 || level > 3) sceneObject().SetActive(false);
 }
-
-REGISTER_TYPE(Arrow);

@@ -32,5 +32,3 @@ void BasicInteractable::PerformCollision(engine::SceneObject& g) {
 }
 
 void BasicInteractable::OnCollided(engine::SceneObject&) {}
-
-REGISTER_TYPE(BasicInteractable);

@@ -6,5 +6,3 @@ void ChargeImg::UpdateChargeText() {
         return;
     img->SetFillAmount(float(chargeable->CurrentCharge()) / 100.0f);
 }
-
-REGISTER_TYPE(ChargeImg);

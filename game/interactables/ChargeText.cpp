@@ -11,5 +11,3 @@ void ChargeText::UpdateChargeText() {
     auto [end, error] = std::to_chars(digits, digits + sizeof digits, chargeable->CurrentCharge());
     text->text.assign(digits, end);
 }
-
-REGISTER_TYPE(ChargeText);

@@ -152,5 +152,3 @@ engine::Routine Chargeable::HapticNumerator() {
     if (_missing.Require(*this, bool(_hapticSystem), "_hapticSystem", "StayForHaptic"))
         _hapticSystem->TriggerHeavyImpact();
 }
-
-REGISTER_TYPE(Chargeable);

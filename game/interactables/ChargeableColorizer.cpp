@@ -18,5 +18,3 @@ void ChargeableColorizer::Tick() {
         return;
     chargeImg->color = ColorFor(chargeable->CurrentCharge(), chargeable->MaxCharge());
 }
-
-REGISTER_TYPE(ChargeableColorizer);

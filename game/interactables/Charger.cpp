@@ -72,5 +72,3 @@ void Charger::AnimateFragment(engine::Transform& fragment) {
             if (target) target->RemoveFragmentFromFirst();
         });
 }
-
-REGISTER_TYPE(Charger);

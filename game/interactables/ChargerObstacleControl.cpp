@@ -21,5 +21,3 @@ void ChargerObstacleControl::SetFollowing(engine::Collider& other, bool followin
     if (!_missing.Require(*this, bool(trackFollower), "trackFollower", operation)) return;
     trackFollower->SetEnabled(following);
 }
-
-REGISTER_TYPE(ChargerObstacleControl);

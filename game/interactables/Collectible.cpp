@@ -40,5 +40,3 @@ void Collectible::AnimateFragment(engine::SceneObject& fragment) {
         .Append(tweens.Scale(target, stackStartScale, stackScaleDuration))
         .Append(tweens.Scale(target, {1.0f, 1.0f, 1.0f}, stackScaleDuration));
 }
-
-REGISTER_TYPE(Collectible);

@@ -9,5 +9,3 @@ void LevelEndFirstTrigger::OnCollided(engine::SceneObject& go) {
     charger->stackScaleDuration = levelEndStackScaleDuration;
     charger->oneChargeStackDuration = levelEndOneChargeStackDuration;
 }
-
-REGISTER_TYPE(LevelEndFirstTrigger);

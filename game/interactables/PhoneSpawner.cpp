@@ -15,5 +15,3 @@ void PhoneSpawner::OnCreation() {
         if (Chargeable* phone = phoneList[i].Get()) phone->SetChargeAmount(phoneChargeAmounts[i]);
     }
 }
-
-REGISTER_TYPE(PhoneSpawner);

@@ -18,5 +18,3 @@ void ExtrudeMeshTrail::Tick() {
     float t = std::clamp(world().time().DeltaTime() * rotationSpeed, 0.0f, 1.0f);
     SetRotation(engine::Nlerp(Rotation(), targetRotation, t));
 }
-
-REGISTER_TYPE(ExtrudeMeshTrail);

@@ -92,6 +92,4 @@ void ExtrudedMesh::RemoveExtrusionFromLast() {
     if (_extrudedMeshBuilder) _extrudedMeshBuilder->RemoveExtrusionFromLast();
 }
 
-REGISTER_TYPE(ExtrudedMesh);
-
 }  // namespace MeshOperations

@@ -88,6 +88,4 @@ void Extruder::DestroyAll() {
     world().Destroy(&sceneObject());
 }
 
-REGISTER_TYPE(Extruder);
-
 }  // namespace MeshOperations

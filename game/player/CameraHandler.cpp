@@ -7,5 +7,3 @@ void CameraHandler::CameraMovementLocal(float moveAmount) {
     engine::Transform& camera = cam->transform();
     if (camera.Position().z >= maxHeight) camera.Translate(-(camera.Forward() * moveAmount));
 }
-
-REGISTER_TYPE(CameraHandler);

@@ -15,5 +15,3 @@ void InputProvider::Tick() {
     playerInputData->Vertical = joystick->Vertical();
     playerInputData->Holding = pointer.Held();
 }
-
-REGISTER_TYPE(InputProvider);

@@ -65,5 +65,3 @@ void PlayerController::OnCollisionStay(const engine::Collision& collision) {
 void PlayerController::OnCollisionExit(const engine::Collision& collision) {
     if (collision.collider().sceneObject().CompareTag(OBSTACLE_TAG)) canRotate = true;
 }
-
-REGISTER_TYPE(PlayerController);

@@ -77,5 +77,3 @@ void ScreenSpaceJoytick::UpdateStartPositionX() {
 void ScreenSpaceJoytick::UpdateStartPositionY() {
     _startY = world().pointer().Position().y / _screenYSize;
 }
-
-REGISTER_TYPE(ScreenSpaceJoytick);

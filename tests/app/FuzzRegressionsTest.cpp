@@ -13,6 +13,7 @@ namespace fs = std::filesystem;
 namespace {
 
 TEST(FuzzRegressions, EveryCrashInputGetsACleanError) {
+    fuzzing::RegisterTypes();  // the showcase's too: its scene is among the seeds
     fs::path folder = fs::path(CHARGELINE_SOURCE_DIR) / "tests/fuzz/regressions";
     int replayed = 0;
     for (const fs::directory_entry& targetFolder : fs::directory_iterator(folder)) {

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "FuzzTargets.h"
+#include "app/Showcase.h"
 #include "engine/data/AssetLibrary.h"
 #include "support/WorldFixture.h"
 
@@ -24,6 +25,11 @@ std::vector<fs::path> AssetRoots() {
 
 class SceneFiles : public testing_support::WorldFixture {
 protected:
+    void SetUp() override {
+        RegisterShowcaseTypes();
+        WorldFixture::SetUp();
+    }
+
     // The scene `name` of `root` loaded alone, as a level would be, and saved; empty when it
     // does not load (the message is in the log).
     std::string LoadAndSave(const fs::path& root, const std::string& name,

@@ -2,6 +2,7 @@
 // leaves out the components they work on.
 #include <gtest/gtest.h>
 
+#include "app/Showcase.h"
 #include "engine/ui/Image.h"
 #include "support/WorldFixture.h"
 
@@ -9,7 +10,13 @@ using namespace engine;
 
 namespace {
 
-class Showcase : public testing_support::WorldFixture {};
+class Showcase : public testing_support::WorldFixture {
+protected:
+    void SetUp() override {
+        RegisterShowcaseTypes();
+        WorldFixture::SetUp();
+    }
+};
 
 TEST_F(Showcase, AMissingComponentIsReportedOnceAndTheSceneRuns) {
     SceneHandle scene = OpenSceneFromText("Test", R"({ "objects": [

@@ -108,6 +108,7 @@ int Seeds(const std::string& target, const fs::path& out) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    fuzzing::RegisterTypes();
     std::string command = argc > 1 ? argv[1] : "";
     if (command == "dictionary" && argc == 2) return Dictionary();
     if (command == "seeds" && argc == 4) return Seeds(argv[2], argv[3]);

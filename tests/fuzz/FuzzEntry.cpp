@@ -8,6 +8,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const fuzzing::Target* target = [] {
+        fuzzing::RegisterTypes();
         const fuzzing::Target* found = fuzzing::FindTarget(CHARGELINE_FUZZ_TARGET);
         if (!found) {
             std::fprintf(stderr, "no fuzz target \"%s\"\n", CHARGELINE_FUZZ_TARGET);

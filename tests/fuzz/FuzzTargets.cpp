@@ -10,6 +10,8 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 
+#include "app/Showcase.h"
+#include "engine/EngineTypes.h"
 #include "engine/core/ClassState.h"
 #include "engine/core/World.h"
 #include "engine/data/AssetLibrary.h"
@@ -19,6 +21,8 @@
 #include "engine/platform/RecordingAnalyticsSink.h"
 #include "engine/platform/RecordingHapticsBackend.h"
 #include "engine/prefs/Preferences.h"
+#include "framework/FrameworkTypes.h"
+#include "game/GameTypes.h"
 
 namespace fuzzing {
 
@@ -242,6 +246,13 @@ const std::vector<Target>& Targets() {
         {"build-list", &BuildList},
     };
     return targets;
+}
+
+void RegisterTypes() {
+    engine::RegisterEngineTypes();
+    BriskCore::RegisterFrameworkTypes();
+    RegisterGameTypes();
+    RegisterShowcaseTypes();
 }
 
 const Target* FindTarget(std::string_view name) {

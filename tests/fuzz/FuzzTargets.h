@@ -18,6 +18,10 @@ struct Target {
     std::string (*run)(std::string_view bytes);
 };
 
+/// Adds every type the game's files may name (the engine's, framework's, game's and the
+/// showcase's) to the type registry, as the game's main does; the fuzz programs call it first.
+void RegisterTypes();
+
 const std::vector<Target>& Targets();
 
 /// Whether two saved forms of a scene say the same: numbers agree closely (a rotation written

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "app/Showcase.h"
 #include "engine/data/AssetLibrary.h"
 #include "engine/platform/Window.h"
 #include "engine/render/FramesInFlight.h"
@@ -32,7 +33,13 @@ long ResidentKiB() {
     return -1;
 }
 
-class HeadlessSoak : public testing_support::WorldFixture {};
+class HeadlessSoak : public testing_support::WorldFixture {
+protected:
+    void SetUp() override {
+        RegisterShowcaseTypes();
+        WorldFixture::SetUp();
+    }
+};
 
 TEST_F(HeadlessSoak, ShowcaseMemoryStaysFlatOverTwentyThousandFrames) {
     constexpr long WARM = 1'000, FRAMES = 20'000;

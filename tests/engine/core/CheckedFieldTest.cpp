@@ -19,9 +19,14 @@ public:
         type.Base<Behaviour>().CheckedField<&Spring::axis, &Spring::CheckAxis>("axis");
     }
 };
-REGISTER_TYPE(Spring);
 
-class CheckedFieldTest : public testing_support::WorldFixture {};
+class CheckedFieldTest : public testing_support::WorldFixture {
+protected:
+    void SetUp() override {
+        TypeRegistry::Add<Spring>(__FILE__);
+        WorldFixture::SetUp();
+    }
+};
 
 TEST_F(CheckedFieldTest, AValueTheCheckRefusesFailsTheWholeFileNamingThePlace) {
     struct Case {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/Component.h"
+#include "engine/physics/PhysicsTypes.h"
 #include "engine/physics/RigidBody.h"
 
 using namespace engine;
@@ -72,10 +73,29 @@ TEST(TypeTables, ASecondTypeUnderATakenNameIsRefusedNamingBothPlaces) {
     std::string refusal = Refusal([&] { TypeRegistry::Register(impostor, "tests/here.cpp"); });
     EXPECT_NE(refusal.find("type name \"RigidBody\" is registered twice: at "), std::string::npos)
         << refusal;
-    EXPECT_NE(refusal.find("engine/physics/RigidBody.cpp and at tests/here.cpp"), std::string::npos)
+    EXPECT_NE(refusal.find("engine/physics/PhysicsTypes.cpp and at tests/here.cpp"),
+              std::string::npos)
         << refusal;
     EXPECT_EQ(TypeRegistry::Find("RigidBody"), body);  // nothing was replaced
     EXPECT_EQ(TypeRegistry::Find("tests.RigidBody"), nullptr);
+}
+
+// Several worlds, fixtures or programs may list a module again: nothing changes, and the
+// place a type was first listed stays the one a refusal names.
+TEST(TypeTables, ListingTypesAgainChangesNothing) {
+    const TypeInfo* body = TypeRegistry::Find("RigidBody");
+    ASSERT_NE(body, nullptr);
+    RegisterPhysicsTypes();
+    TypeRegistry::Add<RigidBody>("tests/elsewhere.cpp");
+    EXPECT_EQ(TypeRegistry::Find("RigidBody"), body);
+    EXPECT_EQ(TypeRegistry::Find("engine.RigidBody"), body);
+    TypeInfo impostor;
+    impostor.name = "RigidBody";
+    impostor.fullName = "tests.RigidBody";
+    std::string refusal = Refusal([&] { TypeRegistry::Register(impostor, "tests/here.cpp"); });
+    EXPECT_NE(refusal.find("engine/physics/PhysicsTypes.cpp and at tests/here.cpp"),
+              std::string::npos)
+        << refusal;
 }
 
 }  // namespace

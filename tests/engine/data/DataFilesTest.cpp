@@ -41,7 +41,6 @@ public:
             .Field<&Settings::OnChanged>("OnChanged");
     }
 };
-REGISTER_TYPE(Settings);
 
 // Checks its own values once they are read.
 class Checked : public DataAsset {
@@ -54,7 +53,6 @@ public:
         type.Base<DataAsset>().Field<&Checked::speed>("speed");
     }
 };
-REGISTER_TYPE(Checked);
 
 class Everything : public Behaviour {
 public:
@@ -114,7 +112,6 @@ public:
             .Operation<&Everything::Pick>("Pick");
     }
 };
-REGISTER_TYPE(Everything);
 
 // Fields an editor would offer on sliders.
 class Dial : public Behaviour {
@@ -126,7 +123,6 @@ public:
             "gain", Between(0.5, 2));
     }
 };
-REGISTER_TYPE(Dial);
 
 const char* SETTINGS =
     R"({ "type": "Settings", "fields": { "difficulty": 4, "fallback": { "asset": "Settings" } } })";
@@ -175,6 +171,7 @@ std::string DeepObjects(int depth) {
 class DataFiles : public testing_support::WorldFixture {
 protected:
     void SetUp() override {
+        TypeRegistry::Add<Settings, Checked, Everything, Dial>(__FILE__);
         WorldFixture::SetUp();
         g_calls.clear();
         Write("data/Settings.json", SETTINGS);

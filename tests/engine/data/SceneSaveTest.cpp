@@ -42,7 +42,6 @@ public:
             .Field<&Spawner::OnFired>("OnFired");
     }
 };
-REGISTER_TYPE(Spawner);
 
 // Points at a component, as a field naming a template's component does.
 class Pointer : public Behaviour {
@@ -52,7 +51,6 @@ public:
         type.Base<Behaviour>().Field<&Pointer::model>("model");
     }
 };
-REGISTER_TYPE(Pointer);
 
 const char* SCENE = R"({ "objects": [
   { "id": 1, "name": "Owner",
@@ -64,6 +62,10 @@ const char* SCENE = R"({ "objects": [
 
 class SceneSave : public testing_support::WorldFixture {
 protected:
+    void SetUp() override {
+        TypeRegistry::Add<Spawner, Pointer>(__FILE__);
+        WorldFixture::SetUp();
+    }
     AssetLibrary& library() { return world().Service<AssetLibrary>(); }
 
     static int Count(const SceneHandle& scene, const std::string& name) {

@@ -26,11 +26,11 @@ protected:
     void OnWin() override { g_calls.push_back("OnWin"); }
     void OnGameOver() override { g_calls.push_back("OnGameOver"); }
 };
-REGISTER_TYPE(TestGameManager);
 
 class BaseGameManagerTest : public testing_support::WorldFixture {
 protected:
     void SetUp() override {
+        engine::TypeRegistry::Add<TestGameManager>(__FILE__);
         WorldFixture::SetUp();
         g_calls.clear();
         manager = TestGameManager::Instance();

@@ -27,11 +27,11 @@ public:
         t.Base<BaseLevelManager<TestLevelManager, TestLevel>>();
     }
 };
-REGISTER_TYPE(TestLevelManager);
 
 class BaseLevelManagerTest : public testing_support::WorldFixture {
 protected:
     void SetUp() override {
+        engine::TypeRegistry::Add<TestLevelManager>(__FILE__);
         WorldFixture::SetUp();
         SetBuildList({"Main", "Level01", "Level02", "Level03"});
         journal = std::make_unique<SceneLoadingJournal>(world());

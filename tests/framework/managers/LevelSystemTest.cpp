@@ -32,11 +32,11 @@ public:
     }
     static void Describe(engine::TypeBuilder<RecordingLevel>& t) { t.Base<Level>(); }
 };
-REGISTER_TYPE(RecordingLevel);
 
 class LevelSystemTest : public testing_support::WorldFixture {
 protected:
     void SetUp() override {
+        engine::TypeRegistry::Add<RecordingLevel>(__FILE__);
         WorldFixture::SetUp();
         library().SetRoot(testing_support::TestAssets("framework/assets"));
         SetBuildList(library().LoadBuildList());

@@ -18,7 +18,6 @@ public:
         t.Base<Behaviour>().Field<&SpeedButton::OnPressed>("OnPressed");
     }
 };
-REGISTER_TYPE(SpeedButton);
 
 }  // namespace time_manager_test
 
@@ -26,7 +25,13 @@ namespace {
 
 using time_manager_test::SpeedButton;
 
-class TimeManagerTest : public testing_support::WorldFixture {};
+class TimeManagerTest : public testing_support::WorldFixture {
+protected:
+    void SetUp() override {
+        TypeRegistry::Add<time_manager_test::SpeedButton>(__FILE__);
+        WorldFixture::SetUp();
+    }
+};
 
 TEST_F(TimeManagerTest, TheFirstReadCreatesAPersistentManagerWithTheDefaults) {
     TimeManager* manager = Singleton<TimeManager>::Instance();

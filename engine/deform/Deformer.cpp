@@ -1,7 +1,0 @@
-#include "engine/deform/Deformer.h"
-
-namespace engine {
-
-REGISTER_TYPE(Deformer);
-
-}  // namespace engine

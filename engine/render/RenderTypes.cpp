@@ -1,0 +1,12 @@
+#include "engine/render/RenderTypes.h"
+
+#include "engine/render/Camera.h"
+#include "engine/render/Light.h"
+
+namespace engine {
+
+void RegisterRenderTypes() {
+    TypeRegistry::Add<Camera, Light>(__FILE__);
+}
+
+}  // namespace engine

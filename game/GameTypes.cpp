@@ -1,0 +1,51 @@
+#include "game/GameTypes.h"
+
+#include "game/cable/Cable.h"
+#include "game/cable/CableExtrusionRenderer.h"
+#include "game/cable/CableSplineUpdater.h"
+#include "game/feedback/BoltSprite.h"
+#include "game/feedback/HapticSystem.h"
+#include "game/feedback/PhoneChargeDeformer.h"
+#include "game/flow/BriskAnalytics.h"
+#include "game/flow/FrameRateTester.h"
+#include "game/flow/GameSettingsHandler.h"
+#include "game/flow/GameStateCallbacks.h"
+#include "game/flow/GameStateManager.h"
+#include "game/flow/LevelSystemLoader.h"
+#include "game/flow/TimeMotionHandler.h"
+#include "game/interactables/Arrow.h"
+#include "game/interactables/BasicInteractable.h"
+#include "game/interactables/ChargeImg.h"
+#include "game/interactables/ChargeText.h"
+#include "game/interactables/Chargeable.h"
+#include "game/interactables/ChargeableColorizer.h"
+#include "game/interactables/Charger.h"
+#include "game/interactables/ChargerObstacleControl.h"
+#include "game/interactables/CollectableAnimation.h"
+#include "game/interactables/Collectible.h"
+#include "game/interactables/LevelEndFirstTrigger.h"
+#include "game/interactables/PhoneSpawner.h"
+#include "game/meshops/ExtrudeMeshTrail.h"
+#include "game/meshops/ExtrudedMesh.h"
+#include "game/meshops/Extruder.h"
+#include "game/player/CameraHandler.h"
+#include "game/player/InputProvider.h"
+#include "game/player/PlayerController.h"
+#include "game/player/PlayerInputData.h"
+#include "game/player/ScreenSpaceJoytick.h"
+
+using engine::TypeRegistry;
+
+void RegisterGameTypes() {
+    TypeRegistry::Add<Cable, CableSplineUpdater, CableExtrusionRenderer>(__FILE__);
+    TypeRegistry::Add<HapticSystem, BoltSprite, PhoneChargeDeformer>(__FILE__);
+    TypeRegistry::Add<GameStateCallbacks, GameStateManager, TimeMotionHandler, BriskAnalytics,
+                      FrameRateTester, GameSettingsHandler, LevelSystemLoader>(__FILE__);
+    TypeRegistry::Add<Collectible, Arrow, ChargeImg, PhoneSpawner, ChargeText, CollectableAnimation,
+                      LevelEndFirstTrigger, ChargeableColorizer, Chargeable, Charger,
+                      BasicInteractable, ChargerObstacleControl>(__FILE__);
+    TypeRegistry::Add<MeshOperations::ExtrudedMesh, MeshOperations::Extruder, ExtrudeMeshTrail>(
+        __FILE__);
+    TypeRegistry::Add<CameraHandler, PlayerController, InputProvider, ScreenSpaceJoytick,
+                      PlayerInputData>(__FILE__);
+}

@@ -1,3 +1,0 @@
-#include "game/flow/FrameRateTester.h"
-
-REGISTER_TYPE(FrameRateTester);

@@ -1,3 +1,0 @@
-#include "game/interactables/CollectableAnimation.h"
-
-REGISTER_TYPE(CollectableAnimation);

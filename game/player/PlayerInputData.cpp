@@ -1,3 +1,0 @@
-#include "game/player/PlayerInputData.h"
-
-REGISTER_TYPE(PlayerInputData);
