@@ -1,0 +1,18 @@
+#include "game/ui/LevelNumberText.h"
+
+#include <string>
+
+#include "engine/core/SceneObject.h"
+#include "engine/ui/Text.h"
+
+void LevelNumberText::OnCreation() {
+    if (!GetComponent<engine::Text>()) sceneObject().AddComponent<engine::Text>();
+}
+
+void LevelNumberText::OnFirstFrame() {
+    engine::Text* label = GetComponent<engine::Text>();
+    if (!label || !_levelSystem) return;
+    label->text = "Level " + std::to_string(_levelSystem->CurrentLevelNumber());
+}
+
+REGISTER_TYPE(LevelNumberText);

@@ -1,0 +1,88 @@
+// The game's shipped data: every template and every scene of the build list loads and runs a
+// few frames without a single warning or error, and level 1 plays from fresh preferences.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "engine/data/AssetLibrary.h"
+#include "framework/managers/LevelSaveManager.h"
+#include "game/flow/GameStateManager.h"
+#include "game/ui/GameMenu.h"
+#include "support/WorldFixture.h"
+
+using namespace engine;
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path ASSETS = fs::path(CHARGELINE_SOURCE_DIR) / "assets";
+
+class ShippedContent : public testing_support::WorldFixture {
+protected:
+    AssetLibrary& Library() {
+        AssetLibrary& library = world().Service<AssetLibrary>();
+        library.SetRoot(ASSETS);
+        return library;
+    }
+    // Warnings and errors logged so far, one per line.
+    std::string Problems() const {
+        std::string text;
+        for (const LogLine& line : const_cast<ShippedContent*>(this)->log().Lines())
+            if (line.level != LogLevel::Info) text += line.message + "\n";
+        return text;
+    }
+};
+
+TEST_F(ShippedContent, EveryTemplateLoadsWithNoProblem) {
+    int checked = 0;
+    for (const fs::directory_entry& entry : fs::directory_iterator(ASSETS / "templates")) {
+        std::string name = entry.path().stem().string();
+        EXPECT_NO_THROW(Library().Template(name)) << name;
+        ++checked;
+    }
+    EXPECT_GE(checked, 9);
+    EXPECT_EQ(Problems(), "");
+}
+
+TEST_F(ShippedContent, EverySceneOfTheBuildListRunsWithNoProblem) {
+    std::vector<BuildListEntry> list = Library().LoadBuildList();
+    ASSERT_GE(list.size(), 5u);
+    EXPECT_EQ(list.front().name, "Main");
+    EXPECT_EQ(list.back().name, "Showcase");
+    for (size_t i = 0; i < list.size(); ++i) {
+        RestartWorld();
+        SetBuildList(Library().LoadBuildList());
+        EXPECT_TRUE(world().scenes().LoadSceneNow(int(i)).IsLoaded()) << list[i].name;
+        Step(60);  // Main goes on to load level 1 behind its loading screen
+        EXPECT_EQ(Problems(), "") << list[i].name;
+    }
+}
+
+// From fresh preferences Main loads level 1; played with no input its cable lasts to the
+// level-end phone, the level is won once, and the win panel opens; Next saves level 2.
+TEST_F(ShippedContent, LevelOneIsWonWithNoInputAndNextSavesLevelTwo) {
+    SetBuildList(Library().LoadBuildList());
+    delta = 1.0 / 60.0;
+    world().scenes().LoadSceneNow(0);
+    ASSERT_TRUE(StepUntil([&] { return world().scenes().SceneByName("Level01").IsLoaded(); }, 30));
+    ASSERT_TRUE(StepUntil(
+        [&] { return GameStateManager::Instance() && GameStateManager::Instance()->Finished(); },
+        60 * 40));
+    EXPECT_TRUE(GameStateManager::Instance()->Won());
+    GameMenu* menu = nullptr;
+    ASSERT_TRUE(StepUntil(
+        [&] {
+            for (SceneObject* root : world().scenes().SceneByName("Level01").Get()->RootObjects())
+                if (auto* found = root->GetComponent<GameMenu>()) menu = found;
+            return menu && menu->ActivePanel();
+        },
+        120));
+    EXPECT_EQ(menu->ActivePanel()->Name(), "WinPanel");
+    EXPECT_EQ(Problems(), "");
+
+    menu->LoadNextLevel();
+    ASSERT_TRUE(StepUntil([&] { return world().scenes().SceneByName("Level02").IsLoaded(); }, 30));
+    EXPECT_EQ(BriskCore::Managers::LevelSaveManager::GetLastSavedLevelNumber(), 2);
+}
+
+}  // namespace
