@@ -1,6 +1,7 @@
 #include "game/GameTypes.h"
 
 #include "game/cable/Cable.h"
+#include "game/cable/CableCrossSection.h"
 #include "game/cable/CableExtrusionRenderer.h"
 #include "game/cable/CableSplineUpdater.h"
 #include "game/feedback/BoltSprite.h"
@@ -33,11 +34,14 @@
 #include "game/player/PlayerController.h"
 #include "game/player/PlayerInputData.h"
 #include "game/player/ScreenSpaceJoytick.h"
+#include "game/ui/GameMenu.h"
+#include "game/ui/LevelNumberText.h"
 
 using engine::TypeRegistry;
 
 void RegisterGameTypes() {
-    TypeRegistry::Add<Cable, CableSplineUpdater, CableExtrusionRenderer>(__FILE__);
+    TypeRegistry::Add<Cable, CableSplineUpdater, CableExtrusionRenderer, CableCrossSection>(
+        __FILE__);
     TypeRegistry::Add<HapticSystem, BoltSprite, PhoneChargeDeformer>(__FILE__);
     TypeRegistry::Add<GameStateCallbacks, GameStateManager, TimeMotionHandler, BriskAnalytics,
                       FrameRateTester, GameSettingsHandler, LevelSystemLoader>(__FILE__);
@@ -48,4 +52,5 @@ void RegisterGameTypes() {
         __FILE__);
     TypeRegistry::Add<CameraHandler, PlayerController, InputProvider, ScreenSpaceJoytick,
                       PlayerInputData>(__FILE__);
+    TypeRegistry::Add<GameMenu, LevelNumberText>(__FILE__);
 }

@@ -11,4 +11,3 @@ void CableCrossSection::OnCreation() {
     renderer->meshSourceToExtrude = &mesh;
 }
 
-REGISTER_TYPE(CableCrossSection);

@@ -65,4 +65,3 @@ void GameMenu::AnimatePanel(engine::Transform& panel) {
         .SetEase(engine::Ease::OutElastic);
 }
 
-REGISTER_TYPE(GameMenu);

@@ -15,4 +15,3 @@ void LevelNumberText::OnFirstFrame() {
     label->text = "Level " + std::to_string(_levelSystem->CurrentLevelNumber());
 }
 
-REGISTER_TYPE(LevelNumberText);

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "app/Showcase.h"
 #include "engine/data/AssetLibrary.h"
 #include "framework/managers/LevelSaveManager.h"
 #include "game/flow/GameStateManager.h"
@@ -19,6 +20,10 @@ const fs::path ASSETS = fs::path(CHARGELINE_SOURCE_DIR) / "assets";
 
 class ShippedContent : public testing_support::WorldFixture {
 protected:
+    void SetUp() override {
+        RegisterShowcaseTypes();  // the build list ships the showcase scene too
+        WorldFixture::SetUp();
+    }
     AssetLibrary& Library() {
         AssetLibrary& library = world().Service<AssetLibrary>();
         library.SetRoot(ASSETS);
