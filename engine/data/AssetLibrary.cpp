@@ -12,9 +12,9 @@
 #include <sstream>
 
 #include "engine/core/EventHook.h"
+#include "engine/core/Files.h"
 #include "engine/mesh/ResourceStore.h"
 #include "engine/platform/AssetDirectory.h"
-#include "engine/platform/Files.h"
 
 namespace engine {
 

@@ -4,11 +4,11 @@
 #include <exception>
 #include <string>
 
-#include "engine/core/HandlerCall.h"
 #include "engine/core/Log.h"
-#include "engine/core/SceneObject.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/RigidBody.h"
+#include "engine/world/HandlerCall.h"
+#include "engine/world/SceneObject.h"
 
 namespace engine {
 

@@ -30,9 +30,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/core/Component.h"
 #include "engine/mesh/Mesh.h"
 #include "engine/spline/Spline.h"
+#include "engine/world/Component.h"
 
 namespace engine {
 

@@ -11,7 +11,6 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/ClassState.h"
-#include "engine/core/World.h"
 #include "engine/data/AssetLibrary.h"
 #include "engine/input/InputScript.h"
 #include "engine/platform/Analytics.h"
@@ -19,6 +18,7 @@
 #include "engine/platform/RecordingAnalyticsSink.h"
 #include "engine/platform/RecordingHapticsBackend.h"
 #include "engine/prefs/Preferences.h"
+#include "engine/world/World.h"
 
 namespace fuzzing {
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "engine/core/Component.h"
 #include "engine/physics/RigidBody.h"
+#include "engine/world/Component.h"
 
 using namespace engine;
 

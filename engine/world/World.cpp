@@ -1,10 +1,10 @@
-#include "engine/core/World.h"
+#include "engine/world/World.h"
 
 #include <algorithm>
 #include <cassert>
 #include <exception>
 
-#include "engine/core/HandlerCall.h"
+#include "engine/world/HandlerCall.h"
 
 namespace engine {
 

@@ -20,17 +20,17 @@
 #include <typeinfo>
 #include <vector>
 
-#include "engine/core/Component.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "engine/core/Routine.h"
-#include "engine/core/RoutineScheduler.h"
-#include "engine/core/SceneObject.h"
-#include "engine/core/TickList.h"
 #include "engine/core/Time.h"
 #include "engine/input/Pointer.h"
 #include "engine/prefs/Preferences.h"
-#include "engine/scene/SceneManager.h"
+#include "engine/world/Component.h"
+#include "engine/world/RoutineScheduler.h"
+#include "engine/world/SceneManager.h"
+#include "engine/world/SceneObject.h"
+#include "engine/world/TickList.h"
 
 namespace engine {
 

@@ -1,13 +1,13 @@
-#include "engine/core/RoutineScheduler.h"
+#include "engine/world/RoutineScheduler.h"
 
 #include <algorithm>
 #include <exception>
 #include <string>
 
-#include "engine/core/Component.h"
-#include "engine/core/HandlerCall.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
+#include "engine/world/Component.h"
+#include "engine/world/HandlerCall.h"
 
 namespace engine {
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "engine/core/Log.h"
-#include "engine/core/SceneObject.h"
+#include "engine/world/SceneObject.h"
 
 namespace engine {
 

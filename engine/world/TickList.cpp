@@ -1,4 +1,4 @@
-#include "engine/core/TickList.h"
+#include "engine/world/TickList.h"
 
 #include <algorithm>
 
