@@ -7,12 +7,12 @@
 #include <numbers>
 #include <string>
 
-#include "engine/core/World.h"
 #include "engine/mesh/MeshFilter.h"
 #include "engine/platform/Analytics.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/TextLabel3D.h"
+#include "engine/world/World.h"
 
 namespace {
 

@@ -15,12 +15,11 @@
 
 #include "app/Showcase.h"
 #include "engine/EngineTypes.h"
-#include "engine/core/World.h"
+#include "engine/core/Files.h"
 #include "engine/data/AssetLibrary.h"
 #include "engine/input/InputScript.h"
 #include "engine/platform/Analytics.h"
 #include "engine/platform/AssetDirectory.h"
-#include "engine/platform/Files.h"
 #include "engine/platform/FramePacer.h"
 #include "engine/platform/Haptics.h"
 #include "engine/platform/RumbleHapticsBackend.h"
@@ -28,6 +27,7 @@
 #include "engine/platform/Window.h"
 #include "engine/render/FramesInFlight.h"
 #include "engine/render/Renderer.h"
+#include "engine/world/World.h"
 #include "framework/FrameworkTypes.h"
 #include "game/GameTypes.h"
 

@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "bench/support/AllocationCounter.h"
-#include "engine/core/World.h"
+#include "engine/world/World.h"
 #include "game/cable/Cable.h"
 
 using namespace engine;

@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "bench/support/AllocationCounter.h"
-#include "engine/core/World.h"
 #include "engine/mesh/MeshFilter.h"
 #include "engine/mesh/Primitives.h"
 #include "engine/mesh/ResourceStore.h"
+#include "engine/world/World.h"
 #include "game/cable/CableExtrusionRenderer.h"
 #include "game/meshops/ExtrudedMeshBuilder.h"
 

@@ -8,11 +8,11 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/support/AllocationCounter.h"
-#include "engine/core/World.h"
 #include "engine/deform/InflateDeformer.h"
 #include "engine/deform/MagnetDeformer.h"
 #include "engine/tween/Tweens.h"
 #include "engine/ui/Image.h"
+#include "engine/world/World.h"
 #include "game/cable/Cable.h"
 #include "game/feedback/PhoneChargeDeformer.h"
 #include "game/interactables/ChargeImg.h"

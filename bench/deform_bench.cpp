@@ -11,12 +11,12 @@
 #include <numbers>
 
 #include "bench/support/AllocationCounter.h"
-#include "engine/core/World.h"
 #include "engine/deform/DeformableMesh.h"
 #include "engine/deform/InflateDeformer.h"
 #include "engine/deform/MagnetDeformer.h"
 #include "engine/mesh/MeshFilter.h"
 #include "engine/mesh/ResourceStore.h"
+#include "engine/world/World.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <new>
 
 #include "bench/support/AllocationCounter.h"
-#include "engine/core/World.h"
+#include "engine/world/World.h"
 
 namespace {
 

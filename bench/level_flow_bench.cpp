@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "engine/core/World.h"
+#include "engine/world/World.h"
 #include "framework/managers/CoreSceneManager.h"
 #include "framework/managers/LevelSystem.h"
 

@@ -12,11 +12,11 @@
 #include <new>
 
 #include "bench/support/AllocationCounter.h"
-#include "engine/core/World.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/RigidBody.h"
 #include "engine/physics/SphereCollider.h"
+#include "engine/world/World.h"
 
 namespace {
 

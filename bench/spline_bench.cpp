@@ -8,12 +8,12 @@
 #include <random>
 #include <vector>
 
-#include "engine/core/World.h"
 #include "engine/mesh/MeshFilter.h"
 #include "engine/mesh/Primitives.h"
 #include "engine/mesh/ResourceStore.h"
 #include "engine/spline/Spline.h"
 #include "engine/spline/SplineMesh.h"
+#include "engine/world/World.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <new>
 
 #include "bench/support/AllocationCounter.h"
-#include "engine/core/World.h"
 #include "engine/tween/Tweens.h"
+#include "engine/world/World.h"
 
 namespace {
 

@@ -11,8 +11,6 @@ namespace engine {
 namespace {
 constexpr float MIN_FIXED_STEP = 0.0001f;
 constexpr float MAX_TIME_SCALE = 100.0f;
-// Sums of float steps drift; a step due within this much of game time still runs.
-constexpr double FIXED_EPSILON = 1e-9;
 }  // namespace
 
 void Time::SetTimeScale(float scale) {
@@ -45,7 +43,7 @@ void Time::BeginFrame(double realDelta) {
 
 bool Time::BeginFixedStep() {
     double step = _fixedDeltaTime;
-    if (_fixedTime + step > _gameTime + FIXED_EPSILON) {
+    if (_fixedTime + step > _gameTime + TIME_EPSILON) {
         _inFixedStep = false;
         return false;
     }

@@ -11,6 +11,13 @@ namespace engine {
 
 class Log;
 
+/// How near two times may be and still count as one: delays arrive as floats and clocks are
+/// sums of per-frame steps, so a time that is due can land a hair short of the value asked
+/// for. One microsecond is far below any frame or step and far above the drift of a run. Every
+/// "is it due yet" comparison of the runtime (fixed steps, routine waits, delayed destruction,
+/// tweens, input scripts) uses it.
+inline constexpr double TIME_EPSILON = 1e-6;
+
 class Time {
 public:
     explicit Time(Log& log) : _log(log) {}

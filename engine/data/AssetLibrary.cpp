@@ -3,12 +3,13 @@
 #include <functional>
 #include <nlohmann/json.hpp>
 
+#include "engine/core/EventHook.h"
+#include "engine/core/Files.h"
 #include "engine/data/JsonFieldReader.h"
 #include "engine/data/JsonFieldWriter.h"
 #include "engine/data/ObjectBuilder.h"
 #include "engine/mesh/ResourceStore.h"
 #include "engine/platform/AssetDirectory.h"
-#include "engine/platform/Files.h"
 
 namespace engine {
 

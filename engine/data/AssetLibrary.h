@@ -26,8 +26,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/World.h"
 #include "engine/data/DataAsset.h"
+#include "engine/world/World.h"
 
 namespace engine {
 

@@ -1,6 +1,6 @@
 #include "engine/data/DataAsset.h"
 
-#include "engine/core/World.h"
+#include "engine/world/World.h"
 
 namespace engine {
 

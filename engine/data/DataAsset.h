@@ -7,8 +7,8 @@
 #pragma once
 
 // Component.h completes the type tables (TypeOf needs the tick detection defined there).
-#include "engine/core/Component.h"
 #include "engine/core/TypeInfo.h"
+#include "engine/world/Component.h"
 
 namespace engine {
 

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "engine/core/World.h"
 #include "engine/data/AssetLibrary.h"
+#include "engine/world/World.h"
 
 namespace engine {
 

@@ -4,11 +4,11 @@
 #include <numeric>
 #include <tuple>
 
-#include "engine/core/SceneObject.h"
-#include "engine/core/World.h"
 #include "engine/deform/Deformer.h"
 #include "engine/mesh/MeshFilter.h"
 #include "engine/mesh/ResourceStore.h"
+#include "engine/world/SceneObject.h"
+#include "engine/world/World.h"
 
 namespace engine {
 

@@ -21,8 +21,8 @@
 
 #include <vector>
 
-#include "engine/core/Component.h"
 #include "engine/mesh/Mesh.h"
+#include "engine/world/Component.h"
 
 namespace engine {
 

@@ -8,6 +8,8 @@
 #include <type_traits>
 #include <utility>
 
+#include "engine/core/Time.h"
+
 // Ordering rule. Frames and seconds cannot be compared, so the script is one timeline in the
 // order written, except that every run of consecutive events of the same kind (all by frame,
 // or all by time) is stable-sorted by its frame or time. Feed() pushes from the front while
@@ -20,9 +22,6 @@ namespace engine {
 namespace {
 
 using When = ScriptedPointerEvent::When;
-
-// Real time summed from per-frame deltas can land just short of the value written.
-constexpr double TIME_EPSILON = 1e-9;
 
 // Only meaningful for two events of the same kind.
 bool DueEarlier(const ScriptedPointerEvent& a, const ScriptedPointerEvent& b) {

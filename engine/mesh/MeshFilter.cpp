@@ -1,7 +1,7 @@
 #include "engine/mesh/MeshFilter.h"
 
-#include "engine/core/World.h"
 #include "engine/mesh/ResourceStore.h"
+#include "engine/world/World.h"
 
 namespace engine {
 

@@ -8,8 +8,8 @@
 // original's current mesh and make their own instance on their first write.
 #pragma once
 
-#include "engine/core/Component.h"
 #include "engine/mesh/Mesh.h"
+#include "engine/world/Component.h"
 
 namespace engine {
 

@@ -1,6 +1,6 @@
 #include "engine/mesh/MeshRenderer.h"
 
-#include "engine/core/RunningList.h"
+#include "engine/world/RunningList.h"
 
 namespace engine {
 

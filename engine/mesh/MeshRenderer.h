@@ -4,9 +4,9 @@
 // no renderer attached the component does nothing.
 #pragma once
 
-#include "engine/core/Component.h"
 #include "engine/math/Math.h"
 #include "engine/mesh/Texture.h"
+#include "engine/world/Component.h"
 
 namespace engine {
 

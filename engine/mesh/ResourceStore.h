@@ -18,9 +18,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include "engine/core/World.h"
 #include "engine/mesh/Mesh.h"
 #include "engine/mesh/Primitives.h"
+#include "engine/world/World.h"
 
 namespace engine {
 

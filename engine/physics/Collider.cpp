@@ -1,8 +1,8 @@
 #include "engine/physics/Collider.h"
 
-#include "engine/core/World.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/RigidBody.h"
+#include "engine/world/World.h"
 
 namespace engine {
 

@@ -11,8 +11,8 @@
 
 #include <cstdint>
 
-#include "engine/core/Component.h"
 #include "engine/math/Math.h"
+#include "engine/world/Component.h"
 
 namespace engine {
 

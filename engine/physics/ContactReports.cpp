@@ -5,9 +5,10 @@
 #include <string>
 
 #include "engine/core/Log.h"
-#include "engine/core/SceneObject.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/RigidBody.h"
+#include "engine/world/HandlerCall.h"
+#include "engine/world/SceneObject.h"
 
 namespace engine {
 
@@ -25,16 +26,6 @@ uint8_t HandlerBit(ContactReports::Kind kind, int event) {
         {detail::COLLISION_ENTER, detail::COLLISION_STAY, detail::COLLISION_EXIT},
         {detail::TRIGGER_ENTER, detail::TRIGGER_STAY, detail::TRIGGER_EXIT}};
     return BITS[kind == ContactReports::Kind::Trigger ? 1 : 0][event];
-}
-
-template <class F>
-void Guarded(Log& log, Behaviour& behaviour, const char* handler, F&& call) {
-    try {
-        call();
-    } catch (const std::exception& e) {
-        log.Error(std::string(handler) + " of " + behaviour.Type().name + " on \"" +
-                  behaviour.sceneObject().Name() + "\" failed: " + e.what());
-    }
 }
 
 }  // namespace
@@ -215,7 +206,7 @@ void ContactReports::DeliverSide(Log& log, const Pair& pair, int receiver,
             Collider* otherCollider = other.collider.Get();
             if (!otherCollider) return;
             if (skip(behaviour)) continue;
-            Guarded(log, *behaviour, handler, [&] {
+            CallHandler(log, *behaviour, handler, [&] {
                 if (event == Event::Enter)
                     behaviour->OnTriggerEnter(*otherCollider);
                 else if (event == Event::Stay)
@@ -250,7 +241,7 @@ void ContactReports::DeliverSide(Log& log, const Pair& pair, int receiver,
         collision._collider = otherCollider;
         collision._sceneObject = otherObject;
         collision._rigidBody = otherBody;
-        Guarded(log, *behaviour, handler, [&] {
+        CallHandler(log, *behaviour, handler, [&] {
             if (event == Event::Enter)
                 behaviour->OnCollisionEnter(collision);
             else if (event == Event::Stay)

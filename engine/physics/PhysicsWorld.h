@@ -20,8 +20,8 @@
 
 #include <memory>
 
-#include "engine/core/World.h"
 #include "engine/math/Math.h"
+#include "engine/world/World.h"
 
 namespace engine {
 

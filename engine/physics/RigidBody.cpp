@@ -1,7 +1,7 @@
 #include "engine/physics/RigidBody.h"
 
-#include "engine/core/World.h"
 #include "engine/physics/PhysicsWorld.h"
+#include "engine/world/World.h"
 
 namespace engine {
 

@@ -10,8 +10,8 @@
 // kinematic bodies are moved only through their transform and ignore velocities.
 #pragma once
 
-#include "engine/core/Component.h"
 #include "engine/math/Math.h"
+#include "engine/world/Component.h"
 
 namespace engine {
 

@@ -13,9 +13,9 @@
 #include <string_view>
 #include <utility>
 
-#include "engine/core/World.h"
 #include "engine/platform/AnalyticsSink.h"
 #include "engine/platform/JsonLinesAnalyticsSink.h"
+#include "engine/world/World.h"
 
 namespace engine {
 

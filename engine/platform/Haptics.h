@@ -8,8 +8,8 @@
 #include <memory>
 #include <utility>
 
-#include "engine/core/World.h"
 #include "engine/platform/HapticsBackend.h"
+#include "engine/world/World.h"
 
 namespace engine {
 

@@ -13,8 +13,8 @@
 #include <system_error>
 #include <vector>
 
+#include "engine/core/Files.h"
 #include "engine/core/Log.h"
-#include "engine/platform/Files.h"
 
 namespace engine {
 

@@ -2,8 +2,8 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
-#include "engine/core/RunningList.h"
-#include "engine/core/World.h"
+#include "engine/world/RunningList.h"
+#include "engine/world/World.h"
 
 namespace engine {
 

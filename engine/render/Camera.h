@@ -5,8 +5,8 @@
 // the first running camera.
 #pragma once
 
-#include "engine/core/Component.h"
 #include "engine/math/Math.h"
+#include "engine/world/Component.h"
 
 namespace engine {
 

@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "engine/platform/Files.h"
+#include "engine/core/Files.h"
 
 namespace engine {
 

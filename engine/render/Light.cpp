@@ -1,6 +1,6 @@
 #include "engine/render/Light.h"
 
-#include "engine/core/RunningList.h"
+#include "engine/world/RunningList.h"
 
 namespace engine {
 

@@ -3,8 +3,8 @@
 // lifts the sides facing away from them.
 #pragma once
 
-#include "engine/core/Component.h"
 #include "engine/math/Math.h"
+#include "engine/world/Component.h"
 
 namespace engine {
 

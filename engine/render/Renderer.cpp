@@ -11,13 +11,13 @@
 #include <unordered_set>
 #include <vector>
 
-#include "engine/core/RunningList.h"
 #include "engine/mesh/MeshFilter.h"
 #include "engine/mesh/MeshRenderer.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Light.h"
 #include "engine/render/Shaders.h"
 #include "engine/ui/UiSystem.h"
+#include "engine/world/RunningList.h"
 
 namespace engine {
 

@@ -18,9 +18,9 @@
 #include <filesystem>
 #include <memory>
 
-#include "engine/core/World.h"
 #include "engine/math/Math.h"
 #include "engine/render/FrameCapture.h"
+#include "engine/world/World.h"
 
 namespace engine {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/core/Transform.h"
+#include "engine/world/Transform.h"
 
 namespace engine {
 

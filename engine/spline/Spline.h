@@ -22,8 +22,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/core/Component.h"
 #include "engine/spline/SplinePoint.h"
+#include "engine/world/Component.h"
 
 namespace engine {
 

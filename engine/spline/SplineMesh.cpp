@@ -5,10 +5,10 @@
 #include <numeric>
 #include <string>
 
-#include "engine/core/Transform.h"
-#include "engine/core/World.h"
 #include "engine/mesh/MeshFilter.h"
 #include "engine/mesh/ResourceStore.h"
+#include "engine/world/Transform.h"
+#include "engine/world/World.h"
 
 namespace engine {
 

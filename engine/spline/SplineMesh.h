@@ -30,10 +30,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/core/Component.h"
 #include "engine/core/ValueType.h"
 #include "engine/mesh/Mesh.h"
 #include "engine/spline/Spline.h"
+#include "engine/world/Component.h"
 
 namespace engine {
 

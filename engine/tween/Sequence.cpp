@@ -2,11 +2,9 @@
 
 #include <limits>
 
-namespace engine {
+#include "engine/core/Time.h"
 
-namespace {
-constexpr double TIME_EPSILON = 1e-6;
-}  // namespace
+namespace engine {
 
 bool Sequence::Append(std::unique_ptr<Tween> child) {
     if (HasBegun()) return false;

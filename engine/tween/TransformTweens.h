@@ -6,8 +6,8 @@
 
 #include <vector>
 
-#include "engine/core/Transform.h"
 #include "engine/tween/Tween.h"
+#include "engine/world/Transform.h"
 
 namespace engine {
 

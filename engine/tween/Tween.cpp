@@ -1,15 +1,10 @@
 #include "engine/tween/Tween.h"
 
+#include "engine/core/Time.h"
 #include "engine/tween/Sequence.h"
 #include "engine/tween/Tweens.h"
 
 namespace engine {
-
-namespace {
-// Times add up in float-sized steps: within a microsecond of the end counts as the end, as it
-// does for timed routines.
-constexpr double TIME_EPSILON = 1e-6;
-}  // namespace
 
 bool Tween::IsAlive() const {
     if (_state != TweenState::Playing || !TargetsAlive()) return false;

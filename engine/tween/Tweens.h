@@ -42,10 +42,10 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/core/World.h"
 #include "engine/tween/Sequence.h"
 #include "engine/tween/TransformTweens.h"
 #include "engine/tween/TweenHandle.h"
+#include "engine/world/World.h"
 
 namespace engine {
 

@@ -1,7 +1,7 @@
 #include "engine/ui/Button.h"
 
-#include "engine/core/World.h"
 #include "engine/ui/UiSystem.h"
+#include "engine/world/World.h"
 
 namespace engine {
 

@@ -6,8 +6,8 @@
 // The check runs in the button's frame tick.
 #pragma once
 
-#include "engine/core/Component.h"
 #include "engine/core/EventHook.h"
+#include "engine/world/Component.h"
 
 namespace engine {
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/core/RunningList.h"
-#include "engine/core/SceneObject.h"
+#include "engine/world/RunningList.h"
+#include "engine/world/SceneObject.h"
 
 namespace engine {
 

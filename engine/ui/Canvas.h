@@ -14,9 +14,9 @@
 // A Canvas below another canvas is an ordinary element of the outer one.
 #pragma once
 
-#include "engine/core/Component.h"
 #include "engine/math/Math.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/world/Component.h"
 
 namespace engine {
 

@@ -3,8 +3,8 @@
 // a button's own images and texts pass the click on to it.
 #pragma once
 
-#include "engine/core/Component.h"
 #include "engine/math/Math.h"
+#include "engine/world/Component.h"
 
 namespace engine {
 

@@ -12,8 +12,8 @@
 // An element without a RectTransform fills its parent.
 #pragma once
 
-#include "engine/core/Component.h"
 #include "engine/math/Math.h"
+#include "engine/world/Component.h"
 
 namespace engine {
 

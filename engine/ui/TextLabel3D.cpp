@@ -1,6 +1,6 @@
 #include "engine/ui/TextLabel3D.h"
 
-#include "engine/core/RunningList.h"
+#include "engine/world/RunningList.h"
 
 namespace engine {
 

@@ -6,9 +6,9 @@
 
 #include <string>
 
-#include "engine/core/Component.h"
 #include "engine/math/Math.h"
 #include "engine/ui/TextAlignment.h"
+#include "engine/world/Component.h"
 
 namespace engine {
 

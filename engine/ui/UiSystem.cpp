@@ -4,13 +4,13 @@
 #include <cmath>
 #include <numbers>
 
-#include "engine/core/RunningList.h"
 #include "engine/platform/AssetDirectory.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/TextLabel3D.h"
 #include "engine/ui/TextLayout.h"
+#include "engine/world/RunningList.h"
 
 namespace engine {
 

@@ -13,10 +13,10 @@
 #include <memory>
 #include <vector>
 
-#include "engine/core/World.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Font.h"
 #include "engine/ui/UiDrawList.h"
+#include "engine/world/World.h"
 
 namespace engine {
 

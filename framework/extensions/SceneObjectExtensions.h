@@ -1,7 +1,7 @@
 // Small helpers on scene objects that framework and game code share.
 #pragma once
 
-#include "engine/core/SceneObject.h"
+#include "engine/world/SceneObject.h"
 
 namespace BriskCore::Extensions {
 

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "engine/core/EventHook.h"
-#include "engine/core/World.h"
+#include "engine/world/World.h"
 #include "framework/managers/CoreSceneManager.h"
 #include "framework/managers/Level.h"
 #include "framework/managers/LevelSaveManager.h"

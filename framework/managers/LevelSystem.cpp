@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "engine/core/FieldIO.h"
-#include "engine/core/World.h"
+#include "engine/world/World.h"
 #include "framework/managers/CoreSceneManager.h"
 #include "framework/managers/LevelSaveManager.h"
 

@@ -10,8 +10,8 @@
 #pragma once
 
 #include "engine/core/Routine.h"
-#include "engine/core/SceneObject.h"
 #include "engine/ui/Canvas.h"
+#include "engine/world/SceneObject.h"
 #include "framework/managers/BaseLoadingManager.h"
 
 namespace BriskCore::Managers {

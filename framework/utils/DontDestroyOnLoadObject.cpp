@@ -1,6 +1,6 @@
 #include "framework/utils/DontDestroyOnLoadObject.h"
 
-#include "engine/core/World.h"
+#include "engine/world/World.h"
 
 namespace BriskCore::Utils {
 

@@ -3,7 +3,7 @@
 // for copies: a scene holding one that is loaded twice leaves two kept objects.
 #pragma once
 
-#include "engine/core/Component.h"
+#include "engine/world/Component.h"
 
 namespace BriskCore::Utils {
 

@@ -4,7 +4,7 @@
 #include <cassert>
 
 #include "engine/core/ClassState.h"
-#include "engine/core/World.h"
+#include "engine/world/World.h"
 
 // Broadcasters ----------------------------------------------------------------------------
 

@@ -21,8 +21,8 @@
 #include <memory>
 #include <vector>
 
-#include "engine/core/Component.h"
 #include "engine/core/Delegate.h"
+#include "engine/world/Component.h"
 
 /// A receiver: equal to another when bound to the same object and member function (or a copy
 /// of the same function delegate), which is what removal matches. An unbound one is "none".

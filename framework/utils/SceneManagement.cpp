@@ -2,7 +2,7 @@
 
 #include "engine/core/ClassState.h"
 #include "engine/core/FloatText.h"
-#include "engine/core/World.h"
+#include "engine/world/World.h"
 
 namespace BriskCore::Utils {
 

@@ -17,10 +17,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/Component.h"
 #include "engine/core/Routine.h"
-#include "engine/core/SceneObject.h"
-#include "engine/scene/Scene.h"
+#include "engine/world/Component.h"
+#include "engine/world/Scene.h"
+#include "engine/world/SceneObject.h"
 #include "framework/utils/SceneField.h"
 
 namespace BriskCore::Utils {

@@ -15,7 +15,7 @@
 #include <type_traits>
 #include <typeinfo>
 
-#include "engine/core/World.h"
+#include "engine/world/World.h"
 
 namespace BriskCore::Utils {
 

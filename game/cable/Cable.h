@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "engine/core/EventHook.h"
-#include "engine/core/SceneObject.h"
+#include "engine/world/SceneObject.h"
 #include "game/common/MissingReferences.h"
 #include "game/player/PlayerController.h"
 

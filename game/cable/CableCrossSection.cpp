@@ -1,8 +1,8 @@
 #include "game/cable/CableCrossSection.h"
 
-#include "engine/core/World.h"
 #include "engine/mesh/Primitives.h"
 #include "engine/mesh/ResourceStore.h"
+#include "engine/world/World.h"
 
 void CableCrossSection::OnCreation() {
     if (!renderer) return;
@@ -10,4 +10,3 @@ void CableCrossSection::OnCreation() {
     engine::Primitives::Polygon(mesh, sides, radius);
     renderer->meshSourceToExtrude = &mesh;
 }
-

@@ -2,10 +2,10 @@
 
 #include <cstdint>
 
-#include "engine/core/SceneObject.h"
-#include "engine/core/Transform.h"
-#include "engine/core/World.h"
 #include "engine/mesh/MeshFilter.h"
+#include "engine/world/SceneObject.h"
+#include "engine/world/Transform.h"
+#include "engine/world/World.h"
 
 using engine::Matrix4;
 using engine::Quaternion;

@@ -19,9 +19,9 @@
 #include <memory>
 #include <vector>
 
-#include "engine/core/Component.h"
 #include "engine/mesh/Mesh.h"
 #include "engine/mesh/MeshRenderer.h"
+#include "engine/world/Component.h"
 #include "game/cable/Cable.h"
 #include "game/cable/CatmullRomSpline.h"
 #include "game/meshops/ExtrudedMeshBuilder.h"

@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "engine/core/SceneObject.h"
-#include "engine/core/Transform.h"
+#include "engine/world/SceneObject.h"
+#include "engine/world/Transform.h"
 
 void CableSplineUpdater::UpdateCableSpline() {
     const Cable* followed = cable.Get();

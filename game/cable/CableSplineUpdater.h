@@ -6,9 +6,9 @@
 // and leaves the step undone; a spline mesh without channels gets the points only.
 #pragma once
 
-#include "engine/core/Component.h"
 #include "engine/spline/Spline.h"
 #include "engine/spline/SplineMesh.h"
+#include "engine/world/Component.h"
 #include "game/cable/Cable.h"
 #include "game/common/MissingReferences.h"
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "engine/core/SceneObject.h"
-#include "engine/core/World.h"
+#include "engine/world/SceneObject.h"
+#include "engine/world/World.h"
 
 bool MissingReferences::Require(const engine::Component& owner, bool present, const char* field,
                                 const char* operation) {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/Component.h"
+#include "engine/world/Component.h"
 
 class MissingReferences {
 public:

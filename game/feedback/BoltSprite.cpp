@@ -1,7 +1,7 @@
 #include "game/feedback/BoltSprite.h"
 
-#include "engine/core/World.h"
 #include "engine/tween/Tweens.h"
+#include "engine/world/World.h"
 
 namespace {
 constexpr float RISE = 1.5f;

@@ -3,7 +3,7 @@
 // destroyed 0.1 s later, about 0.85 s after it appeared (so it rises about 0.64 units).
 #pragma once
 
-#include "engine/core/SceneObject.h"
+#include "engine/world/SceneObject.h"
 #include "game/common/MissingReferences.h"
 
 class BoltSprite : public engine::Behaviour {

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <string>
 
-#include "engine/core/World.h"
 #include "engine/platform/Haptics.h"
+#include "engine/world/World.h"
 
 using engine::HapticPattern;
 using engine::World;

@@ -1,7 +1,7 @@
 #include "game/feedback/PhoneChargeDeformer.h"
 
-#include "engine/core/World.h"
 #include "engine/tween/Tweens.h"
+#include "engine/world/World.h"
 
 namespace {
 constexpr double DEFORMER_ON_SECONDS = 0.3;

@@ -2,7 +2,7 @@
 // field, and the engine's pace is GameSettingsHandler's business.
 #pragma once
 
-#include "engine/core/Component.h"
+#include "engine/world/Component.h"
 
 class FrameRateTester : public engine::Behaviour {
 public:

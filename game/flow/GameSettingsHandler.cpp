@@ -1,6 +1,6 @@
 #include "game/flow/GameSettingsHandler.h"
 
-#include "engine/core/World.h"
+#include "engine/world/World.h"
 
 void GameSettingsHandler::OnCreation() {
     world().time().SetTargetFrameRate(targetFrameRate);

@@ -3,7 +3,7 @@
 // It sits in the main scene, so every reload of that scene applies the value again.
 #pragma once
 
-#include "engine/core/Component.h"
+#include "engine/world/Component.h"
 
 class GameSettingsHandler : public engine::Behaviour {
 public:

@@ -1,6 +1,6 @@
 #include "game/flow/LevelSystemLoader.h"
 
-#include "engine/core/World.h"
+#include "engine/world/World.h"
 
 void LevelSystemLoader::OnCreation() {
     dontDestroyOnLoad = true;

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "engine/core/World.h"
+#include "engine/world/World.h"
 
 void Arrow::OnFirstFrame() {
     if (!_missing.Require(*this, bool(levelSystem), "levelSystem", "OnFirstFrame")) return;

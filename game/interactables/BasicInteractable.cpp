@@ -1,8 +1,8 @@
 #include "game/interactables/BasicInteractable.h"
 
-#include "engine/core/World.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Collision.h"
+#include "engine/world/World.h"
 #include "framework/extensions/SceneObjectExtensions.h"
 
 void BasicInteractable::OnCollisionStay(const engine::Collision& collision) {

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "engine/core/EventHook.h"
-#include "engine/core/SceneObject.h"
+#include "engine/world/SceneObject.h"
 
 class BasicInteractable : public engine::Behaviour {
 public:

@@ -1,8 +1,8 @@
 #include "game/interactables/Chargeable.h"
 
-#include "engine/core/World.h"
 #include "engine/render/Camera.h"
 #include "engine/tween/Tweens.h"
+#include "engine/world/World.h"
 #include "game/flow/GameStateManager.h"
 
 namespace {

@@ -10,10 +10,10 @@
 #pragma once
 
 #include "engine/core/EventHook.h"
-#include "engine/core/SceneObject.h"
 #include "engine/physics/Collider.h"
 #include "engine/tween/TweenHandle.h"
 #include "engine/ui/Image.h"
+#include "engine/world/SceneObject.h"
 #include "game/common/MissingReferences.h"
 #include "game/feedback/HapticSystem.h"
 

@@ -1,7 +1,7 @@
 #include "game/interactables/Charger.h"
 
-#include "engine/core/World.h"
 #include "engine/tween/Tweens.h"
+#include "engine/world/World.h"
 
 void Charger::OnFirstFrame() {
     StartRoutine(Charge());

@@ -1,7 +1,7 @@
 #include "game/interactables/ChargerObstacleControl.h"
 
-#include "engine/core/SceneObject.h"
 #include "engine/physics/Collider.h"
+#include "engine/world/SceneObject.h"
 
 namespace {
 constexpr const char* OBSTACLE_TAG = "Obstacle";

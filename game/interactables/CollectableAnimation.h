@@ -1,7 +1,7 @@
 // A marker a level may place on a coil's parts; it has no fields and does nothing.
 #pragma once
 
-#include "engine/core/Component.h"
+#include "engine/world/Component.h"
 
 class CollectableAnimation : public engine::Behaviour {
 public:

@@ -1,7 +1,7 @@
 #include "game/interactables/Collectible.h"
 
-#include "engine/core/World.h"
 #include "engine/tween/Tweens.h"
+#include "engine/world/World.h"
 
 void Collectible::OnCollided(engine::SceneObject& go) {
     Cable* cable = go.GetComponentInParent<Cable>();

@@ -1,6 +1,6 @@
 #include "game/interactables/PhoneSpawner.h"
 
-#include "engine/core/World.h"
+#include "engine/world/World.h"
 
 void PhoneSpawner::OnCreation() {
     for (size_t i = 0; i < phoneList.size(); ++i) {

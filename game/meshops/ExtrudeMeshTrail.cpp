@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "engine/core/World.h"
+#include "engine/world/World.h"
 
 void ExtrudeMeshTrail::OnCreation() {
     lastPosition = Position();

@@ -4,8 +4,8 @@
 // share (frame delta x `rotationSpeed`) of the way toward it.
 #pragma once
 
-#include "engine/core/Component.h"
-#include "engine/core/Transform.h"
+#include "engine/world/Component.h"
+#include "engine/world/Transform.h"
 
 class ExtrudeMeshTrail : public engine::Behaviour {
 public:

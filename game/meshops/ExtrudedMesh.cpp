@@ -1,9 +1,9 @@
 #include "game/meshops/ExtrudedMesh.h"
 
-#include "engine/core/SceneObject.h"
-#include "engine/core/Transform.h"
-#include "engine/core/World.h"
 #include "engine/mesh/ResourceStore.h"
+#include "engine/world/SceneObject.h"
+#include "engine/world/Transform.h"
+#include "engine/world/World.h"
 
 namespace MeshOperations {
 

@@ -13,9 +13,9 @@
 #include <span>
 #include <vector>
 
-#include "engine/core/Component.h"
 #include "engine/mesh/MeshFilter.h"
 #include "engine/physics/MeshCollider.h"
+#include "engine/world/Component.h"
 #include "game/meshops/ExtrudedMeshBuilder.h"
 
 namespace MeshOperations {

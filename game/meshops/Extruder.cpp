@@ -1,8 +1,8 @@
 #include "game/meshops/Extruder.h"
 
-#include "engine/core/SceneObject.h"
-#include "engine/core/Transform.h"
-#include "engine/core/World.h"
+#include "engine/world/SceneObject.h"
+#include "engine/world/Transform.h"
+#include "engine/world/World.h"
 
 namespace MeshOperations {
 

@@ -18,7 +18,7 @@
 #include <deque>
 #include <optional>
 
-#include "engine/core/Component.h"
+#include "engine/world/Component.h"
 #include "game/meshops/ExtrudedMesh.h"
 #include "game/meshops/ExtrudedSection.h"
 

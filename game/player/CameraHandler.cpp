@@ -1,6 +1,6 @@
 #include "game/player/CameraHandler.h"
 
-#include "engine/core/SceneObject.h"
+#include "engine/world/SceneObject.h"
 
 void CameraHandler::CameraMovementLocal(float moveAmount) {
     if (!_missing.Require(*this, bool(cam), "cam", "CameraMovementLocal")) return;

@@ -1,6 +1,6 @@
 #include "game/player/InputProvider.h"
 
-#include "engine/core/World.h"
+#include "engine/world/World.h"
 
 void InputProvider::Tick() {
     if (!_missing.Require(*this, bool(playerInputData), "playerInputData", "Tick") ||

@@ -4,7 +4,7 @@
 // plug's controller steers with this frame's input.
 #pragma once
 
-#include "engine/core/Component.h"
+#include "engine/world/Component.h"
 #include "game/common/MissingReferences.h"
 #include "game/player/PlayerInputData.h"
 #include "game/player/ScreenSpaceJoytick.h"

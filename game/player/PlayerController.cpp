@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "engine/core/World.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Collision.h"
 #include "engine/tween/Tweens.h"
+#include "engine/world/World.h"
 
 namespace {
 constexpr const char* OBSTACLE_TAG = "Obstacle";

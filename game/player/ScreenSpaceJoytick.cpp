@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "engine/core/FloatText.h"
-#include "engine/core/World.h"
+#include "engine/world/World.h"
 
 namespace {
 float Lerp(float a, float b, float t) {

@@ -7,7 +7,7 @@
 // (execution order), so it reads this frame's values.
 #pragma once
 
-#include "engine/core/Component.h"
+#include "engine/world/Component.h"
 
 class ScreenSpaceJoytick : public engine::Behaviour {
 public:

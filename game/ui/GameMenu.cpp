@@ -1,8 +1,8 @@
 #include "game/ui/GameMenu.h"
 
-#include "engine/core/SceneObject.h"
-#include "engine/core/World.h"
 #include "engine/tween/Tweens.h"
+#include "engine/world/SceneObject.h"
+#include "engine/world/World.h"
 
 void GameMenu::LoadNextLevel() {
     if (levelSystem) levelSystem->LoadNextLevel(false);
@@ -64,4 +64,3 @@ void GameMenu::AnimatePanel(engine::Transform& panel) {
         .Scale(panel, {1.0f, 1.0f, 1.0f}, panelOpenDuration)
         .SetEase(engine::Ease::OutElastic);
 }
-

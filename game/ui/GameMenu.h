@@ -5,7 +5,7 @@
 // operations are what the panels' buttons are bound to.
 #pragma once
 
-#include "engine/core/Component.h"
+#include "engine/world/Component.h"
 #include "framework/managers/GameStateEvents.h"
 #include "framework/managers/LevelSystem.h"
 

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "engine/core/SceneObject.h"
 #include "engine/ui/Text.h"
+#include "engine/world/SceneObject.h"
 
 void LevelNumberText::OnCreation() {
     if (!GetComponent<engine::Text>()) sceneObject().AddComponent<engine::Text>();
@@ -14,4 +14,3 @@ void LevelNumberText::OnFirstFrame() {
     if (!label || !_levelSystem) return;
     label->text = "Level " + std::to_string(_levelSystem->CurrentLevelNumber());
 }
-

@@ -3,7 +3,7 @@
 // not updated again; a level change shows when the label's scene is loaded anew.
 #pragma once
 
-#include "engine/core/Component.h"
+#include "engine/world/Component.h"
 #include "framework/managers/LevelSystem.h"
 
 class LevelNumberText : public engine::Behaviour {

@@ -13,7 +13,6 @@
 #include "app/Showcase.h"
 #include "engine/EngineTypes.h"
 #include "engine/core/ClassState.h"
-#include "engine/core/World.h"
 #include "engine/data/AssetLibrary.h"
 #include "engine/input/InputScript.h"
 #include "engine/platform/Analytics.h"
@@ -21,6 +20,7 @@
 #include "engine/platform/RecordingAnalyticsSink.h"
 #include "engine/platform/RecordingHapticsBackend.h"
 #include "engine/prefs/Preferences.h"
+#include "engine/world/World.h"
 #include "framework/FrameworkTypes.h"
 #include "game/GameTypes.h"
 

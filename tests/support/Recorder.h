@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/SceneObject.h"
+#include "engine/world/SceneObject.h"
 
 namespace testing_support {
 

@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/World.h"
 #include "engine/platform/RecordingAnalyticsSink.h"
 #include "engine/platform/RecordingHapticsBackend.h"
+#include "engine/world/World.h"
 #include "support/Recorder.h"
 
 namespace testing_support {

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "engine/core/Component.h"
 #include "engine/physics/PhysicsTypes.h"
 #include "engine/physics/RigidBody.h"
+#include "engine/world/Component.h"
 
 using namespace engine;
 

@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/RunningList.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Light.h"
+#include "engine/world/RunningList.h"
 #include "support/WorldFixture.h"
 
 namespace engine {

@@ -5,8 +5,8 @@
 
 #include <vector>
 
-#include "engine/core/SceneObject.h"
-#include "engine/core/Transform.h"
+#include "engine/world/SceneObject.h"
+#include "engine/world/Transform.h"
 #include "game/cable/Cable.h"
 
 namespace testing_support {

@@ -3,11 +3,11 @@
 #include <filesystem>
 #include <fstream>
 
-#include "engine/core/SceneObject.h"
-#include "engine/core/Transform.h"
 #include "engine/data/AssetLibrary.h"
 #include "engine/mesh/Primitives.h"
 #include "engine/mesh/ResourceStore.h"
+#include "engine/world/SceneObject.h"
+#include "engine/world/Transform.h"
 #include "game/meshops/ExtrudeMeshTrail.h"
 #include "game/meshops/Extruder.h"
 #include "support/MathExpect.h"

@@ -1,6 +1,6 @@
-#include "engine/scene/Scene.h"
+#include "engine/world/Scene.h"
 
-#include "engine/core/World.h"
+#include "engine/world/World.h"
 
 namespace engine {
 

@@ -1,19 +1,15 @@
-#include "engine/core/World.h"
+#include "engine/world/World.h"
 
 #include <algorithm>
 #include <cassert>
 #include <exception>
 
+#include "engine/world/HandlerCall.h"
+
 namespace engine {
 
 namespace {
 World* g_current = nullptr;
-// Delays arrive as floats and times add up in steps: within a microsecond counts as due.
-constexpr double TIME_EPSILON = 1e-6;
-
-std::string Describe(const Component& component) {
-    return component.Type().name + " on \"" + component.sceneObject().Name() + "\"";
-}
 
 // Objects are destroyed many times a second (used-up cable fragments): the lists of a
 // destruction take their storage from the block pool.
@@ -27,27 +23,14 @@ void CollectSubtree(SceneObject& root, ObjectList& out) {
 }
 }  // namespace
 
-// Handlers run game code; a failing one is logged and the frame goes on with the rest.
-template <class F>
-static void Guarded(World& world, const Component& component, const char* handler, F&& call) {
-    try {
-        call();
-    } catch (const std::exception& e) {
-        world.log().Error(std::string(handler) + " of " + Describe(component) +
-                          " failed: " + e.what());
-    }
-}
-
-World::World() : _time(_log), _prefs(_log), _scenes(*this) {
+World::World() : _time(_log), _prefs(_log), _scenes(*this), _routines(_log, _time) {
     assert(!g_current && "one world at a time");
     g_current = this;
 }
 
 World::~World() {
     if (!_quit) _scenes.UnloadAllForQuit();
-    for (RoutineState& state : _routines)
-        if (state.frame) state.frame.destroy();
-    _routines.clear();
+    _routines.Clear();
     _systems.clear();
     // Newest first: a later service may rely on an earlier one while it shuts down.
     while (!_services.empty())
@@ -91,7 +74,7 @@ Ref<Component> World::AddComponentTo(SceneObject& object, const TypeInfo& type) 
     return ref;
 }
 
-World::PhaseEntry World::EntryOf(Behaviour& behaviour) {
+PhaseEntry World::EntryOf(Behaviour& behaviour) {
     return {behaviour.Type().executionOrder, behaviour._sequence, &behaviour};
 }
 
@@ -127,7 +110,7 @@ void World::Activate(const std::vector<Ref<Component>>& batch) {
         if (!component->_created) {
             component->_created = true;
             if (behaviour)
-                Guarded(*this, *behaviour, "OnCreation", [&] { behaviour->OnCreation(); });
+                CallHandler(_log, *behaviour, "OnCreation", [&] { behaviour->OnCreation(); });
         }
         if (!behaviour || !ref) continue;
         if (behaviour->_enabled && !behaviour->_running && object.ActiveInHierarchy() &&
@@ -141,7 +124,7 @@ void World::StartRunning(Behaviour& behaviour) {
     if (behaviour._running || behaviour._destroying) return;
     Ref<Behaviour> ref(&behaviour);
     behaviour._running = true;
-    Guarded(*this, behaviour, "OnEnabled", [&] { behaviour.OnEnabled(); });
+    CallHandler(_log, behaviour, "OnEnabled", [&] { behaviour.OnEnabled(); });
     if (!ref || !behaviour._running) return;  // the handler destroyed or disabled it
     if (behaviour._started) {
         SetTickLists(behaviour, true);
@@ -155,7 +138,7 @@ void World::StopRunning(Behaviour& behaviour) {
     if (!behaviour._running) return;
     behaviour._running = false;
     SetTickLists(behaviour, false);
-    Guarded(*this, behaviour, "OnDisabled", [&] { behaviour.OnDisabled(); });
+    CallHandler(_log, behaviour, "OnDisabled", [&] { behaviour.OnDisabled(); });
 }
 
 void World::SetTickLists(Behaviour& behaviour, bool on) {
@@ -165,9 +148,9 @@ void World::SetTickLists(Behaviour& behaviour, bool on) {
     auto apply = [&](TickList& list, uint8_t bit) {
         if (!(ticks & bit)) return;
         if (on)
-            list.Add(behaviour);
+            list.Add(EntryOf(behaviour));
         else
-            list.Remove(behaviour);
+            list.Remove(EntryOf(behaviour));
     };
     apply(_frameTicks, detail::TICK_FRAME);
     apply(_fixedTicks, detail::TICK_FIXED);
@@ -228,7 +211,7 @@ SceneObject& World::CopyHierarchy(const SceneObject& original, Scene& scene, Ref
     for (size_t i = 1; i < original._components.size(); ++i) {
         const Component& from = *original._components[i];
         if (!from.Type().createComponent) {
-            _log.Warning("Instantiate: " + Describe(from) +
+            _log.Warning("Instantiate: " + ComponentLabel(from) +
                          " cannot be copied (no default constructor)");
             continue;
         }
@@ -330,7 +313,7 @@ void World::DestroyImmediate(Object* object) {
 void World::RunDestructionHandler(Behaviour& behaviour) {
     if (!behaviour._created || behaviour._destructionHandled) return;
     behaviour._destructionHandled = true;
-    Guarded(*this, behaviour, "OnDestruction", [&] { behaviour.OnDestruction(); });
+    CallHandler(_log, behaviour, "OnDestruction", [&] { behaviour.OnDestruction(); });
 }
 
 void World::DestroyComponent(Component& component) {
@@ -446,86 +429,42 @@ void World::RemoveSystem(FrameSystem& system) {
     _systems.erase(std::remove(_systems.begin(), _systems.end(), &system), _systems.end());
 }
 
-// Tick lists ----------------------------------------------------------------------------
-
-void World::TickList::Add(Behaviour& behaviour) {
-    PhaseEntry entry = EntryOf(behaviour);
-    if (_walking > 0) {
-        _added.push_back(entry);
-        return;
-    }
-    _entries.insert(std::upper_bound(_entries.begin(), _entries.end(), entry), entry);
-}
-
-void World::TickList::Remove(Behaviour& behaviour) {
-    PhaseEntry entry = EntryOf(behaviour);
-    auto added = std::find_if(_added.begin(), _added.end(),
-                              [&](const PhaseEntry& e) { return e.behaviour == &behaviour; });
-    if (added != _added.end()) {
-        _added.erase(added);
-        return;
-    }
-    auto it = std::lower_bound(_entries.begin(), _entries.end(), entry);
-    if (it == _entries.end() || it->behaviour != &behaviour) return;
-    if (_walking > 0) {
-        it->behaviour = nullptr;  // a hole, compacted when the walk ends
-        _holes = true;
-    } else {
-        _entries.erase(it);
-    }
-}
-
-void World::TickList::Settle() {
-    if (_holes) {
-        _entries.erase(std::remove_if(_entries.begin(), _entries.end(),
-                                      [](const PhaseEntry& e) { return e.behaviour == nullptr; }),
-                       _entries.end());
-        _holes = false;
-    }
-    for (const PhaseEntry& entry : _added)
-        _entries.insert(std::upper_bound(_entries.begin(), _entries.end(), entry), entry);
-    _added.clear();
-}
-
-template <class F>
-void World::TickList::Run(F&& call) {
-    struct Walk {
-        TickList& list;
-        explicit Walk(TickList& l) : list(l) { ++list._walking; }
-        ~Walk() {
-            if (--list._walking == 0) list.Settle();
-        }
-    } walk(*this);
-    // By index: entries that handlers add wait in _added, removals only leave holes.
-    for (size_t i = 0; i < _entries.size(); ++i)
-        if (Behaviour* behaviour = _entries[i].behaviour) call(*behaviour);
-}
-
 // The frame -----------------------------------------------------------------------------
 
 void World::Frame(double realDelta) {
     if (_quit) return;
+    // The frame number moves first, so everything the frame does sees it.
     _time.BeginFrameCount();
-    _scenes.DoSceneWork();            // 1 finish due loads and unloads
-    _pointer.Sample();                // 2 input
-    _time.BeginFrame(realDelta);      // 3 time
-    RunFirstFrameHandlers();          // 4
-    while (_time.BeginFixedStep()) {  // 5
-        _fixedTicks.Run(
-            [&](Behaviour& b) { Guarded(*this, b, "FixedTick", [&] { b.FixedTick(); }); });
-        for (size_t i = 0; i < _systems.size(); ++i)
-            _systems[i]->PhysicsStep(*this);
+    _scenes.DoSceneWork();                                   // 1. scene work: due loads, unloads
+    _pointer.Sample();                                       // 2. input
+    _time.BeginFrame(realDelta);                             // 3. time
+    RunFirstFrameHandlers();                                 // 4. first-frame handlers
+    RunFixedSteps();                                         // 5. fixed steps, physics, contacts
+    RunTicks(_frameTicks, &Behaviour::Tick, "Tick");         // 6. frame ticks
+    _routines.ResumeDue();                                   // 7. timed routines
+    RunSystems(&FrameSystem::AdvanceTweens);                 // 8. tweens
+    RunTicks(_lateTicks, &Behaviour::LateTick, "LateTick");  // 9. late ticks
+    RunSystems(&FrameSystem::Render);                        // 10. rendering
+    EndOfFrame();                                            // 11. destructions, prefs saved
+}
+
+void World::RunFixedSteps() {
+    // Each step: fixed ticks, then the physics step, which ends with its contact reports.
+    while (_time.BeginFixedStep()) {
+        RunTicks(_fixedTicks, &Behaviour::FixedTick, "FixedTick");
+        RunSystems(&FrameSystem::PhysicsStep);
     }
     _time.EndFixedSteps();
-    _frameTicks.Run([&](Behaviour& b) { Guarded(*this, b, "Tick", [&] { b.Tick(); }); });  // 6
-    ResumeRoutines();                                                                      // 7
+}
+
+void World::RunTicks(TickList& list, void (Behaviour::*tick)(), const char* handler) {
+    list.Run([&](Behaviour& b) { CallHandler(_log, b, handler, [&] { (b.*tick)(); }); });
+}
+
+void World::RunSystems(void (FrameSystem::*phase)(World&)) {
+    // By index: a system may add another while it runs.
     for (size_t i = 0; i < _systems.size(); ++i)
-        _systems[i]->AdvanceTweens(*this);  // 8
-    _lateTicks.Run(
-        [&](Behaviour& b) { Guarded(*this, b, "LateTick", [&] { b.LateTick(); }); });  // 9
-    for (size_t i = 0; i < _systems.size(); ++i)
-        _systems[i]->Render(*this);  // 10
-    EndOfFrame();                    // 11
+        (_systems[i]->*phase)(*this);
 }
 
 void World::RunFirstFrameHandlers() {
@@ -542,7 +481,7 @@ void World::RunFirstFrameHandlers() {
         behaviour->_waitingFirstFrame = false;
         if (!behaviour->_running || behaviour->_started) continue;
         behaviour->_started = true;
-        Guarded(*this, *behaviour, "OnFirstFrame", [&] { behaviour->OnFirstFrame(); });
+        CallHandler(_log, *behaviour, "OnFirstFrame", [&] { behaviour->OnFirstFrame(); });
         if (ref && behaviour->_running) SetTickLists(*behaviour, true);
     }
     _firstFrameBatch.clear();
@@ -582,8 +521,8 @@ void World::Quit() {
         [](const Ref<Behaviour>& a, const Ref<Behaviour>& b) { return EntryOf(*a) < EntryOf(*b); });
     for (const Ref<Behaviour>& ref : behaviours)
         if (Behaviour* behaviour = ref.Get())
-            Guarded(*this, *behaviour, "OnApplicationQuit",
-                    [&] { behaviour->OnApplicationQuit(); });
+            CallHandler(_log, *behaviour, "OnApplicationQuit",
+                        [&] { behaviour->OnApplicationQuit(); });
     _scenes.UnloadAllForQuit();
     _pendingDestroy.clear();
     _delayedDestroy.clear();
@@ -595,114 +534,27 @@ void World::Quit() {
 RoutineHandle World::StartRoutine(Behaviour& owner, Routine routine) {
     // A component being destroyed has had its routines stopped; a new one would outlive it.
     if (owner._destroying || owner.sceneObject()._destroying) {
-        _log.Warning("A routine cannot start on a component being destroyed: " + Describe(owner));
+        _log.Warning("A routine cannot start on a component being destroyed: " +
+                     ComponentLabel(owner));
         return {};
     }
     if (!owner.sceneObject().ActiveInHierarchy()) {
-        _log.Warning("A routine cannot start on an inactive object: " + Describe(owner));
+        _log.Warning("A routine cannot start on an inactive object: " + ComponentLabel(owner));
         return {};
     }
-    Routine::Handle frame = routine.Release();
-    if (!frame) return {};
-    uint64_t id = _nextRoutineId++;
-    _routines.push_back(RoutineState{id, &owner, owner.Handle(), frame, {}, 0, 0.0});
-    Resume(_routines.back());
-    return {id};
-}
-
-bool World::Resume(RoutineState& stateAtStart) {
-    // The vector may grow while the routine runs (it can start routines): find it again after.
-    uint64_t id = stateAtStart.id;
-    Routine::Handle frame = stateAtStart.frame;
-    stateAtStart.resuming = true;
-    frame.resume();
-
-    auto it = std::find_if(_routines.begin(), _routines.end(),
-                           [&](const RoutineState& s) { return s.id == id; });
-    RoutineState& state = *it;
-    state.resuming = false;
-    if (frame.done() || state.stopRequested) {
-        if (frame.promise().failure) {
-            try {
-                std::rethrow_exception(frame.promise().failure);
-            } catch (const std::exception& e) {
-                if (Object* owner = detail::ResolveHandle(state.ownerHandle))
-                    _log.Error("Routine of " + Describe(static_cast<Behaviour&>(*owner)) +
-                               " failed: " + e.what());
-                else
-                    _log.Error(std::string("Routine failed: ") + e.what());
-            } catch (...) {
-                _log.Error("Routine failed");
-            }
-        }
-        frame.destroy();
-        state.frame = nullptr;
-        return false;
-    }
-    state.wait = frame.promise().wait;
-    state.waitFrame = _time.FrameCount();
-    state.waitStart =
-        state.wait.kind == RoutineWaitKind::RealSeconds ? _time.RealTime() : _time.FrameGameTime();
-    return true;
-}
-
-void World::ResumeRoutines() {
-    if (_routines.empty()) return;
-    _walkingRoutines = true;
-    int64_t frame = _time.FrameCount();
-    // By index: routines started meanwhile are appended and wait at least for the next frame.
-    for (size_t i = 0; i < _routines.size(); ++i) {
-        RoutineState& state = _routines[i];
-        if (!state.frame || state.stopRequested || state.waitFrame >= frame) continue;
-        bool due = false;
-        switch (state.wait.kind) {
-            case RoutineWaitKind::None:
-            case RoutineWaitKind::Frame:
-                due = true;
-                break;
-            case RoutineWaitKind::ScaledSeconds:
-                due = _time.GameTime() - state.waitStart >= state.wait.seconds - TIME_EPSILON;
-                break;
-            case RoutineWaitKind::RealSeconds:
-                due = _time.RealTime() - state.waitStart >= state.wait.seconds - TIME_EPSILON;
-                break;
-            case RoutineWaitKind::Routine:
-                due = !IsRoutineRunning(state.wait.routine);
-                break;
-        }
-        if (due) Resume(state);
-    }
-    _walkingRoutines = false;
-    std::erase_if(_routines, [](const RoutineState& s) { return !s.frame; });
+    return _routines.Start(owner, std::move(routine));
 }
 
 void World::StopRoutine(RoutineHandle handle) {
-    if (!handle) return;
-    for (RoutineState& state : _routines) {
-        if (state.id != handle.id || !state.frame) continue;
-        // A routine whose step is running (perhaps with others nested inside it) ends when it
-        // next suspends: its frame cannot be destroyed under it.
-        if (state.resuming) {
-            state.stopRequested = true;
-        } else {
-            state.frame.destroy();
-            state.frame = nullptr;
-        }
-        return;
-    }
+    _routines.Stop(handle);
 }
 
 void World::StopAllRoutines(const Behaviour& owner) {
-    for (RoutineState& state : _routines)
-        if (state.frame && state.owner == &owner && state.ownerHandle == owner.Handle())
-            StopRoutine({state.id});
+    _routines.StopAll(owner);
 }
 
 bool World::IsRoutineRunning(RoutineHandle handle) const {
-    if (!handle) return false;
-    for (const RoutineState& state : _routines)
-        if (state.id == handle.id) return state.frame && !state.stopRequested;
-    return false;
+    return _routines.IsRunning(handle);
 }
 
 }  // namespace engine

@@ -1,9 +1,9 @@
-#include "engine/core/Transform.h"
+#include "engine/world/Transform.h"
 
 #include <algorithm>
 
-#include "engine/core/SceneObject.h"
-#include "engine/core/World.h"
+#include "engine/world/SceneObject.h"
+#include "engine/world/World.h"
 
 namespace engine {
 

@@ -8,9 +8,10 @@
 //   5 fixed steps (fixed ticks, physics step, contact reports)   6 frame ticks
 //   7 routines     8 tweens  9 late ticks   10 rendering   11 end of frame (destructions, prefs)
 //
-// Lists walked while handlers may change them (tick lists, routines, destruction queues) are
-// guarded: removals leave holes that are compacted after the walk, additions wait in a side
-// list until the walk ends.
+// The tick lists (TickList) and the timed routines (RoutineScheduler) live in their own
+// classes; the world keeps the objects and the frame. Lists walked while handlers may change
+// them (tick lists, routines, destruction queues) are guarded: removals leave holes that are
+// compacted after the walk, additions wait in a side list until the walk ends.
 #pragma once
 
 #include <functional>
@@ -19,15 +20,17 @@
 #include <typeinfo>
 #include <vector>
 
-#include "engine/core/Component.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "engine/core/Routine.h"
-#include "engine/core/SceneObject.h"
 #include "engine/core/Time.h"
 #include "engine/input/Pointer.h"
 #include "engine/prefs/Preferences.h"
-#include "engine/scene/SceneManager.h"
+#include "engine/world/Component.h"
+#include "engine/world/RoutineScheduler.h"
+#include "engine/world/SceneManager.h"
+#include "engine/world/SceneObject.h"
+#include "engine/world/TickList.h"
 
 namespace engine {
 
@@ -177,43 +180,6 @@ private:
     friend class Transform;
     friend class SceneManager;
 
-    struct PhaseEntry {
-        int order;
-        uint64_t sequence;
-        Behaviour* behaviour;
-        bool operator<(const PhaseEntry& other) const {
-            return order != other.order ? order < other.order : sequence < other.sequence;
-        }
-    };
-
-    /// The behaviours that run one tick, kept in phase order.
-    class TickList {
-    public:
-        void Add(Behaviour& behaviour);
-        void Remove(Behaviour& behaviour);
-        template <class F>
-        void Run(F&& call);
-
-    private:
-        void Settle();
-        std::vector<PhaseEntry> _entries;
-        std::vector<PhaseEntry> _added;
-        int _walking = 0;
-        bool _holes = false;
-    };
-
-    struct RoutineState {
-        uint64_t id;
-        Behaviour* owner;
-        ObjectHandle ownerHandle;
-        Routine::Handle frame;
-        RoutineWait wait;
-        int64_t waitFrame;  // frame in which the wait began
-        double waitStart;   // game or real time when the wait began
-        bool stopRequested = false;
-        bool resuming = false;  // its step is running (possibly with others nested inside)
-    };
-
     static PhaseEntry EntryOf(Behaviour& behaviour);
     static bool IsRunningComponent(const Component& component);
 
@@ -238,9 +204,11 @@ private:
     SceneObject& CopyHierarchy(const SceneObject& original, Scene& scene, RefRemap& remap,
                                std::vector<std::pair<const Component*, Component*>>& copies);
 
+    // The phases of the frame that take more than one call.
     void RunFirstFrameHandlers();
-    void ResumeRoutines();
-    bool Resume(RoutineState& state);
+    void RunFixedSteps();
+    void RunTicks(TickList& list, void (Behaviour::*tick)(), const char* handler);
+    void RunSystems(void (FrameSystem::*phase)(World&));
     void EndOfFrame();
 
     Log _log;
@@ -254,9 +222,7 @@ private:
     std::vector<Ref<Behaviour>> _waitingFirstFrame;
     std::vector<Ref<Behaviour>> _firstFrameBatch;  // reused storage
 
-    std::vector<RoutineState> _routines;
-    uint64_t _nextRoutineId = 1;
-    bool _walkingRoutines = false;
+    RoutineScheduler _routines;
 
     std::vector<ObjectHandle> _pendingDestroy;
     std::vector<ObjectHandle> _destroyBatch;  // reused storage

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/Component.h"
-#include "engine/core/Transform.h"
+#include "engine/world/Component.h"
+#include "engine/world/Transform.h"
 
 namespace engine {
 

@@ -5,8 +5,8 @@
 
 #include <vector>
 
-#include "engine/core/Component.h"
 #include "engine/math/Math.h"
+#include "engine/world/Component.h"
 
 namespace engine {
 

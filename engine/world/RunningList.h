@@ -11,7 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "engine/core/World.h"
+#include "engine/world/World.h"
 
 namespace engine {
 

@@ -1,7 +1,7 @@
-#include "engine/core/Component.h"
+#include "engine/world/Component.h"
 
-#include "engine/core/SceneObject.h"
-#include "engine/core/World.h"
+#include "engine/world/SceneObject.h"
+#include "engine/world/World.h"
 
 namespace engine {
 

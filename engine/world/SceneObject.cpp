@@ -1,8 +1,8 @@
-#include "engine/core/SceneObject.h"
+#include "engine/world/SceneObject.h"
 
 #include <cassert>
 
-#include "engine/core/World.h"
+#include "engine/world/World.h"
 
 namespace engine {
 

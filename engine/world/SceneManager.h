@@ -27,7 +27,7 @@
 #include <vector>
 
 #include "engine/core/Delegate.h"
-#include "engine/scene/Scene.h"
+#include "engine/world/Scene.h"
 
 namespace engine {
 

@@ -8,7 +8,7 @@
 #include <set>
 #include <string>
 
-#include "engine/platform/Files.h"
+#include "engine/core/Files.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
-#include "engine/scene/SceneManager.h"
+#include "engine/world/SceneManager.h"
 
 #include <algorithm>
 #include <exception>
 
-#include "engine/core/World.h"
+#include "engine/world/World.h"
 
 namespace engine {
 
