@@ -1,10 +1,10 @@
 #include "engine/data/JsonFieldWriter.h"
 
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 
 #include "engine/core/EventHook.h"
+#include "engine/core/FloatText.h"
 
 namespace engine {
 
@@ -55,12 +55,7 @@ double JsonFieldWriter::ForText(float value) {
     if (!std::isfinite(value))
         throw DataError(std::string(std::isnan(value) ? "nan" : "inf") +
                         " cannot be saved (not a finite number)");
-    char text[32];
-    for (int digits = 6; digits <= 9; ++digits) {
-        std::snprintf(text, sizeof text, "%.*g", digits, double(value));
-        if (std::strtof(text, nullptr) == value) break;
-    }
-    return std::strtod(text, nullptr);
+    return std::strtod(FloatText(value).c_str(), nullptr);
 }
 
 std::string CompactNumberArrays(const std::string& text) {
