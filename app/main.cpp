@@ -1,7 +1,8 @@
 // The executable: reads the command line, builds the world and drives its frames, in a
 // window until the player quits, or headless for a number of frames at a fixed delta.
 // Headless runs still render (offscreen, with Mesa's software renderer) so --screenshot
-// works with no display and no GPU.
+// works with no display and no GPU. In the browser build the page's loop calls the windowed
+// frame (see StartBrowserLoop), and preferences, haptics and analytics use the browser's.
 #include <CLI/CLI.hpp>
 #include <cerrno>
 #include <climits>
@@ -25,6 +26,13 @@
 #include "engine/platform/RumbleHapticsBackend.h"
 #include "engine/platform/StopSignals.h"
 #include "engine/platform/Window.h"
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+
+#include "engine/platform/LogAnalyticsSink.h"
+#include "engine/platform/WebStorage.h"
+#include "engine/platform/WebVibrateHapticsBackend.h"
+#endif
 #include "engine/render/FramesInFlight.h"
 #include "engine/render/Renderer.h"
 #include "engine/world/World.h"
@@ -112,6 +120,56 @@ std::optional<InputScript> ReadInputScript(const std::string& path) {
     }
 }
 
+// One frame of a windowed run: the same in the desktop's loop and the browser's.
+struct WindowedLoop {
+    World& world;
+    Window& window;
+    Renderer& renderer;
+    InputScript& script;
+    FramePacer pacer;
+    long frame = 0;
+};
+
+// False, with nothing run, once quitting was asked for.
+bool WindowedFrame(WindowedLoop& loop) {
+    loop.window.PumpEvents(loop.world.pointer());
+    if (loop.window.QuitRequested() || StopSignals::Received()) return false;
+    double delta = loop.pacer.MeasureDelta();
+    ++loop.frame;
+    loop.script.Feed(loop.world.pointer(), loop.frame, loop.world.time().RealTime() + delta);
+    loop.world.Frame(delta);
+    loop.renderer.PresentToScreen(loop.window.DrawableWidth(), loop.window.DrawableHeight());
+    return true;
+}
+
+#ifdef __EMSCRIPTEN__
+// The browser calls each frame from its own loop (at the display's refresh) once main has
+// returned, so the run's objects move to the heap for the page's life; released in reverse
+// order of making, as Run's locals would be.
+struct BrowserRun {
+    std::unique_ptr<World> world;
+    std::unique_ptr<Window> window;
+    std::unique_ptr<Renderer> renderer;
+    InputScript script;
+    std::optional<WindowedLoop> loop;
+};
+
+void BrowserFrame(void* data) {
+    auto* run = static_cast<BrowserRun*>(data);
+    if (WindowedFrame(*run->loop)) return;
+    emscripten_cancel_main_loop();
+    run->world->Quit();
+}
+
+void StartBrowserLoop(std::unique_ptr<World> world, std::unique_ptr<Window> window,
+                      std::unique_ptr<Renderer> renderer, InputScript script) {
+    auto* run = new BrowserRun{std::move(world), std::move(window), std::move(renderer),
+                               std::move(script), std::nullopt};
+    run->loop.emplace(WindowedLoop{*run->world, *run->window, *run->renderer, run->script, {}});
+    emscripten_set_main_loop_arg(BrowserFrame, run, 0, false);
+}
+#endif
+
 int Run(const Options& options) {
     bool headless = options.headless;
     if (!headless) {
@@ -126,11 +184,18 @@ int Run(const Options& options) {
     if (!options.screenshot.empty() && !WritableFile("--screenshot", options.screenshot))
         return EXIT_BAD_USAGE;
 
-    World world;
+    auto ownedWorld = std::make_unique<World>();  // the browser's loop keeps it after Run
+    World& world = *ownedWorld;
     world.log().AddSink(std::make_shared<ConsoleLogSink>());
     world.random().Seed(options.seed);
-    world.prefs().Open(options.prefs ? std::filesystem::path(*options.prefs)
-                                     : Preferences::DefaultPath());
+#ifdef __EMSCRIPTEN__
+    world.Service<Analytics>().UseSink<LogAnalyticsSink>(world.log());
+    if (!options.prefs)
+        world.prefs().OpenItem(std::make_shared<WebStorage>(), WebStorage::PREFERENCES_ITEM);
+    else
+#endif
+        world.prefs().Open(options.prefs ? std::filesystem::path(*options.prefs)
+                                         : Preferences::DefaultPath());
     std::optional<InputScript> script = ReadInputScript(options.inputScript);
     if (!script) return EXIT_BAD_USAGE;
     if (!options.analytics.empty()) {
@@ -207,17 +272,30 @@ int Run(const Options& options) {
         std::printf("Cannot render (%s): running without pictures.\n", e.what());
         renderer.reset();
         window.reset();
+        headless = true;  // the windowed loop needs both
     }
 
     // Only windowed runs rumble: a headless run (a test, the bot) keeps the log backend.
+#ifdef __EMSCRIPTEN__
+    if (WebVibrateHapticsBackend::Present())
+        world.Service<Haptics>().UseBackend<WebVibrateHapticsBackend>();
+#else
     if (!headless && RumbleHapticsBackend::ControllerPresent()) {
         world.Service<Haptics>().UseBackend<RumbleHapticsBackend>(world.log());
         world.log().Info("Haptics: rumble on the game controller");
     }
+#endif
 
     // A start scene that fails to load has logged why; there is nothing to play.
     if (!world.scenes().LoadSceneNow(startScene).IsLoaded()) return EXIT_BAD_USAGE;
 
+#ifdef __EMSCRIPTEN__
+    if (!headless && renderer) {
+        StartBrowserLoop(std::move(ownedWorld), std::move(window), std::move(renderer),
+                         std::move(*script));
+        return 0;
+    }
+#endif
     long framesRun = 0;
     if (headless) {
         FramesInFlight inFlight;  // nothing presents, so this keeps the driver's queue short
@@ -228,16 +306,10 @@ int Run(const Options& options) {
             framesRun = frame;
         }
     } else {
-        FramePacer pacer;
+        WindowedLoop loop{world, *window, *renderer, *script, {}};
         int swapInterval = -1;
         bool vsync = false;  // the driver accepted waiting for the display
-        for (long frame = 1; !window->QuitRequested() && !StopSignals::Received(); ++frame) {
-            window->PumpEvents(world.pointer());
-            if (window->QuitRequested() || StopSignals::Received()) break;
-            double delta = pacer.MeasureDelta();
-            script->Feed(world.pointer(), frame, world.time().RealTime() + delta);
-            world.Frame(delta);
-            renderer->PresentToScreen(window->DrawableWidth(), window->DrawableHeight());
+        while (WindowedFrame(loop)) {
             // Uncapped means the display's pace (vsync), or 60 when the driver cannot wait for it.
             int target = world.time().TargetFrameRate();
             int wantedInterval = target > 0 ? 0 : 1;
@@ -246,7 +318,7 @@ int Run(const Options& options) {
                 swapInterval = wantedInterval;
             }
             window->Present();
-            pacer.Wait(target > 0 ? target : vsync ? 0 : WINDOWED_FALLBACK_FPS);
+            loop.pacer.Wait(target > 0 ? target : vsync ? 0 : WINDOWED_FALLBACK_FPS);
         }
     }
 

@@ -7,13 +7,13 @@
 // pool, so a routine restarted many times a second does not reach the heap each time.
 #pragma once
 
-#include <coroutine>
 #include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <utility>
 
 #include "engine/core/BlockPool.h"
+#include "engine/core/Coroutine.h"
 
 namespace engine {
 
@@ -44,16 +44,16 @@ public:
         }
 
         Routine get_return_object() {
-            return Routine(std::coroutine_handle<promise_type>::from_promise(*this));
+            return Routine(coro::coroutine_handle<promise_type>::from_promise(*this));
         }
         // Suspended at first so the world can own the frame before the first step runs.
-        std::suspend_always initial_suspend() noexcept { return {}; }
+        coro::suspend_always initial_suspend() noexcept { return {}; }
         // Kept at the end so the world, not the coroutine, destroys the frame.
-        std::suspend_always final_suspend() noexcept { return {}; }
+        coro::suspend_always final_suspend() noexcept { return {}; }
         void return_void() {}
         void unhandled_exception() { failure = std::current_exception(); }
     };
-    using Handle = std::coroutine_handle<promise_type>;
+    using Handle = coro::coroutine_handle<promise_type>;
 
     Routine(Routine&& other) noexcept : _handle(std::exchange(other._handle, {})) {}
     Routine& operator=(Routine&& other) noexcept {

@@ -8,6 +8,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "engine/core/FloatText.h"
 #include "engine/core/Time.h"
 
 // Ordering rule. Frames and seconds cannot be compared, so the script is one timeline in the
@@ -87,7 +88,7 @@ public:
     template <typename T>
     T Number(std::string_view token, std::string_view expected) const {
         T value{};
-        auto [end, error] = std::from_chars(token.data(), token.data() + token.size(), value);
+        auto [end, error] = FromChars(token.data(), token.data() + token.size(), value);
         bool whole = error == std::errc() && end == token.data() + token.size();
         if constexpr (std::is_floating_point_v<T>) whole = whole && std::isfinite(value);
         if (token.empty() || !whole) Fail(expected, token);

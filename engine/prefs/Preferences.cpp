@@ -92,11 +92,18 @@ private:
 
 }  // namespace
 
-void Preferences::Open(const fs::path& path) {
-    _path = path;
+void Preferences::Reset() {
+    _path.clear();
+    _items.reset();
+    _itemName.clear();
     _values.clear();
     _changed = false;
     _writeFailureLogged = false;
+}
+
+void Preferences::Open(const fs::path& path) {
+    Reset();
+    _path = path;
     if (path.empty()) return;
 
     // Through a symbolic link, the file it names is the one read, kept aside and replaced.
@@ -131,6 +138,33 @@ void Preferences::Open(const fs::path& path) {
         return;
     }
     _log.Warning("Preferences: " + Quoted(path) + " could not be read (" + reason +
+                 "); kept it as " + Quoted(aside) + " and started empty");
+}
+
+void Preferences::OpenItem(std::shared_ptr<PreferencesItemStore> items, std::string name) {
+    Reset();
+    std::optional<std::string> text = items->Read(name);
+    _items = std::move(items);
+    _itemName = std::move(name);
+    if (!text) return;
+    std::string reason = ParseValues(*text, _values);
+    if (reason.empty()) return;
+    _values.clear();
+
+    std::string aside;
+    for (int n = 1;; ++n) {
+        aside = _itemName + ".corrupt-" + std::to_string(n);
+        if (!_items->Read(aside)) break;
+    }
+    if (std::string problem = _items->Write(aside, *text); !problem.empty()) {
+        // Saving would replace the only copy of the unreadable item, so stay in memory.
+        _log.Error("Preferences: " + Quoted(_itemName) + " could not be read (" + reason +
+                   ") nor copied to " + Quoted(aside) + " (" + problem +
+                   "); preferences will not be saved");
+        _items.reset();
+        return;
+    }
+    _log.Warning("Preferences: " + Quoted(_itemName) + " could not be read (" + reason +
                  "); kept it as " + Quoted(aside) + " and started empty");
 }
 
@@ -169,7 +203,7 @@ void Preferences::DeleteAll() {
 }
 
 bool Preferences::Save() {
-    if (_path.empty()) return false;
+    if (_path.empty() && !_items) return false;
 
     std::string failure;
     std::string bytes;
@@ -183,25 +217,11 @@ bool Preferences::Save() {
         failure = error.what();
     }
 
-    fs::path target;
-    if (failure.empty()) {
-        if (std::string problem = WriteTarget(_path, target); !problem.empty())
-            failure = Quoted(_path) + " " + problem;
-    }
-    std::error_code ec;
-    if (failure.empty() && target.has_parent_path()) {
-        fs::create_directories(target.parent_path(), ec);
-        if (ec) failure = "cannot create " + Quoted(target.parent_path()) + ": " + ec.message();
-    }
-    if (failure.empty()) {
-        FolderLock lock(target);
-        if (lock.Held()) RemoveStaleTemporaries(target);
-        failure = ReplaceFile(target, bytes);
-    }
+    if (failure.empty()) failure = _items ? _items->Write(_itemName, bytes) : WriteFile(bytes);
 
     if (!failure.empty()) {
         if (!_writeFailureLogged) {
-            _log.Error("Preferences: saving " + Quoted(_path) +
+            _log.Error("Preferences: saving " + Quoted(_items ? fs::path(_itemName) : _path) +
                        " failed, values are kept in memory (" + failure + ")");
             _writeFailureLogged = true;
         }
@@ -210,6 +230,20 @@ bool Preferences::Save() {
     _changed = false;
     _writeFailureLogged = false;
     return true;
+}
+
+std::string Preferences::WriteFile(const std::string& bytes) {
+    fs::path target;
+    if (std::string problem = WriteTarget(_path, target); !problem.empty())
+        return Quoted(_path) + " " + problem;
+    std::error_code ec;
+    if (target.has_parent_path()) {
+        fs::create_directories(target.parent_path(), ec);
+        if (ec) return "cannot create " + Quoted(target.parent_path()) + ": " + ec.message();
+    }
+    FolderLock lock(target);
+    if (lock.Held()) RemoveStaleTemporaries(target);
+    return ReplaceFile(target, bytes);
 }
 
 void Preferences::SaveIfChanged() {

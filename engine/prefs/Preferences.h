@@ -5,10 +5,15 @@
 // the same time take turns, and each one's values land whole or not at all. A symbolic link
 // is followed to the file it names, which is the one read and replaced. A file that cannot be
 // read is kept aside under a new name, a warning is logged and the store starts empty.
+//
+// Where there is no file system to keep it in (the browser), the same JSON lives in one
+// named item of a PreferencesItemStore (its local storage), read and set aside the same way
+// and written whole by each save.
 #pragma once
 
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,6 +21,16 @@
 namespace engine {
 
 class Log;
+
+/// Named texts read and replaced whole: the browser's local storage, or memory in tests.
+class PreferencesItemStore {
+public:
+    virtual ~PreferencesItemStore() = default;
+    /// The item's text; nothing when there is no item of that name.
+    virtual std::optional<std::string> Read(const std::string& name) = 0;
+    /// Replaces the item whole. Empty on success, otherwise why it failed.
+    virtual std::string Write(const std::string& name, const std::string& text) = 0;
+};
 
 class Preferences {
 public:
@@ -28,6 +43,11 @@ public:
     /// file at `path` is left alone: an error is logged and the store stays in memory.
     void Open(const std::filesystem::path& path);
     const std::filesystem::path& Path() const { return _path; }
+    /// Keeps the store in the item `name` of `items` instead of a file (see the top). An item
+    /// that is not a JSON object of integers is copied to "<name>.corrupt-N" (the first free N
+    /// from 1) with a warning, and the store starts empty; when that copy cannot be written,
+    /// an error is logged and the store stays in memory.
+    void OpenItem(std::shared_ptr<PreferencesItemStore> items, std::string name);
 
     int GetInt(std::string_view key, int defaultValue = 0) const;
     void SetInt(std::string_view key, int value);
@@ -48,8 +68,13 @@ public:
     static std::filesystem::path DefaultPath();
 
 private:
+    void Reset();
+    std::string WriteFile(const std::string& bytes);
+
     Log& _log;
     std::filesystem::path _path;
+    std::shared_ptr<PreferencesItemStore> _items;  // with _itemName, instead of _path
+    std::string _itemName;
     std::map<std::string, int, std::less<>> _values;
     bool _changed = false;
     bool _writeFailureLogged = false;  // one error per run of failures, not one per frame

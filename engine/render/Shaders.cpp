@@ -5,8 +5,15 @@
 
 namespace engine::detail {
 
-const char* const MESH_VERTEX = R"(#version 330 core
-layout(location = 0) in vec3 a_position;
+// The one version line of every stage, chosen at build time: the sources below are GLSL that
+// both dialects take. ES has no default float precision in fragment shaders, so it is given.
+#ifdef __EMSCRIPTEN__
+const char* const SHADER_VERSION = "#version 300 es\nprecision highp float;\n";
+#else
+const char* const SHADER_VERSION = "#version 330 core\n";
+#endif
+
+const char* const MESH_VERTEX = R"(layout(location = 0) in vec3 a_position;
 layout(location = 1) in vec3 a_normal;
 layout(location = 2) in vec2 a_uv;
 uniform mat4 u_model;
@@ -21,8 +28,7 @@ void main() {
 }
 )";
 
-const char* const MESH_FRAGMENT = R"(#version 330 core
-in vec3 v_normal;
+const char* const MESH_FRAGMENT = R"(in vec3 v_normal;
 in vec2 v_uv;
 uniform vec4 u_color;
 uniform sampler2D u_texture;
@@ -46,8 +52,7 @@ void main() {
 }
 )";
 
-const char* const UI_VERTEX = R"(#version 330 core
-layout(location = 0) in vec3 a_position;
+const char* const UI_VERTEX = R"(layout(location = 0) in vec3 a_position;
 layout(location = 1) in vec2 a_uv;
 layout(location = 2) in vec4 a_color;
 uniform mat4 u_transform;
@@ -60,8 +65,7 @@ void main() {
 }
 )";
 
-const char* const UI_FRAGMENT = R"(#version 330 core
-in vec2 v_uv;
+const char* const UI_FRAGMENT = R"(in vec2 v_uv;
 in vec4 v_color;
 uniform sampler2D u_texture;
 uniform int u_coverage;
@@ -91,7 +95,8 @@ void ThrowIfFailed(GLuint object, GLenum status, PFNGLGETSHADERIVPROC getStatus,
 
 GLuint Compile(GLenum kind, const char* source) {
     GLuint shader = glCreateShader(kind);
-    glShaderSource(shader, 1, &source, nullptr);
+    const char* const parts[] = {SHADER_VERSION, source};
+    glShaderSource(shader, 2, parts, nullptr);
     glCompileShader(shader);
     ThrowIfFailed(shader, GL_COMPILE_STATUS, glGetShaderiv, glGetShaderInfoLog, glDeleteShader,
                   "shader does not compile: ");

@@ -3,10 +3,13 @@
 // Renderer only; everything here needs a current OpenGL context.
 #pragma once
 
-#include <epoxy/gl.h>
+#include "engine/render/Gl.h"
 
 namespace engine::detail {
 
+/// "#version 330 core" on the desktop, "#version 300 es" (with a default float precision) in
+/// the browser: put before every stage's source by LinkProgram.
+extern const char* const SHADER_VERSION;
 /// Lit, textured meshes: up to four directional lights over an ambient term.
 extern const char* const MESH_VERTEX;
 extern const char* const MESH_FRAGMENT;

@@ -1,0 +1,168 @@
+// The browser build's Window (Window.h): the page's canvas with a WebGL 2 context, through
+// emscripten's HTML5 API. The page lays the canvas out (app/web/shell.html: the whole window,
+// at most portrait-wide); the backing store follows its CSS size times the device pixel ratio,
+// so the layout is in CSS pixels (window units) and the viewport in device pixels.
+//
+// The browser delivers input between frames: the listeners queue it as WindowInputEvents and
+// PumpEvents passes the queue through the same PointerMapper as the desktop, so the first
+// touch drives the pointer and later fingers are ignored. Touch listeners take the events
+// (preventDefault), which keeps the page from scrolling or zooming and the browser from
+// sending mouse events made from the touch. Mouse moves and releases are followed on the
+// whole window, so a drag that leaves the canvas still ends.
+#include <emscripten.h>
+#include <emscripten/html5.h>
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+#include <vector>
+
+#include "engine/platform/Window.h"
+
+namespace engine {
+
+namespace {
+
+constexpr const char* CANVAS = "#canvas";
+
+// The canvas's top-left corner in the page's client coordinates (CSS pixels).
+EM_JS(void, CanvasOrigin, (const char* selector, double* left, double* top), {
+    var canvas = document.querySelector(UTF8ToString(selector));
+    var rect = canvas ? canvas.getBoundingClientRect() : {left : 0, top : 0};
+    HEAPF64[left >> 3] = rect.left;
+    HEAPF64[top >> 3] = rect.top;
+});
+
+}  // namespace
+
+struct Window::Native {
+    EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context = 0;
+    std::vector<WindowInputEvent> queued;
+    double cssWidth = 1.0, cssHeight = 1.0;  // the canvas's layout size
+    double left = 0.0, top = 0.0;            // its position in the page
+
+    static EM_BOOL OnTouch(int type, const EmscriptenTouchEvent* e, void* data) {
+        auto& native = *static_cast<Native*>(data);
+        WindowInputKind kind = type == EMSCRIPTEN_EVENT_TOUCHSTART  ? WindowInputKind::FingerDown
+                               : type == EMSCRIPTEN_EVENT_TOUCHMOVE ? WindowInputKind::FingerMove
+                                                                    : WindowInputKind::FingerUp;
+        for (int i = 0; i < e->numTouches; ++i) {
+            const EmscriptenTouchPoint& touch = e->touches[i];
+            if (!touch.isChanged) continue;
+            // Fingers are 0..1 of the canvas, as the desktop's window system gives them.
+            WindowInputEvent event;
+            event.kind = kind;
+            event.x = float((double(touch.clientX) - native.left) / native.cssWidth);
+            event.y = float((double(touch.clientY) - native.top) / native.cssHeight);
+            event.fingerId = int64_t(touch.identifier);
+            native.queued.push_back(event);
+        }
+        return EM_TRUE;  // no scrolling, zooming or mouse events made from the touch
+    }
+
+    static EM_BOOL OnMouse(int type, const EmscriptenMouseEvent* e, void* data) {
+        auto& native = *static_cast<Native*>(data);
+        WindowInputEvent event;
+        event.kind = type == EMSCRIPTEN_EVENT_MOUSEDOWN ? WindowInputKind::MouseDown
+                     : type == EMSCRIPTEN_EVENT_MOUSEUP ? WindowInputKind::MouseUp
+                                                        : WindowInputKind::MouseMove;
+        event.x = float(double(e->clientX) - native.left);
+        event.y = float(double(e->clientY) - native.top);
+        // The browser numbers the left button 0; the mapper follows the window system's 1.
+        event.button = e->button + 1;
+        native.queued.push_back(event);
+        // A press on the canvas selects no text and moves no focus; the rest stay the page's.
+        return type == EMSCRIPTEN_EVENT_MOUSEDOWN;
+    }
+
+    static EM_BOOL OnBlur(int, const EmscriptenFocusEvent*, void* data) {
+        WindowInputEvent event;
+        event.kind = WindowInputKind::FocusLost;
+        static_cast<Native*>(data)->queued.push_back(event);
+        return EM_FALSE;
+    }
+};
+
+bool Window::DisplayAvailable(std::string*) {
+    return true;  // the page is the display
+}
+
+Window::Window(const WindowSettings& settings)
+    : _native(std::make_unique<Native>()), _offscreen(settings.offscreen) {
+    EmscriptenWebGLContextAttributes attributes;
+    emscripten_webgl_init_context_attributes(&attributes);
+    attributes.majorVersion = 2;
+    attributes.minorVersion = 0;
+    attributes.alpha = EM_FALSE;
+    // The renderer draws into its own framebuffer and blits it here; a blit into a
+    // multisampled default framebuffer is an error in OpenGL ES 3.0.
+    attributes.depth = EM_FALSE;
+    attributes.stencil = EM_FALSE;
+    attributes.antialias = EM_FALSE;
+    _native->context = emscripten_webgl_create_context(CANVAS, &attributes);
+    if (_native->context <= 0)
+        throw std::runtime_error("cannot create a WebGL 2 context on the page's canvas (error " +
+                                 std::to_string(int(_native->context)) + ")");
+    emscripten_webgl_make_context_current(_native->context);
+
+    Native* native = _native.get();
+    emscripten_set_touchstart_callback(CANVAS, native, EM_TRUE, Native::OnTouch);
+    emscripten_set_touchmove_callback(CANVAS, native, EM_TRUE, Native::OnTouch);
+    emscripten_set_touchend_callback(CANVAS, native, EM_TRUE, Native::OnTouch);
+    emscripten_set_touchcancel_callback(CANVAS, native, EM_TRUE, Native::OnTouch);
+    emscripten_set_mousedown_callback(CANVAS, native, EM_TRUE, Native::OnMouse);
+    emscripten_set_mousemove_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, native, EM_TRUE,
+                                      Native::OnMouse);
+    emscripten_set_mouseup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, native, EM_TRUE,
+                                    Native::OnMouse);
+    emscripten_set_blur_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, native, EM_TRUE, Native::OnBlur);
+    RefreshSizes(nullptr);
+}
+
+Window::~Window() {
+    emscripten_html5_remove_all_event_listeners();
+    emscripten_webgl_destroy_context(_native->context);
+}
+
+void Window::RefreshSizes(Pointer* pointer) {
+    Native& native = *_native;
+    double cssWidth = 0.0, cssHeight = 0.0;
+    emscripten_get_element_css_size(CANVAS, &cssWidth, &cssHeight);
+    native.cssWidth = std::max(cssWidth, 1.0);
+    native.cssHeight = std::max(cssHeight, 1.0);
+    CanvasOrigin(CANVAS, &native.left, &native.top);
+    double ratio = emscripten_get_device_pixel_ratio();
+    int drawableWidth = std::max(int(std::lround(native.cssWidth * ratio)), 1);
+    int drawableHeight = std::max(int(std::lround(native.cssHeight * ratio)), 1);
+    if (drawableWidth != _mapper.DrawableWidth() || drawableHeight != _mapper.DrawableHeight())
+        emscripten_set_canvas_element_size(CANVAS, drawableWidth, drawableHeight);
+    _mapper.SetSizes(int(std::lround(native.cssWidth)), int(std::lround(native.cssHeight)),
+                     drawableWidth, drawableHeight);
+    if (pointer) pointer->SetScreenSize(_mapper.DrawableWidth(), _mapper.DrawableHeight());
+}
+
+void Window::PumpEvents(Pointer& pointer) {
+    RefreshSizes(&pointer);
+    for (const WindowInputEvent& input : _native->queued)
+        if (std::optional<PointerEvent> mapped = _mapper.Map(input)) pointer.Push(*mapped);
+    _native->queued.clear();
+}
+
+void Window::ToggleFullscreen() {
+    // Only a user gesture may ask the browser for full screen; the page offers its own.
+    _fullscreen = !_fullscreen;
+}
+
+bool Window::SetSwapInterval(int interval) {
+    return interval == 1;  // the browser shows each frame at the display's refresh
+}
+
+void Window::Present() {
+    // The browser shows what was drawn when the frame's callback returns.
+}
+
+std::string Window::DriverName() const {
+    return "webgl2";
+}
+
+}  // namespace engine
