@@ -25,7 +25,7 @@ std::string FloatTextByPrintf(float value) {
     if (std::isnan(value)) return sign + "nan";
     if (std::isinf(value)) return sign + "inf";
     // Nine significant digits always read back as the same float.
-    char buffer[32];
+    char buffer[48];  // FLT_MAX written whole is 39 digits
     for (int digits = 1; digits <= 9; ++digits) {
         std::snprintf(buffer, sizeof buffer, "%.*e", digits - 1, double(std::fabs(value)));
         if (std::strtof(buffer, nullptr) == std::fabs(value)) break;
@@ -46,9 +46,11 @@ std::string FloatTextByPrintf(float value) {
                              (exponent < 0 ? "e-" : "e+") + (magnitude < 10 ? "0" : "") +
                              std::to_string(magnitude);
     std::string fixed;
-    if (exponent >= count - 1)
-        fixed = digits + std::string(size_t(exponent - (count - 1)), '0');
-    else if (exponent >= 0)
+    if (exponent >= count - 1) {
+        // A whole number is written with all its digits, exact, as to_chars does.
+        std::snprintf(buffer, sizeof buffer, "%.0f", double(std::fabs(value)));
+        fixed = buffer;
+    } else if (exponent >= 0)
         fixed = digits.substr(0, size_t(exponent) + 1) + "." + digits.substr(size_t(exponent) + 1);
     else
         fixed = "0." + std::string(size_t(-exponent - 1), '0') + digits;

@@ -7,6 +7,7 @@
 
 #include "engine/platform/Analytics.h"
 #include "engine/platform/JsonLinesAnalyticsSink.h"
+#include "engine/platform/LogAnalyticsSink.h"
 #include "support/WorldFixture.h"
 
 using namespace engine;
@@ -147,6 +148,24 @@ TEST_F(AnalyticsService, WriteFailuresAreLoggedOnceAndTheGameGoesOn) {
     service().GameStarted("2");
     EXPECT_EQ(ReadLines(File()).size(), 1u);
     EXPECT_EQ(log().Lines().size(), 1u);
+}
+
+// The browser build's sink: each event is one info line holding the file sink's JSON line.
+TEST_F(AnalyticsService, TheLogSinkWritesEachEventAsItsJsonLine) {
+    service().UseSink<LogAnalyticsSink>(world().log());
+    log().Clear();
+    service().GameStarted("3");
+    service().GameFinished(true, 1.5f, "3");
+    ASSERT_EQ(log().Lines().size(), 2u);
+    for (const auto& line : log().Lines()) {
+        EXPECT_EQ(line.level, LogLevel::Info);
+        ASSERT_EQ(line.message.rfind("Analytics: {", 0), 0u) << line.message;
+    }
+    json finished = json::parse(log().Lines()[1].message.substr(std::string("Analytics: ").size()));
+    EXPECT_EQ(finished["event"], "game_finished");
+    EXPECT_EQ(finished["level"], "3");
+    EXPECT_EQ(finished["completed"], true);
+    EXPECT_EQ(finished["sessionId"], service().SessionId());
 }
 
 TEST(AnalyticsFormat, TimestampsAreIsoUtcWithMilliseconds) {

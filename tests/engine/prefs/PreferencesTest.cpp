@@ -10,6 +10,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -619,6 +620,108 @@ TEST_F(PreferencesDefaultPathTest, FollowsTheEnvironmentInOrder) {
         Set("HOME", c.home);
         EXPECT_EQ(Preferences::DefaultPath(), c.expected);
     }
+}
+
+// The browser build keeps the store in one item of its local storage; a map stands in for it.
+class MemoryItems final : public engine::PreferencesItemStore {
+public:
+    std::optional<std::string> Read(const std::string& name) override {
+        auto found = items.find(name);
+        if (found == items.end()) return std::nullopt;
+        return found->second;
+    }
+    std::string Write(const std::string& name, const std::string& text) override {
+        if (refusal.empty()) items[name] = text;
+        ++writes;
+        return refusal;
+    }
+    std::map<std::string, std::string> items;
+    std::string refusal;  // when set, every write fails with it
+    int writes = 0;
+};
+
+class PreferencesItemTest : public PreferencesTest {
+protected:
+    std::shared_ptr<MemoryItems> items = std::make_shared<MemoryItems>();
+};
+
+TEST_F(PreferencesItemTest, ValuesSurviveInTheItemAsTheFileWouldHoldThem) {
+    Preferences prefs(log);
+    prefs.OpenItem(items, "game.prefs");
+    prefs.SetInt("LastSavedLevelNumber", 2);
+    prefs.SetInt("Sound", -1);
+    ASSERT_TRUE(prefs.Save());
+    EXPECT_EQ(json::parse(items->items.at("game.prefs")),
+              json({{"LastSavedLevelNumber", 2}, {"Sound", -1}}));
+
+    // The same text as a file of the same values.
+    Preferences file(log);
+    file.Open(prefsPath);
+    file.SetInt("LastSavedLevelNumber", 2);
+    file.SetInt("Sound", -1);
+    ASSERT_TRUE(file.Save());
+    EXPECT_EQ(items->items.at("game.prefs"), ReadBytes(prefsPath));
+
+    Preferences reopened(log);
+    reopened.OpenItem(items, "game.prefs");
+    EXPECT_EQ(reopened.GetInt("LastSavedLevelNumber"), 2);
+    EXPECT_EQ(reopened.GetInt("Sound"), -1);
+    EXPECT_TRUE(reopened.Path().empty());
+    EXPECT_TRUE(Messages(LogLevel::Warning).empty());
+    EXPECT_TRUE(Messages(LogLevel::Error).empty());
+}
+
+TEST_F(PreferencesItemTest, AnUnreadableItemIsCopiedToTheFirstFreeNameAndTheStoreStartsEmpty) {
+    items->items["game.prefs"] = "{\"a\": 1.5}";
+    items->items["game.prefs.corrupt-1"] = "older";
+    Preferences prefs(log);
+    prefs.OpenItem(items, "game.prefs");
+    EXPECT_FALSE(prefs.HasKey("a"));
+    EXPECT_EQ(items->items.at("game.prefs.corrupt-2"), "{\"a\": 1.5}");
+    EXPECT_EQ(items->items.at("game.prefs.corrupt-1"), "older");
+    ASSERT_EQ(Messages(LogLevel::Warning).size(), 1u);
+    EXPECT_NE(Messages(LogLevel::Warning)[0].find("kept it as 'game.prefs.corrupt-2'"),
+              std::string::npos);
+
+    prefs.SetInt("b", 3);
+    ASSERT_TRUE(prefs.Save());
+    EXPECT_EQ(json::parse(items->items.at("game.prefs")), json({{"b", 3}}));
+}
+
+TEST_F(PreferencesItemTest, AnUnreadableItemThatCannotBeCopiedIsNeverOverwritten) {
+    items->items["game.prefs"] = "not json";
+    items->refusal = "quota exceeded";
+    Preferences prefs(log);
+    prefs.OpenItem(items, "game.prefs");
+    prefs.SetInt("b", 3);
+    EXPECT_FALSE(prefs.Save());
+    EXPECT_EQ(items->items.at("game.prefs"), "not json");
+    EXPECT_EQ(prefs.GetInt("b"), 3);
+    ASSERT_EQ(Messages(LogLevel::Error).size(), 1u);
+    EXPECT_NE(Messages(LogLevel::Error)[0].find("quota exceeded"), std::string::npos);
+}
+
+TEST_F(PreferencesItemTest, ARefusedWriteKeepsTheValuesAndLogsOncePerRunOfFailures) {
+    Preferences prefs(log);
+    prefs.OpenItem(items, "game.prefs");
+    items->refusal = "quota exceeded";
+    prefs.SetInt("a", 1);
+    prefs.SaveIfChanged();
+    prefs.SaveIfChanged();
+    EXPECT_TRUE(prefs.Changed());
+    EXPECT_EQ(Messages(LogLevel::Error).size(), 1u);
+
+    items->refusal.clear();
+    prefs.SaveIfChanged();
+    EXPECT_FALSE(prefs.Changed());
+    EXPECT_EQ(json::parse(items->items.at("game.prefs")), json({{"a", 1}}));
+
+    // Opening a file afterwards leaves the item alone.
+    prefs.Open(prefsPath);
+    prefs.SetInt("c", 4);
+    ASSERT_TRUE(prefs.Save());
+    EXPECT_EQ(json::parse(items->items.at("game.prefs")), json({{"a", 1}}));
+    EXPECT_EQ(ParseFile(prefsPath), json({{"c", 4}}));
 }
 
 }  // namespace
