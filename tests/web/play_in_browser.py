@@ -9,7 +9,10 @@ until the game reports the level finished (the analytics line it logs to the con
 end panel has opened, takes a screenshot and reports the frames per second of the page.
 
 Fails (exit status 1) when the page logs an error, throws, the level does not finish in time,
-or the finished level does not show in the browser's local storage.
+the finished level does not show in the browser's local storage, the canvas is not drawn at
+the device's pixel ratio, or the drags scrolled or zoomed the page. After the screenshot it taps
+the panel's Next button, sees level 2 start, loads the page again and sees it start at level 2,
+read back from local storage.
 
 Usage: play_in_browser.py BUILD_DIR SCRIPT SCREENSHOT [--chromium PATH] [--timeout SECONDS]
 """
@@ -187,8 +190,9 @@ class Console:
         elif method == "Log.entryAdded" and params["entry"]["level"] == "error":
             self.errors.append(params["entry"]["source"] + ": " + params["entry"]["text"])
 
-    def find(self, pattern):
-        return next((line for line in self.lines if re.search(pattern, line)), None)
+    def find(self, pattern, start=0):
+        """The first line from line `start` on that matches."""
+        return next((line for line in self.lines[start:] if re.search(pattern, line)), None)
 
 
 def read_script(path):
@@ -246,6 +250,40 @@ def page_socket(port):
     return next(t["webSocketDebuggerUrl"] for t in targets if t["type"] == "page")
 
 
+def touch(devtools, action, x, y):
+    """One finger event; the script's pointer is in device pixels from the bottom left,
+    touches are CSS pixels from the top left."""
+    point = {"x": x / PIXEL_RATIO, "y": VIEW_HEIGHT - y / PIXEL_RATIO, "id": 0}
+    kind = {"down": "touchStart", "move": "touchMove", "up": "touchEnd"}[action]
+    devtools.call("Input.dispatchTouchEvent", type=kind,
+                  touchPoints=[] if kind == "touchEnd" else [point])
+
+
+def wait_for(devtools, console, pattern, seconds, start=0):
+    deadline = time.monotonic() + seconds
+    while not console.find(pattern, start):
+        if console.errors or time.monotonic() > deadline:
+            return False
+        devtools.pump(0.1)
+    return True
+
+
+def next_level(devtools, console, script, timeout):
+    """Taps the end panel's Next button (the script's last tap) and sees level 2 start; then
+    loads the page again, which starts at level 2 from local storage. None when all went so,
+    otherwise what did not."""
+    started_2 = r'Analytics: .*"event":"game_started".*"level":"2"'
+    for _, action, x, y in script[-2:]:
+        touch(devtools, action, x, y)
+    if not wait_for(devtools, console, started_2, timeout):
+        return "the Next button did not start level 2"
+    reloaded = len(console.lines)
+    devtools.call("Page.reload")
+    if not wait_for(devtools, console, started_2, timeout, reloaded):
+        return "the page loaded again did not start at the saved level 2"
+    return None
+
+
 def play(devtools, console, url, script, timeout):
     devtools.on_event(console)
     for domain in ("Runtime", "Log", "Page"):
@@ -274,12 +312,7 @@ def play(devtools, console, url, script, timeout):
         devtools.pump_until(begin + when)
         if console.find(finished) or console.errors:
             break
-        # The script's pointer is in device pixels from the bottom left; touches are CSS
-        # pixels from the top left.
-        point = {"x": x / PIXEL_RATIO, "y": VIEW_HEIGHT - y / PIXEL_RATIO, "id": 0}
-        kind = {"down": "touchStart", "move": "touchMove", "up": "touchEnd"}[action]
-        devtools.call("Input.dispatchTouchEvent", type=kind,
-                      touchPoints=[] if kind == "touchEnd" else [point])
+        touch(devtools, action, x, y)
     while not console.find(finished):
         if console.errors or time.monotonic() > deadline:
             return "level 1 did not finish within %d s" % timeout
@@ -309,12 +342,18 @@ def main():
         devtools = DevTools(page_socket(port))
         console = Console()
         url = "http://127.0.0.1:%d/chargeline.html" % server.server_address[1]
-        outcome = play(devtools, console, url, read_script(args.script), args.timeout)
+        script = read_script(args.script)
+        outcome = play(devtools, console, url, script, args.timeout)
         if isinstance(outcome, dict):
             shot = devtools.call("Page.captureScreenshot", format="png")
             with open(args.screenshot, "wb") as out:
                 out.write(base64.b64decode(shot["data"]))
             stored = devtools.evaluate(f"localStorage.getItem('{PREFERENCES_ITEM}')")
+            page = devtools.evaluate(
+                "({width: canvas.width, height: canvas.height, scrollX: window.scrollX,"
+                " scrollY: window.scrollY, zoom: visualViewport.scale})")
+            problem = next_level(devtools, console, script, args.timeout)
+            saved = devtools.evaluate(f"localStorage.getItem('{PREFERENCES_ITEM}')")
         for line in console.lines:
             print("page: " + line)
         if console.errors:
@@ -327,8 +366,23 @@ def main():
             print("FAIL: no saved progress in local storage item %s: %r" %
                   (PREFERENCES_ITEM, stored))
             return 1
+        if problem:
+            print("FAIL: " + problem)
+            return 1
+        if json.loads(saved or "{}").get("LastSavedLevelNumber") != 2:
+            print("FAIL: local storage item %s does not hold level 2: %r" %
+                  (PREFERENCES_ITEM, saved))
+            return 1
+        # High-DPI: the canvas's pixels are its CSS size times the device pixel ratio; the
+        # drags neither scrolled nor zoomed the page.
+        wanted = {"width": round(VIEW_WIDTH * PIXEL_RATIO),
+                  "height": round(VIEW_HEIGHT * PIXEL_RATIO), "scrollX": 0, "scrollY": 0, "zoom": 1}
+        if page != wanted:
+            print("FAIL: the page is %r, expected %r" % (page, wanted))
+            return 1
         print("finished: " + outcome["line"])
-        print("local storage %s: %s" % (PREFERENCES_ITEM, json.dumps(json.loads(stored))))
+        print("local storage %s at the end of level 1: %s; after Next and a reload: %s" %
+              (PREFERENCES_ITEM, json.dumps(json.loads(stored)), json.dumps(json.loads(saved))))
         print("frames per second in headless Chromium: %.1f over %.1f s of play" %
               (outcome["fps"], outcome["seconds"]))
         print("screenshot: " + args.screenshot)
