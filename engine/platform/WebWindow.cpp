@@ -149,8 +149,13 @@ void Window::PumpEvents(Pointer& pointer) {
 }
 
 void Window::ToggleFullscreen() {
-    // Only a user gesture may ask the browser for full screen; the page offers its own.
+    // The browser grants full screen only during a user gesture: asked outside one, the
+    // request waits for the next touch or click.
     _fullscreen = !_fullscreen;
+    if (_fullscreen)
+        emscripten_request_fullscreen(CANVAS, EM_TRUE);
+    else
+        emscripten_exit_fullscreen();
 }
 
 bool Window::SetSwapInterval(int interval) {
