@@ -26,6 +26,7 @@
 #include "game/interactables/Collectible.h"
 #include "game/interactables/LevelEndFirstTrigger.h"
 #include "game/interactables/PhoneSpawner.h"
+#include "game/level/RoadPlacement.h"
 #include "game/meshops/ExtrudeMeshTrail.h"
 #include "game/meshops/ExtrudedMesh.h"
 #include "game/meshops/Extruder.h"
@@ -53,4 +54,5 @@ void RegisterGameTypes() {
     TypeRegistry::Add<CameraHandler, PlayerController, InputProvider, ScreenSpaceJoytick,
                       PlayerInputData>(__FILE__);
     TypeRegistry::Add<GameMenu, LevelNumberText>(__FILE__);
+    TypeRegistry::Add<RoadPlacement>(__FILE__);
 }
