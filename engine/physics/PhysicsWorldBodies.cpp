@@ -169,6 +169,7 @@ void PhysicsWorld::Impl::Rebuild(PhysicsBody& entry) {
     }
     body.updateInertiaTensor();
     ApplyTuning(entry);
+    SweepFastMotion(entry, *shape);
 
     // Kinematic bodies need their own group: without one Bullet files them with the static
     // objects, and kinematic-static pairs would never meet. A body without solid shapes meets
@@ -186,6 +187,25 @@ void PhysicsWorld::Impl::Rebuild(PhysicsBody& entry) {
     }
     entry.placed = false;
     entry.component->_velocityPending = true;  // the rebuilt body takes the component's velocities
+}
+
+void PhysicsWorld::Impl::SweepFastMotion(PhysicsBody& entry, const btCollisionShape& shape) {
+    // A step that moves a body further than half its thinnest side is swept (a sphere a
+    // little smaller than that side, along the motion) and stops where it would first touch
+    // something solid, so a fast push cannot carry it through a thin wall between two steps.
+    // Slower steps are left to the ordinary contacts; kinematic bodies are moved by their
+    // transforms, and a body without solid shapes touches nothing.
+    btRigidBody& body = *entry.body;
+    if (entry.kinematic || entry.members.empty()) {
+        body.setCcdMotionThreshold(0.0f);
+        return;
+    }
+    btVector3 low, high;
+    shape.getAabb(btTransform::getIdentity(), low, high);
+    btVector3 extent = high - low;
+    float thinnest = std::min({extent.x(), extent.y(), extent.z()});
+    body.setCcdMotionThreshold(thinnest * 0.5f);
+    body.setCcdSweptSphereRadius(thinnest * 0.4f);
 }
 
 void PhysicsWorld::Impl::FinishBody(PhysicsBody& entry) {

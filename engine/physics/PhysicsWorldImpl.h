@@ -254,6 +254,7 @@ private:
     BodySettings ReadSettings(PhysicsBody& body);
     void ApplyTuning(PhysicsBody& body);
     void Rebuild(PhysicsBody& body);
+    void SweepFastMotion(PhysicsBody& body, const btCollisionShape& shape);
     void Teleport(PhysicsBody& body);
     void PlaceAttached(PhysicsBody& body);
     void TakeOut(PhysicsBody& body);

@@ -119,6 +119,26 @@ TEST_F(RigidBodies, BodyUnderAMovingParentKeepsItsPlaceRelativeToTheParent) {
     }
 }
 
+// A body pushed at a thin wall so fast that one step would carry it past (4 units a step
+// against a wall 0.3 thick) stops at the wall instead, on its own side; a slow one too.
+TEST_F(RigidBodies, AFastBodyStopsAtAThinWallInsteadOfPassingThrough) {
+    for (float speed : {2.0f, 50.0f, 200.0f}) {
+        SCOPED_TRACE(speed);
+        RestartWorld();
+        SceneObject& wall = Object("Wall", {3, 0, 0});
+        AddBox(wall, {0.3f, 2, 4});
+        SceneObject& plug = Object("Plug", {0, 0, 0});
+        AddBox(plug, {0.6f, 0.4f, 0.8f});
+        RigidBody& body = AddBody(plug, false, false);
+        body.SetFreezeRotation(true);
+        plug.AddComponent<SetVelocityEachFrame>()->velocity = {speed, 0, 0};
+        Step(100);
+        // Resting against the wall's near face (x 2.85) within the contact's give.
+        EXPECT_LT(plug.transform().Position().x, 2.85f - 0.3f + 0.12f);
+        EXPECT_GT(plug.transform().Position().x, 2.0f);
+    }
+}
+
 TEST_F(RigidBodies, CollidersUnderAMovingParentMeetWhatTheParentCarriesThemTo) {
     SceneObject& zone = Object("Zone", {0, 0, 5});
     AddBox(zone, {2, 2, 2}, true);
