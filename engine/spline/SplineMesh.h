@@ -12,7 +12,8 @@
 // (right = up x tangent, so +X stays right of the way forward). The cross-section is scaled
 // by the channel's `scale` and the spline's size at that place, then moved by `offset`.
 // Normals follow with the same frame and scaling; a mesh without normals gets recalculated
-// ones. A mesh with no length along Z (a flat quad) sits at the middle of its share.
+// ones. A mesh with no length along Z (a flat quad) sits at the middle of the part of its
+// share it covers.
 //
 // The result is built in the spline's local space and carried into this object's local
 // space, so a spline mesh on the spline's own object moves with it for free; on another
