@@ -133,9 +133,6 @@ int Run(const Options& options) {
     std::optional<Autoplay> bot;
     if (!options.autoplay.empty())
         bot.emplace(options.autoplay == "lose" ? AutoplayMode::Lose : AutoplayMode::Win);
-    // The bot alone ends a headless run at its first end panel; --levels asks for more.
-    long levelsWanted = options.levels > 0 ? options.levels : bot && !options.framesGiven ? 1 : 0;
-    long frameLimit = bot && !options.framesGiven ? AUTOPLAY_FRAME_LIMIT : options.frames;
     if (!options.screenshot.empty() && !WritableFile("--screenshot", options.screenshot))
         return EXIT_BAD_USAGE;
 
@@ -239,6 +236,11 @@ int Run(const Options& options) {
     // A start scene that fails to load has logged why; there is nothing to play.
     if (!world.scenes().LoadSceneNow(startScene).IsLoaded()) return EXIT_BAD_USAGE;
 
+    // The bot alone ends a headless run at its first end panel (--levels asks for more); in a
+    // window it plays on until --levels are done or the player quits.
+    bool botEndsRun = bot && headless && !options.framesGiven;
+    long levelsWanted = options.levels > 0 ? options.levels : botEndsRun ? 1 : 0;
+    long frameLimit = botEndsRun ? AUTOPLAY_FRAME_LIMIT : options.frames;
     long framesRun = 0;
     auto levelsDone = [&] { return levelsWanted > 0 && bot && bot->LevelsEnded() >= levelsWanted; };
     if (headless) {
