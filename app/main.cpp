@@ -1,7 +1,8 @@
 // The executable: reads the command line, builds the world and drives its frames, in a
 // window until the player quits, or headless for a number of frames at a fixed delta.
-// Headless runs still render (offscreen, with Mesa's software renderer) so --screenshot
-// works with no display and no GPU.
+// A headless run draws nothing (no GL context) unless it is asked for a --screenshot; then it
+// renders offscreen, with Mesa's software renderer, so that works with no display and no GPU.
+// --autoplay hands the pointer to the bot (app/Autoplay).
 #include <CLI/CLI.hpp>
 #include <cerrno>
 #include <climits>
@@ -13,6 +14,7 @@
 #include <optional>
 #include <string>
 
+#include "app/Autoplay.h"
 #include "app/Showcase.h"
 #include "engine/EngineTypes.h"
 #include "engine/core/Files.h"
@@ -25,7 +27,6 @@
 #include "engine/platform/RumbleHapticsBackend.h"
 #include "engine/platform/StopSignals.h"
 #include "engine/platform/Window.h"
-#include "engine/render/FramesInFlight.h"
 #include "engine/render/Renderer.h"
 #include "engine/world/World.h"
 #include "framework/FrameworkTypes.h"
@@ -37,6 +38,9 @@ using namespace engine;
 
 constexpr int EXIT_BAD_USAGE = 2;
 constexpr int WINDOWED_FALLBACK_FPS = 60;
+// A headless autoplay run with no --frames ends at the level's end panel; a level that never
+// gets there (a scene without one) stops here instead: over 20 minutes of play.
+constexpr long AUTOPLAY_FRAME_LIMIT = 60L * 60 * 20;
 
 struct Options {
     bool headless = false;
@@ -49,6 +53,9 @@ struct Options {
     std::string inputScript;
     std::string assets;
     std::string analytics;
+    std::string autoplay;  // "win", "lose", or empty: no bot
+    long levels = 0;       // with the bot: end at the end panel of this many levels
+    bool framesGiven = false;
 };
 
 // Digits only: strtol and strtoull would take a sign and leading blanks, and both clamp a
@@ -123,6 +130,9 @@ int Run(const Options& options) {
     }
 
     if (options.prefs && !WritableFile("--prefs", *options.prefs)) return EXIT_BAD_USAGE;
+    std::optional<Autoplay> bot;
+    if (!options.autoplay.empty())
+        bot.emplace(options.autoplay == "lose" ? AutoplayMode::Lose : AutoplayMode::Win);
     if (!options.screenshot.empty() && !WritableFile("--screenshot", options.screenshot))
         return EXIT_BAD_USAGE;
 
@@ -185,28 +195,36 @@ int Run(const Options& options) {
     // Declared after the world, so they go before it: the renderer needs both while it lives.
     std::unique_ptr<Window> window;
     std::unique_ptr<Renderer> renderer;
-    try {
-        WindowSettings settings;
-        settings.offscreen = headless;
+    // Without a window the pointer's screen is the window's would-be size.
+    world.pointer().SetScreenSize(WindowSettings{}.width, WindowSettings{}.height);
+    bool draws = !headless || !options.screenshot.empty();
+    if (draws) {
         try {
-            window = std::make_unique<Window>(settings);
+            WindowSettings settings;
+            settings.offscreen = headless;
+            try {
+                window = std::make_unique<Window>(settings);
+            } catch (const std::exception& e) {
+                if (headless) throw;
+                std::printf("Cannot open a window (%s): running headless.\n", e.what());
+                headless = true;
+                settings.offscreen = true;
+                window = std::make_unique<Window>(settings);
+            }
+            renderer = std::make_unique<Renderer>(world);
+            // A headless run draws only the frame it saves, after its last one (below).
+            if (headless) world.RemoveSystem(*renderer);
+            world.pointer().SetScreenSize(window->DrawableWidth(), window->DrawableHeight());
         } catch (const std::exception& e) {
-            if (headless) throw;
-            std::printf("Cannot open a window (%s): running headless.\n", e.what());
-            headless = true;
-            settings.offscreen = true;
-            window = std::make_unique<Window>(settings);
+            if (!options.screenshot.empty()) {
+                std::fprintf(stderr, "chargeline: cannot render, so no screenshot: %s\n", e.what());
+                return 1;
+            }
+            std::printf("Cannot render (%s): running without pictures.\n", e.what());
+            renderer.reset();
+            window.reset();
+            headless = true;  // with no window, the frames are driven as headless ones
         }
-        renderer = std::make_unique<Renderer>(world);
-        world.pointer().SetScreenSize(window->DrawableWidth(), window->DrawableHeight());
-    } catch (const std::exception& e) {
-        if (!options.screenshot.empty()) {
-            std::fprintf(stderr, "chargeline: cannot render, so no screenshot: %s\n", e.what());
-            return 1;
-        }
-        std::printf("Cannot render (%s): running without pictures.\n", e.what());
-        renderer.reset();
-        window.reset();
     }
 
     // Only windowed runs rumble: a headless run (a test, the bot) keeps the log backend.
@@ -218,13 +236,19 @@ int Run(const Options& options) {
     // A start scene that fails to load has logged why; there is nothing to play.
     if (!world.scenes().LoadSceneNow(startScene).IsLoaded()) return EXIT_BAD_USAGE;
 
+    // The bot alone ends a headless run at its first end panel (--levels asks for more); in a
+    // window it plays on until --levels are done or the player quits.
+    bool botEndsRun = bot && headless && !options.framesGiven;
+    long levelsWanted = options.levels > 0 ? options.levels : botEndsRun ? 1 : 0;
+    long frameLimit = botEndsRun ? AUTOPLAY_FRAME_LIMIT : options.frames;
     long framesRun = 0;
+    auto levelsDone = [&] { return levelsWanted > 0 && bot && bot->LevelsEnded() >= levelsWanted; };
     if (headless) {
-        FramesInFlight inFlight;  // nothing presents, so this keeps the driver's queue short
-        for (long frame = 1; frame <= options.frames && !StopSignals::Received(); ++frame) {
+        for (long frame = 1; frame <= frameLimit && !StopSignals::Received(); ++frame) {
             script->Feed(world.pointer(), frame, world.time().RealTime() + options.dt);
+            if (bot) bot->Feed(world, options.dt);
+            if (levelsDone()) break;  // the last frame run is the one that opened the panel
             world.Frame(options.dt);
-            if (renderer) inFlight.EndFrame();
             framesRun = frame;
         }
     } else {
@@ -236,6 +260,8 @@ int Run(const Options& options) {
             if (window->QuitRequested() || StopSignals::Received()) break;
             double delta = pacer.MeasureDelta();
             script->Feed(world.pointer(), frame, world.time().RealTime() + delta);
+            if (bot) bot->Feed(world, delta);
+            if (levelsDone()) break;
             world.Frame(delta);
             renderer->PresentToScreen(window->DrawableWidth(), window->DrawableHeight());
             // Uncapped means the display's pace (vsync), or 60 when the driver cannot wait for it.
@@ -259,8 +285,14 @@ int Run(const Options& options) {
     }
 
     int status = 0;
+    if (levelsWanted > 0 && bot && !levelsDone()) {
+        std::fprintf(stderr, "chargeline: --autoplay: %d of %ld levels ended in %ld frames\n",
+                     bot->LevelsEnded(), levelsWanted, framesRun);
+        status = 1;
+    }
     if (!options.screenshot.empty() && renderer) {
         try {
+            if (headless) renderer->Render(world);
             renderer->SaveScreenshot(options.screenshot);
             std::printf("Screenshot written to %s\n", options.screenshot.c_str());
         } catch (const std::exception& e) {
@@ -269,7 +301,7 @@ int Run(const Options& options) {
         }
     }
     if (headless)
-        std::printf("Ran %ld frames headless (%.2f s of game time).\n", options.frames,
+        std::printf("Ran %ld frames headless (%.2f s of game time).\n", framesRun,
                     world.time().GameTime());
     world.Quit();
     return status;
@@ -302,8 +334,17 @@ int main(int argc, char** argv) {
     app.add_option("--analytics", options.analytics,
                    "Append analytics events to this file (JSON lines) instead of the user's "
                    "data folder");
+    app.add_flag("--autoplay{win}", options.autoplay,
+                 "The bot plays (--autoplay=lose: badly on purpose) through the pointer; "
+                 "headless with no --frames it ends at the level's end panel")
+        ->check(CLI::IsMember({"win", "lose"}));
+    app.add_option("--levels", options.levels,
+                   "With --autoplay: end at the end panel of this many levels")
+        ->check(PositiveWholeNumber)
+        ->needs("--autoplay");
     try {
         app.parse(argc, argv);
+        options.framesGiven = app.count("--frames") > 0;
     } catch (const CLI::CallForHelp&) {
         std::printf("%s", app.help().c_str());
         return 0;
