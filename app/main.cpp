@@ -22,9 +22,11 @@
 #include "engine/input/InputScript.h"
 #include "engine/platform/Analytics.h"
 #include "engine/platform/AssetDirectory.h"
+#include "engine/platform/Audio.h"
 #include "engine/platform/FramePacer.h"
 #include "engine/platform/Haptics.h"
 #include "engine/platform/RumbleHapticsBackend.h"
+#include "engine/platform/SdlAudioBackend.h"
 #include "engine/platform/StopSignals.h"
 #include "engine/platform/Window.h"
 #include "engine/render/Renderer.h"
@@ -232,6 +234,10 @@ int Run(const Options& options) {
         world.Service<Haptics>().UseBackend<RumbleHapticsBackend>(world.log());
         world.log().Info("Haptics: rumble on the game controller");
     }
+
+    // Sound from the default device for a window; headless runs mix on SDL's dummy driver,
+    // so a test or the bot never opens a real one. No device: one warning, and silence.
+    SdlAudioBackend::Install(world.Service<Audio>(), world.log(), headless);
 
     // A start scene that fails to load has logged why; there is nothing to play.
     if (!world.scenes().LoadSceneNow(startScene).IsLoaded()) return EXIT_BAD_USAGE;
