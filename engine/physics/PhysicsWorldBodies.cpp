@@ -41,6 +41,18 @@ void PhysicsWorld::Impl::SyncBody(PhysicsBody& body) {
 
 BodySettings PhysicsWorld::Impl::ReadSettings(PhysicsBody& body) {
     const RigidBody& c = *body.component;
+    BodyFields fields{std::bit_cast<uint32_t>(c.mass),
+                      std::bit_cast<uint32_t>(c.drag),
+                      std::bit_cast<uint32_t>(c.angularDrag),
+                      {c.useGravity, c.isKinematic, c.freezePositionX, c.freezePositionY,
+                       c.freezePositionZ, c.freezeRotationX, c.freezeRotationY, c.freezeRotationZ}};
+    // The same fields as last step, which were sound: the same settings. (Fields with a
+    // problem are read in full each time, so that the message names the object as it is now.)
+    if (body.readClean && fields == body.read) {
+        body.rejected.clear();
+        return body.applied;
+    }
+    body.read = fields;
     BodySettings s = body.applied;
     s.useGravity = c.useGravity;
     s.kinematic = c.isKinematic;
@@ -70,6 +82,7 @@ BodySettings PhysicsWorld::Impl::ReadSettings(PhysicsBody& body) {
         Reject(body.rejected, Describe(c) + ": " + problems);
     else
         body.rejected.clear();
+    body.readClean = problems.empty();
     return s;
 }
 
