@@ -8,9 +8,12 @@
 //   worst_us          the slowest single frame of the play, likewise
 //   mean_wall_us, worst_wall_us  the same by the wall clock, which on a busy machine also
 //                     counts the time the thread was made to wait for others
-//   allocs_per_frame  heap allocations per steady-state frame: while the level is played
-//                     (not yet won or lost), after it has settled (SETTLE frames), in a frame
-//                     that neither it nor the two before made or destroyed an object
+//   allocs_per_frame  heap allocations per steady-state frame: a frame while the level is
+//                     played (not yet won or lost), after it has settled (SETTLE frames), in
+//                     which nothing happens but the play going on: neither it nor the two
+//                     before changed the number of objects, of touching pairs of colliders or
+//                     of playing tweens (things made, contacts begun, animations started are
+//                     events, which may well allocate)
 //   steady_frames     how many frames of a play counted as steady
 #include <benchmark/benchmark.h>
 
@@ -25,10 +28,12 @@
 #include "bench/support/AllocationCounter.h"
 #include "engine/core/ClassState.h"
 #include "engine/data/AssetLibrary.h"
+#include "engine/physics/PhysicsWorld.h"
 #include "engine/platform/Analytics.h"
 #include "engine/platform/Haptics.h"
 #include "engine/platform/RecordingAnalyticsSink.h"
 #include "engine/platform/RecordingHapticsBackend.h"
+#include "engine/tween/Tweens.h"
 #include "engine/world/World.h"
 #include "game/flow/GameStateManager.h"
 
@@ -108,10 +113,14 @@ void BM_LevelOneHeadless(benchmark::State& state) {
                 world.Frame(DELTA);
             }
 
+            const PhysicsWorld& physics = world.Service<PhysicsWorld>();
+            const Tweens& tweens = world.Service<Tweens>();
             int lastChange = 0;
             for (int frame = 0; frame < FRAMES; ++frame) {
                 if (drag) Drag(world, frame);
                 const size_t objectsBefore = Object::LiveCount();
+                const size_t pairsBefore = physics.LastStep().touchingPairs;
+                const size_t tweensBefore = tweens.PlayingCount();
                 const long allocationsBefore = bench::AllocationCount();
                 const auto wallStart = std::chrono::steady_clock::now();
                 const double cpuStart = ThreadSeconds();
@@ -125,7 +134,10 @@ void BM_LevelOneHeadless(benchmark::State& state) {
                 cpuTotal += cpu;
                 worst = std::max(worst, cpu);
                 worstWall = std::max(worstWall, wall);
-                if (Object::LiveCount() != objectsBefore) lastChange = frame;
+                if (Object::LiveCount() != objectsBefore ||
+                    physics.LastStep().touchingPairs != pairsBefore ||
+                    tweens.PlayingCount() != tweensBefore)
+                    lastChange = frame;
                 if (frame >= SETTLE && frame - lastChange >= QUIET && Playing()) {
                     steadyAllocations += allocations;
                     ++steadyFrames;

@@ -66,13 +66,18 @@ bool ContactReports::RawInOrder() const {
     return true;
 }
 
-bool ContactReports::Listens(const Side& side, uint8_t bit) {
+bool ContactReports::Listens(const Side& side, uint8_t bit) const {
+    // Once per collider and step: nothing changes component lists while the pairs are formed.
     Receivers& cache = *side.receivers;
-    Refresh(cache, side.object.Get(), side.bodyObject.Get());
+    if (cache._checkedInStep != _steps) {
+        Refresh(cache, side.object.Get(), side.bodyObject.Get());
+        cache._checkedInStep = _steps;
+    }
     return cache._handlers & bit;
 }
 
 void ContactReports::EndStep() {
+    ++_steps;
     _previous.swap(_current);
     _previousPoints.swap(_points);
     _current.clear();

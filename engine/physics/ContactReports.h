@@ -57,6 +57,7 @@ public:
         uint64_t _objectChanges = 0, _bodyChanges = 0;
         uint8_t _handlers = 0;  // of all entries
         bool _valid = false;
+        uint64_t _checkedInStep = 0;  // EndStep's count when it last made sure of it
     };
 
     /// One side of a touching point, as the simulation sees it at this step.
@@ -114,7 +115,7 @@ private:
 
     static bool KeyLess(const Pair& a, const Pair& b);
     bool RawInOrder() const;
-    static bool Listens(const Side& side, uint8_t bit);
+    bool Listens(const Side& side, uint8_t bit) const;
     static void Refresh(Receivers& receivers, SceneObject* object, SceneObject* bodyObject);
     void Deliver(Log& log, const Pair& pair, const std::vector<ContactPoint>& points, Event event,
                  Scratch& scratch);
@@ -124,6 +125,7 @@ private:
     std::vector<Raw> _raw;
     std::vector<uint32_t> _order;  // _raw by key, ties in the order they came
     uint64_t _quietUntil = 0;      // component changes anywhere when the quiet stays were found
+    uint64_t _steps = 0;           // EndStep calls so far
     std::vector<Pair> _current, _previous;
     std::vector<ContactPoint> _points, _previousPoints;
     std::vector<Pair*> _enters, _stays, _exits;

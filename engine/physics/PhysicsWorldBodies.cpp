@@ -18,7 +18,13 @@ void PhysicsWorld::Impl::SyncBody(PhysicsBody& body) {
         body.rebuild = true;
         bodiesChanged = true;
     }
-    BodySettings settings = ReadSettings(body);
+    // The same fields as last step, which were sound: the same settings, read no further.
+    // (Fields with a problem are read in full each time, so that the message names the object
+    // as it is now.)
+    const BodyFields fields = FieldsOf(component);
+    const bool unchanged = body.readClean && fields == body.read;
+    if (unchanged) body.rejected.clear();
+    const BodySettings settings = unchanged ? body.applied : ReadSettings(body, fields);
     if (settings != body.applied || gravityChanged) {
         bool reshape =
             settings.kinematic != body.applied.kinematic || settings.mass != body.applied.mass;
@@ -39,19 +45,16 @@ void PhysicsWorld::Impl::SyncBody(PhysicsBody& body) {
     }
 }
 
-BodySettings PhysicsWorld::Impl::ReadSettings(PhysicsBody& body) {
+BodyFields PhysicsWorld::Impl::FieldsOf(const RigidBody& c) {
+    return {std::bit_cast<uint32_t>(c.mass),
+            std::bit_cast<uint32_t>(c.drag),
+            std::bit_cast<uint32_t>(c.angularDrag),
+            {c.useGravity, c.isKinematic, c.freezePositionX, c.freezePositionY, c.freezePositionZ,
+             c.freezeRotationX, c.freezeRotationY, c.freezeRotationZ}};
+}
+
+BodySettings PhysicsWorld::Impl::ReadSettings(PhysicsBody& body, const BodyFields& fields) {
     const RigidBody& c = *body.component;
-    BodyFields fields{std::bit_cast<uint32_t>(c.mass),
-                      std::bit_cast<uint32_t>(c.drag),
-                      std::bit_cast<uint32_t>(c.angularDrag),
-                      {c.useGravity, c.isKinematic, c.freezePositionX, c.freezePositionY,
-                       c.freezePositionZ, c.freezeRotationX, c.freezeRotationY, c.freezeRotationZ}};
-    // The same fields as last step, which were sound: the same settings. (Fields with a
-    // problem are read in full each time, so that the message names the object as it is now.)
-    if (body.readClean && fields == body.read) {
-        body.rejected.clear();
-        return body.applied;
-    }
     body.read = fields;
     BodySettings s = body.applied;
     s.useGravity = c.useGravity;

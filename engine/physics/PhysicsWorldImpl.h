@@ -284,7 +284,8 @@ private:
     void WriteBack();
     void CollectContacts();
 
-    BodySettings ReadSettings(PhysicsBody& body);
+    static BodyFields FieldsOf(const RigidBody& component);
+    BodySettings ReadSettings(PhysicsBody& body, const BodyFields& fields);
     void ApplyTuning(PhysicsBody& body);
     void Rebuild(PhysicsBody& body);
     void Teleport(PhysicsBody& body);
