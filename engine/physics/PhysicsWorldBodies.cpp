@@ -22,17 +22,20 @@ void PhysicsWorld::Impl::SyncBody(PhysicsBody& body) {
     // (Fields with a problem are read in full each time, so that the message names the object
     // as it is now.)
     const BodyFields fields = FieldsOf(component);
-    const bool unchanged = body.readClean && fields == body.read;
-    if (unchanged) body.rejected.clear();
-    const BodySettings settings = unchanged ? body.applied : ReadSettings(body, fields);
-    if (settings != body.applied || gravityChanged) {
-        bool reshape =
-            settings.kinematic != body.applied.kinematic || settings.mass != body.applied.mass;
-        body.applied = settings;
-        if (reshape)
-            body.rebuild = true;
-        else if (!body.rebuild)
-            ApplyTuning(body);
+    if (body.readClean && fields == body.read) {
+        body.rejected.clear();
+        if (gravityChanged && !body.rebuild) ApplyTuning(body);
+    } else {
+        BodySettings settings = ReadSettings(body, fields);
+        if (settings != body.applied || gravityChanged) {
+            bool reshape =
+                settings.kinematic != body.applied.kinematic || settings.mass != body.applied.mass;
+            body.applied = settings;
+            if (reshape)
+                body.rebuild = true;
+            else if (!body.rebuild)
+                ApplyTuning(body);
+        }
     }
     const Transform& transform = component.transform();
     if (!body.stamp.Matches(transform, nullptr)) {

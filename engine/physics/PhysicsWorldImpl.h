@@ -11,6 +11,7 @@
 #include <bit>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -103,8 +104,12 @@ struct BodyFields {
     uint32_t mass = 0, drag = 0, angularDrag = 0;
     bool flags[8] = {};  // useGravity, kinematic, freeze x6
 
-    bool operator==(const BodyFields&) const = default;
+    // Bytewise: no padding, and the flags are plain bools.
+    bool operator==(const BodyFields& other) const {
+        return std::memcmp(this, &other, sizeof(BodyFields)) == 0;
+    }
 };
+static_assert(sizeof(BodyFields) == 3 * sizeof(uint32_t) + 8);
 
 struct PhysicsBody {
     RigidBody* component;
