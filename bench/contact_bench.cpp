@@ -9,6 +9,7 @@
 //   rest_us_per_step   steps 101-500, the bodies at rest
 //   rest_*_us          the physics step's parts over the resting steps (PhysicsWorld::StepStats)
 //   asleep_at_end      spheres the simulation has put to sleep by the last step
+//   all_asleep_step    the first step after which every sphere sleeps
 #include <benchmark/benchmark.h>
 
 #include <chrono>
