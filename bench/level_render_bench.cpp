@@ -54,9 +54,10 @@ public:
         library.SetRoot(assets);
         _world->scenes().SetBuildList(library.LoadBuildList());
         _world->scenes().LoadSceneNow(0);  // Main, which loads the saved level: level 1
-        for (int frame = 0; frame < 600 && !_world->scenes().SceneByName("Level01").IsLoaded();
-             ++frame)
+        while (_framesToLoad < 600 && !Loaded()) {
             Frame();
+            ++_framesToLoad;
+        }
         // Past the loading screen's fade, into the level's own frames.
         for (int frame = 0; frame < 60; ++frame)
             Frame();
@@ -89,12 +90,15 @@ public:
     }
 
     const Renderer::Stats& Stats() const { return _renderer->LastFrameStats(); }
+    /// Frames from Main's load until level 1 was loaded.
+    int FramesToLoad() const { return _framesToLoad; }
 
 private:
     fs::path _folder;
     std::unique_ptr<Window> _window;
     std::unique_ptr<World> _world;
     std::unique_ptr<Renderer> _renderer;
+    int _framesToLoad = 0;
 };
 
 void Report(benchmark::State& state, const Level& level) {
@@ -105,6 +109,7 @@ void Report(benchmark::State& state, const Level& level) {
     state.counters["triangles"] = stats.triangles;
     state.counters["ui_triangles"] = stats.uiTriangles;
     state.counters["uploads_per_frame"] = stats.meshUploads;
+    state.counters["frames_to_level"] = level.FramesToLoad();
 }
 
 void BM_LevelOneNoInput(benchmark::State& state) {

@@ -15,6 +15,7 @@
 #include "engine/mesh/MeshRenderer.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Light.h"
+#include "engine/render/MipChain.h"
 #include "engine/render/Shaders.h"
 #include "engine/ui/UiSystem.h"
 #include "engine/world/RunningList.h"
@@ -100,6 +101,7 @@ struct Renderer::State {
     std::unordered_map<uint64_t, GpuTexture> textures;
     std::unordered_set<uint64_t> refusedMeshes;  // meshes warned about since they last drew
     std::vector<float> scratch;
+    std::vector<uint8_t> mipScratch[2];  // two levels of the font atlas as they are made
     std::vector<std::pair<MeshRenderer*, MeshFilter*>> drawables;  // reused storage
     // Unused lights are black: the shader always adds all of them.
     Vector3 lightDirections[MAX_LIGHTS];
@@ -264,9 +266,18 @@ struct Renderer::State {
         if (fontUploaded != font) {
             // One byte per texel: rows are not padded to four bytes.
             glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-            glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, font->AtlasWidth(), font->AtlasHeight(), 0,
-                         GL_RED, GL_UNSIGNED_BYTE, font->Atlas().data());
-            glGenerateMipmap(GL_TEXTURE_2D);
+            int width = font->AtlasWidth(), height = font->AtlasHeight();
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, width, height, 0, GL_RED, GL_UNSIGNED_BYTE,
+                         font->Atlas().data());
+            // The smaller levels come from the CPU (see MipChain.h), the last one 1 x 1.
+            const std::vector<uint8_t>* above = &font->Atlas();
+            for (int level = 1; width > 1 || height > 1; ++level) {
+                std::vector<uint8_t>& made = level % 2 ? mipScratch[0] : mipScratch[1];
+                detail::HalveLevel(*above, width, height, made);
+                glTexImage2D(GL_TEXTURE_2D, level, GL_R8, width, height, 0, GL_RED,
+                             GL_UNSIGNED_BYTE, made.data());
+                above = &made;
+            }
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
