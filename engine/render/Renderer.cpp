@@ -379,6 +379,9 @@ struct Renderer::State {
         for (MeshProgram* program : {plainMesh.get(), texturedMesh.get()})
             if (program) program->frameUniformsSet = false;
         glActiveTexture(GL_TEXTURE0);
+        // Set only when it changes: each change is a new rasterizer state for the driver.
+        GLenum frontFace = GL_CW;
+        glFrontFace(frontFace);
 
         for (auto& [renderer, filter] : drawables) {
             const Mesh* shared = filter->SharedMesh();
@@ -399,7 +402,11 @@ struct Renderer::State {
             glm::mat3 normalMatrix =
                 std::abs(det) > 1e-12f ? glm::transpose(glm::inverse(linear)) : linear;
             // A mirroring scale turns the winding around.
-            glFrontFace(det < 0.0f ? GL_CCW : GL_CW);
+            const GLenum front = det < 0.0f ? GL_CCW : GL_CW;
+            if (front != frontFace) {
+                glFrontFace(front);
+                frontFace = front;
+            }
             const Texture* texture = renderer->texture.Get();
             bool textured = texture && texture->Width() > 0;
             MeshProgram& program = UseMeshProgram(textured);

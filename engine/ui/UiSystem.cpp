@@ -118,10 +118,17 @@ void AddText(UiDrawList& out, const Font& font, const std::vector<GlyphQuad>& qu
 
 }  // namespace
 
+void UiSystem::PreloadDefaultFont() {
+    if (_font || _fontFailed || _fontLoading.valid()) return;
+    _fontLoading =
+        std::async(std::launch::async, Font::Load, AssetDirectory::Resolve("fonts/DejaVuSans.ttf"));
+}
+
 const Font* UiSystem::DefaultFont() {
     if (_font || _fontFailed) return _font.get();
     try {
-        _font = Font::Load(AssetDirectory::Resolve("fonts/DejaVuSans.ttf"));
+        _font = _fontLoading.valid() ? _fontLoading.get()
+                                     : Font::Load(AssetDirectory::Resolve("fonts/DejaVuSans.ttf"));
     } catch (const std::exception& e) {
         _fontFailed = true;
         _world.log().Error(std::string("UI: texts cannot be drawn: ") + e.what());
