@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <system_error>
 
 #include "engine/platform/AssetDirectory.h"
 #include "engine/ui/Button.h"
@@ -120,8 +121,12 @@ void AddText(UiDrawList& out, const Font& font, const std::vector<GlyphQuad>& qu
 
 void UiSystem::PreloadDefaultFont() {
     if (_font || _fontFailed || _fontLoading.valid()) return;
-    _fontLoading =
-        std::async(std::launch::async, Font::Load, AssetDirectory::Resolve("fonts/DejaVuSans.ttf"));
+    try {
+        _fontLoading = std::async(std::launch::async, Font::Load,
+                                  AssetDirectory::Resolve("fonts/DejaVuSans.ttf"));
+    } catch (const std::system_error&) {
+        // No thread to be had (a build without threads): read on first use instead.
+    }
 }
 
 const Font* UiSystem::DefaultFont() {
