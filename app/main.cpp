@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 
+#include "app/Replay.h"
 #include "app/Showcase.h"
 #include "engine/EngineTypes.h"
 #include "engine/core/Files.h"
@@ -49,6 +50,8 @@ struct Options {
     std::string inputScript;
     std::string assets;
     std::string analytics;
+    std::string record;
+    std::string replay;
 };
 
 // Digits only: strtol and strtoull would take a sign and leading blanks, and both clamp a
@@ -112,7 +115,17 @@ std::optional<InputScript> ReadInputScript(const std::string& path) {
     }
 }
 
-int Run(const Options& options) {
+int Run(Options options) {
+    // Read whole first: a recording that is not all there is refused before anything is written.
+    std::optional<InputScript> replay;
+    if (!options.replay.empty()) {
+        replay = ReadRecording(options.replay);
+        if (!replay) return EXIT_BAD_USAGE;
+        options.headless = true;
+        options.seed = replay->Recording()->seed;
+        options.scene = replay->Recording()->scene;
+        options.frames = replay->Recording()->Frames();
+    }
     bool headless = options.headless;
     if (!headless) {
         std::string reason;
@@ -125,13 +138,17 @@ int Run(const Options& options) {
     if (options.prefs && !WritableFile("--prefs", *options.prefs)) return EXIT_BAD_USAGE;
     if (!options.screenshot.empty() && !WritableFile("--screenshot", options.screenshot))
         return EXIT_BAD_USAGE;
+    if (!options.record.empty() && !WritableFile("--record", options.record)) return EXIT_BAD_USAGE;
 
     World world;
     world.log().AddSink(std::make_shared<ConsoleLogSink>());
     world.random().Seed(options.seed);
-    world.prefs().Open(options.prefs ? std::filesystem::path(*options.prefs)
-                                     : Preferences::DefaultPath());
-    std::optional<InputScript> script = ReadInputScript(options.inputScript);
+    if (replay)
+        StartAsRecorded(world, *replay->Recording(), options.prefs, options.analytics);
+    else
+        world.prefs().Open(options.prefs ? std::filesystem::path(*options.prefs)
+                                         : Preferences::DefaultPath());
+    std::optional<InputScript> script = replay ? replay : ReadInputScript(options.inputScript);
     if (!script) return EXIT_BAD_USAGE;
     if (!options.analytics.empty()) {
         // Opened now: a path that cannot be written is refused before the game starts, not
@@ -208,6 +225,9 @@ int Run(const Options& options) {
         renderer.reset();
         window.reset();
     }
+    if (replay)
+        world.pointer().SetScreenSize(replay->Recording()->screenWidth,
+                                      replay->Recording()->screenHeight);
 
     // Only windowed runs rumble: a headless run (a test, the bot) keeps the log backend.
     if (!headless && RumbleHapticsBackend::ControllerPresent()) {
@@ -215,6 +235,9 @@ int Run(const Options& options) {
         world.log().Info("Haptics: rumble on the game controller");
     }
 
+    std::optional<RecordingFile> recording;
+    if (!options.record.empty())
+        recording.emplace(options.record, world, options.seed, sceneNames[size_t(startScene)]);
     // A start scene that fails to load has logged why; there is nothing to play.
     if (!world.scenes().LoadSceneNow(startScene).IsLoaded()) return EXIT_BAD_USAGE;
 
@@ -222,8 +245,10 @@ int Run(const Options& options) {
     if (headless) {
         FramesInFlight inFlight;  // nothing presents, so this keeps the driver's queue short
         for (long frame = 1; frame <= options.frames && !StopSignals::Received(); ++frame) {
-            script->Feed(world.pointer(), frame, world.time().RealTime() + options.dt);
-            world.Frame(options.dt);
+            double delta = script->FrameDelta(frame, options.dt);
+            script->Feed(world.pointer(), frame, world.time().RealTime() + delta);
+            if (recording) recording->BeforeFrame(delta);
+            world.Frame(delta);
             if (renderer) inFlight.EndFrame();
             framesRun = frame;
         }
@@ -236,6 +261,7 @@ int Run(const Options& options) {
             if (window->QuitRequested() || StopSignals::Received()) break;
             double delta = pacer.MeasureDelta();
             script->Feed(world.pointer(), frame, world.time().RealTime() + delta);
+            if (recording) recording->BeforeFrame(delta);
             world.Frame(delta);
             renderer->PresentToScreen(window->DrawableWidth(), window->DrawableHeight());
             // Uncapped means the display's pace (vsync), or 60 when the driver cannot wait for it.
@@ -250,6 +276,7 @@ int Run(const Options& options) {
         }
     }
 
+    bool recorded = !recording || recording->Write();
     if (int signal = StopSignals::Received()) {
         // Asked to stop: no screenshot of a frame that was not the one asked for.
         std::printf("Stopped by %s after %ld frames; quitting.\n", StopSignals::Name(signal),
@@ -258,7 +285,7 @@ int Run(const Options& options) {
         return 128 + signal;  // as a shell reports a process ended by that signal
     }
 
-    int status = 0;
+    int status = recorded ? 0 : 1;
     if (!options.screenshot.empty() && renderer) {
         try {
             renderer->SaveScreenshot(options.screenshot);
@@ -302,6 +329,17 @@ int main(int argc, char** argv) {
     app.add_option("--analytics", options.analytics,
                    "Append analytics events to this file (JSON lines) instead of the user's "
                    "data folder");
+    app.add_option("--record", options.record,
+                   "Record the run (seed, deltas, pointer input) to this file for --replay")
+        ->check(FileName);
+    app.add_option("--replay", options.replay,
+                   "Play a recorded run again, headless, with the same result")
+        ->check(FileName)
+        ->excludes("--input")
+        ->excludes("--frames")
+        ->excludes("--dt")
+        ->excludes("--seed")
+        ->excludes("--scene");
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp&) {
