@@ -41,12 +41,14 @@ void StartAsRecorded(World& world, const RecordedRun& run,
     for (const auto& [key, value] : run.prefs)
         prefs.SetInt(key, value);
     if (prefsPath) prefs.SaveTo(*prefsPath);
-    if (analyticsPath.empty()) world.Service<Analytics>().UseSink<DroppedAnalytics>();
+    Analytics& analytics = world.Service<Analytics>();
+    if (!run.session.empty()) analytics.ContinueSession(run.session);
+    if (analyticsPath.empty()) analytics.UseSink<DroppedAnalytics>();
 }
 
 RecordingFile::RecordingFile(std::string path, World& world, uint64_t seed, std::string_view scene)
     : _path(std::move(path)),
-      _recorder(world.pointer(), seed, scene,
+      _recorder(world.pointer(), seed, scene, world.Service<Analytics>().SessionId(),
                 {world.prefs().AllValues().begin(), world.prefs().AllValues().end()}) {}
 
 bool RecordingFile::Write() const {

@@ -17,7 +17,8 @@
 /// Read whole before anything is written.
 std::optional<engine::InputScript> ReadRecording(const std::string& path);
 
-/// Gives `world` the preferences the recorded run started with, and where results go: the
+/// Gives `world` the preferences and analytics session the recorded run started with, and
+/// where results go: the
 /// preferences to `prefsPath` and analytics to `analyticsPath` when given. A replay is not the
 /// player's own play, so without them it keeps its preferences in memory and drops its
 /// analytics instead of touching the user's files.

@@ -188,7 +188,8 @@ public:
               std::vector<ScriptedPointerEvent>& events) {
         if (_ended) reader.Error("nothing may follow the 'end' line");
         bool inHeader = _run.deltas.empty();
-        if (keyword == "seed" || keyword == "scene" || keyword == "screen" || keyword == "pref") {
+        if (keyword == "seed" || keyword == "scene" || keyword == "session" ||
+            keyword == "screen" || keyword == "pref") {
             if (!inHeader)
                 reader.Error("'" + std::string(keyword) +
                              "' belongs in the header, before the first frame");
@@ -207,8 +208,8 @@ public:
             return;
         }
         if (keyword != "frame")
-            reader.Fail(inHeader ? "'frame', 'end' or a header line ('seed', 'scene', 'screen', "
-                                   "'pref')"
+            reader.Fail(inHeader ? "'frame', 'end' or a header line ('seed', 'scene', 'session', "
+                                   "'screen', 'pref')"
                                  : "'frame' or 'end'",
                         keyword);
         RequireHeader(reader);
@@ -253,13 +254,18 @@ private:
             _run.prefs.emplace_back(std::move(key), value);
             return;
         }
-        bool& seen = keyword == "seed" ? _seed : keyword == "scene" ? _scene : _screen;
+        bool& seen = keyword == "seed"      ? _seed
+                     : keyword == "scene"   ? _scene
+                     : keyword == "session" ? _session
+                                            : _screen;
         if (seen) reader.Error("a second '" + std::string(keyword) + "' line");
         seen = true;
         if (keyword == "seed") {
             _run.seed = reader.Number<uint64_t>(reader.Next(), "a seed (a whole number)");
         } else if (keyword == "scene") {
             _run.scene = reader.Name(reader.Next(), "a scene name");
+        } else if (keyword == "session") {
+            _run.session = reader.Name(reader.Next(), "a session id");
         } else {
             _run.screenWidth = PositiveSide(reader, "a positive screen width");
             _run.screenHeight = PositiveSide(reader, "a positive screen height");
@@ -282,7 +288,7 @@ private:
     }
 
     RecordedRun _run;
-    bool _seed = false, _scene = false, _screen = false, _ended = false;
+    bool _seed = false, _scene = false, _session = false, _screen = false, _ended = false;
 };
 
 }  // namespace

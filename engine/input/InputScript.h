@@ -8,6 +8,7 @@
 //   recording 1                   first line: the format and its version
 //   seed 7                        the random source's seed
 //   scene Main                    the start scene, by name
+//   session 3f2b...               the analytics session id (may be left out)
 //   screen 540 960                the screen size in pixels before the first frame
 //   pref LastSavedLevelNumber 2   one per preference the run started with
 //   frame 1 dt 0.016666666666666666   frame 1's real delta, exact (shortest round-trip text)
@@ -42,6 +43,7 @@ struct ScriptedPointerEvent {
 struct RecordedRun {
     uint64_t seed = 0;
     std::string scene;
+    std::string session;  // empty when the recording names none
     int screenWidth = 0;
     int screenHeight = 0;
     std::vector<std::pair<std::string, int>> prefs;  // as the run started

@@ -33,11 +33,13 @@ const char* ActionName(PointerAction action) {
 }  // namespace
 
 RunRecorder::RunRecorder(Pointer& pointer, uint64_t seed, std::string_view scene,
+                         std::string_view session,
                          const std::vector<std::pair<std::string, int>>& prefs)
     : _pointer(pointer), _width(pointer.ScreenWidth()), _height(pointer.ScreenHeight()) {
     _text = "recording 1\n# A run of Chargeline: chargeline --replay FILE plays it again.\n";
     _text += "seed " + std::to_string(seed) + "\n";
     _text += "scene " + ScriptToken(scene) + "\n";
+    if (!session.empty()) _text += "session " + ScriptToken(session) + "\n";
     _text += "screen " + std::to_string(_width) + " " + std::to_string(_height) + "\n";
     for (const auto& [key, value] : prefs)
         _text += "pref " + ScriptToken(key) + " " + std::to_string(value) + "\n";

@@ -17,9 +17,10 @@ namespace engine {
 
 class RunRecorder {
 public:
-    /// Starts listening to `pointer`. The header gets the seed, the start scene, the pointer's
-    /// screen size now and the preferences the run starts with.
-    RunRecorder(Pointer& pointer, uint64_t seed, std::string_view scene,
+    /// Starts listening to `pointer`. The header gets the seed, the start scene, the analytics
+    /// session id (none when empty), the pointer's screen size now and the preferences the run
+    /// starts with.
+    RunRecorder(Pointer& pointer, uint64_t seed, std::string_view scene, std::string_view session,
                 const std::vector<std::pair<std::string, int>>& prefs);
     ~RunRecorder();
     RunRecorder(const RunRecorder&) = delete;

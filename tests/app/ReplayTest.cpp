@@ -1,7 +1,8 @@
 // The executable's --record and --replay: a recorded run played again ends with the same
-// preferences file, the same analytics lines (their timestamps and session ids aside) and the
-// same screenshot, pixel for pixel; a recording that is cut short or broken is refused with
-// exit status 2, a message naming the file and the line, and nothing written.
+// preferences file, the same analytics lines (the time each was written aside: the replay
+// continues the recorded session) and the same screenshot, pixel for pixel; a recording that is cut
+// short or broken is refused with exit status 2, a message naming the file and the line, and
+// nothing written.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
@@ -115,15 +116,13 @@ protected:
     fs::path dir;
 };
 
-// Each line as JSON without what differs by design from run to run: when it was written and
-// the run's own session id.
-std::vector<std::string> AnalyticsWithoutStamps(const fs::path& file) {
+// Each line as JSON without the time it was written.
+std::vector<std::string> AnalyticsWithoutTimes(const fs::path& file) {
     std::vector<std::string> lines;
     std::istringstream in(ReadFile(file));
     for (std::string line; std::getline(in, line);) {
         nlohmann::json event = nlohmann::json::parse(line);
         event.erase("timestamp");
-        event.erase("sessionId");
         lines.push_back(event.dump());
     }
     return lines;
@@ -147,8 +146,8 @@ void ExpectSamePixels(const fs::path& a, const fs::path& b) {
 // The two runs whose files are in dir/a and dir/b ended alike.
 void ExpectSameEnd(const fs::path& a, const fs::path& b) {
     EXPECT_EQ(ReadFile(a / "prefs.json"), ReadFile(b / "prefs.json"));
-    EXPECT_EQ(AnalyticsWithoutStamps(a / "analytics.jsonl"),
-              AnalyticsWithoutStamps(b / "analytics.jsonl"));
+    EXPECT_EQ(AnalyticsWithoutTimes(a / "analytics.jsonl"),
+              AnalyticsWithoutTimes(b / "analytics.jsonl"));
     ExpectSamePixels(a / "shot.png", b / "shot.png");
 }
 
@@ -162,7 +161,7 @@ TEST_F(ReplayTest, ARecordedWinOfLevelOneReplaysIdentically) {
               std::string::npos)
         << recorded.output;
     // The run did play: level 1 won, level 2 started and saved.
-    std::vector<std::string> events = AnalyticsWithoutStamps(dir / "a/analytics.jsonl");
+    std::vector<std::string> events = AnalyticsWithoutTimes(dir / "a/analytics.jsonl");
     ASSERT_EQ(events.size(), 3u);
     EXPECT_NE(events[1].find("\"completed\":true"), std::string::npos) << events[1];
     EXPECT_NE(ReadFile(dir / "a/prefs.json").find("\"LastSavedLevelNumber\": 2"),

@@ -63,7 +63,8 @@ TEST(RunRecording, ReadsBackAsTheSameRunBitForBit) {
     pointer.SetScreenSize(540, 960);
     std::string text;
     {
-        RunRecorder recorder(pointer, std::numeric_limits<uint64_t>::max(), "Level 01 #1", prefs);
+        RunRecorder recorder(pointer, std::numeric_limits<uint64_t>::max(), "Level 01 #1",
+                             "3f2b-4a", prefs);
         long frame = 0;
         for (double delta : deltas) {
             ++frame;
@@ -87,6 +88,7 @@ TEST(RunRecording, ReadsBackAsTheSameRunBitForBit) {
     ASSERT_NE(run, nullptr) << text;
     EXPECT_EQ(run->seed, std::numeric_limits<uint64_t>::max());
     EXPECT_EQ(run->scene, "Level 01 #1");
+    EXPECT_EQ(run->session, "3f2b-4a");
     EXPECT_EQ(run->screenWidth, 540);
     EXPECT_EQ(run->screenHeight, 960);
     EXPECT_EQ(run->prefs, prefs);
@@ -116,10 +118,11 @@ TEST(RunRecording, ReadsBackAsTheSameRunBitForBit) {
 
 TEST(RunRecording, AnEmptyRunIsAWholeRecording) {
     Pointer pointer;
-    std::string text = RunRecorder(pointer, 0, "Main", {}).Text();
+    std::string text = RunRecorder(pointer, 0, "Main", "", {}).Text();
     InputScript script = InputScript::ParseRecording(text, "empty.rec");
     ASSERT_NE(script.Recording(), nullptr);
     EXPECT_EQ(script.Recording()->Frames(), 0);
+    EXPECT_EQ(script.Recording()->session, "");
     EXPECT_TRUE(script.Finished());
 }
 
@@ -257,7 +260,7 @@ INSTANTIATE_TEST_SUITE_P(
                         "8: expected 'frame' or 'end', got 'press'"},
         BrokenRecording{"UnknownHeaderLine", With(4, "speed 2"),
                         "4: expected 'frame', 'end' or a header line ('seed', 'scene', "
-                        "'screen', 'pref'), got 'speed'"},
+                        "'session', 'screen', 'pref'), got 'speed'"},
         BrokenRecording{"UnknownFrameLine", With(8, "frame 2 tap 10 20"),
                         "8: expected 'dt', 'screen', 'down', 'move' or 'up', got 'tap'"},
         BrokenRecording{"EventByTime", With(8, "time 0.5 up 10 20"),
