@@ -192,9 +192,11 @@ int Run(Options options) {
             std::string names;
             for (const std::string& name : sceneNames)
                 names += (names.empty() ? "" : ", ") + name;
-            std::fprintf(stderr,
-                         "chargeline: --scene: no scene \"%s\" in the build list (it has: %s)\n",
-                         options.scene.c_str(), names.c_str());
+            std::string what = options.replay.empty()
+                                   ? std::string("--scene: no scene")
+                                   : "--replay: " + options.replay + ": no start scene";
+            std::fprintf(stderr, "chargeline: %s \"%s\" in the build list (it has: %s)\n",
+                         what.c_str(), options.scene.c_str(), names.c_str());
             return EXIT_BAD_USAGE;
         }
     }

@@ -173,11 +173,15 @@ ScriptedPointerEvent ParseLine(LineReader& reader, std::string_view keyword) {
     return scripted;
 }
 
-int PositiveSide(LineReader& reader, std::string_view expected) {
+// Beyond any display, and a framebuffer a replay could still make.
+constexpr int MAX_SCREEN_SIDE = 16384;
+
+int ScreenSide(LineReader& reader, const std::string& side) {
+    std::string expected = "a screen " + side + " from 1 to " + std::to_string(MAX_SCREEN_SIDE);
     std::string_view token = reader.Next();
-    int side = reader.Number<int>(token, expected);
-    if (side < 1) reader.Fail(expected, token);
-    return side;
+    int pixels = reader.Number<int>(token, expected);
+    if (pixels < 1 || pixels > MAX_SCREEN_SIDE) reader.Fail(expected, token);
+    return pixels;
 }
 
 // The lines after "recording 1", in the order a recording must have them: the header, then
@@ -227,8 +231,8 @@ public:
         }
         if (frame != _run.Frames() || inHeader) OutOfOrder(reader, frame);
         if (what == "screen") {
-            int width = PositiveSide(reader, "a positive screen width");
-            int height = PositiveSide(reader, "a positive screen height");
+            int width = ScreenSide(reader, "width");
+            int height = ScreenSide(reader, "height");
             reader.End();
             _run.screenChanges.push_back({frame, width, height});
             return;
@@ -267,8 +271,8 @@ private:
         } else if (keyword == "session") {
             _run.session = reader.Name(reader.Next(), "a session id");
         } else {
-            _run.screenWidth = PositiveSide(reader, "a positive screen width");
-            _run.screenHeight = PositiveSide(reader, "a positive screen height");
+            _run.screenWidth = ScreenSide(reader, "width");
+            _run.screenHeight = ScreenSide(reader, "height");
         }
         reader.End();
     }

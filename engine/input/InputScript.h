@@ -9,7 +9,7 @@
 //   seed 7                        the random source's seed
 //   scene Main                    the start scene, by name
 //   session 3f2b...               the analytics session id (may be left out)
-//   screen 540 960                the screen size in pixels before the first frame
+//   screen 540 960                the screen size in pixels before the first frame (1..16384)
 //   pref LastSavedLevelNumber 2   one per preference the run started with
 //   frame 1 dt 0.016666666666666666   frame 1's real delta, exact (shortest round-trip text)
 //   frame 1 down 270 600          what the pointer received in that frame, in order
