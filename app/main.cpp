@@ -1,7 +1,8 @@
 // The executable: reads the command line, builds the world and drives its frames, in a
 // window until the player quits, or headless for a number of frames at a fixed delta.
-// Headless runs still render (offscreen, with Mesa's software renderer) so --screenshot
-// works with no display and no GPU.
+// A headless run draws nothing (no GL context) unless it is asked for a --screenshot; then it
+// renders offscreen, with Mesa's software renderer, so that works with no display and no GPU.
+// --autoplay hands the pointer to the bot (app/Autoplay).
 #include <CLI/CLI.hpp>
 #include <cerrno>
 #include <climits>
@@ -13,6 +14,7 @@
 #include <optional>
 #include <string>
 
+#include "app/Autoplay.h"
 #include "app/Replay.h"
 #include "app/Showcase.h"
 #include "engine/EngineTypes.h"
@@ -26,7 +28,6 @@
 #include "engine/platform/RumbleHapticsBackend.h"
 #include "engine/platform/StopSignals.h"
 #include "engine/platform/Window.h"
-#include "engine/render/FramesInFlight.h"
 #include "engine/render/Renderer.h"
 #include "engine/world/World.h"
 #include "framework/FrameworkTypes.h"
@@ -38,6 +39,9 @@ using namespace engine;
 
 constexpr int EXIT_BAD_USAGE = 2;
 constexpr int WINDOWED_FALLBACK_FPS = 60;
+// A headless autoplay run with no --frames ends at the level's end panel; a level that never
+// gets there (a scene without one) stops here instead: over 20 minutes of play.
+constexpr long AUTOPLAY_FRAME_LIMIT = 60L * 60 * 20;
 
 struct Options {
     bool headless = false;
@@ -50,6 +54,9 @@ struct Options {
     std::string inputScript;
     std::string assets;
     std::string analytics;
+    std::string autoplay;  // "win", "lose", or empty: no bot
+    long levels = 0;       // with the bot: end at the end panel of this many levels
+    bool framesGiven = false;
     std::string record;
     std::string replay;
 };
@@ -136,6 +143,9 @@ int Run(Options options) {
     }
 
     if (options.prefs && !WritableFile("--prefs", *options.prefs)) return EXIT_BAD_USAGE;
+    std::optional<Autoplay> bot;
+    if (!options.autoplay.empty())
+        bot.emplace(options.autoplay == "lose" ? AutoplayMode::Lose : AutoplayMode::Win);
     if (!options.screenshot.empty() && !WritableFile("--screenshot", options.screenshot))
         return EXIT_BAD_USAGE;
     if (!options.record.empty() && !WritableFile("--record", options.record)) return EXIT_BAD_USAGE;
@@ -204,28 +214,36 @@ int Run(Options options) {
     // Declared after the world, so they go before it: the renderer needs both while it lives.
     std::unique_ptr<Window> window;
     std::unique_ptr<Renderer> renderer;
-    try {
-        WindowSettings settings;
-        settings.offscreen = headless;
+    // Without a window the pointer's screen is the window's would-be size.
+    world.pointer().SetScreenSize(WindowSettings{}.width, WindowSettings{}.height);
+    bool draws = !headless || !options.screenshot.empty();
+    if (draws) {
         try {
-            window = std::make_unique<Window>(settings);
+            WindowSettings settings;
+            settings.offscreen = headless;
+            try {
+                window = std::make_unique<Window>(settings);
+            } catch (const std::exception& e) {
+                if (headless) throw;
+                std::printf("Cannot open a window (%s): running headless.\n", e.what());
+                headless = true;
+                settings.offscreen = true;
+                window = std::make_unique<Window>(settings);
+            }
+            renderer = std::make_unique<Renderer>(world);
+            // A headless run draws only the frame it saves, after its last one (below).
+            if (headless) world.RemoveSystem(*renderer);
+            world.pointer().SetScreenSize(window->DrawableWidth(), window->DrawableHeight());
         } catch (const std::exception& e) {
-            if (headless) throw;
-            std::printf("Cannot open a window (%s): running headless.\n", e.what());
-            headless = true;
-            settings.offscreen = true;
-            window = std::make_unique<Window>(settings);
+            if (!options.screenshot.empty()) {
+                std::fprintf(stderr, "chargeline: cannot render, so no screenshot: %s\n", e.what());
+                return 1;
+            }
+            std::printf("Cannot render (%s): running without pictures.\n", e.what());
+            renderer.reset();
+            window.reset();
+            headless = true;  // with no window, the frames are driven as headless ones
         }
-        renderer = std::make_unique<Renderer>(world);
-        world.pointer().SetScreenSize(window->DrawableWidth(), window->DrawableHeight());
-    } catch (const std::exception& e) {
-        if (!options.screenshot.empty()) {
-            std::fprintf(stderr, "chargeline: cannot render, so no screenshot: %s\n", e.what());
-            return 1;
-        }
-        std::printf("Cannot render (%s): running without pictures.\n", e.what());
-        renderer.reset();
-        window.reset();
     }
     if (replay)
         world.pointer().SetScreenSize(replay->Recording()->screenWidth,
@@ -243,15 +261,21 @@ int Run(Options options) {
     // A start scene that fails to load has logged why; there is nothing to play.
     if (!world.scenes().LoadSceneNow(startScene).IsLoaded()) return EXIT_BAD_USAGE;
 
+    // The bot alone ends a headless run at its first end panel (--levels asks for more); in a
+    // window it plays on until --levels are done or the player quits.
+    bool botEndsRun = bot && headless && !options.framesGiven;
+    long levelsWanted = options.levels > 0 ? options.levels : botEndsRun ? 1 : 0;
+    long frameLimit = botEndsRun ? AUTOPLAY_FRAME_LIMIT : options.frames;
     long framesRun = 0;
+    auto levelsDone = [&] { return levelsWanted > 0 && bot && bot->LevelsEnded() >= levelsWanted; };
     if (headless) {
-        FramesInFlight inFlight;  // nothing presents, so this keeps the driver's queue short
-        for (long frame = 1; frame <= options.frames && !StopSignals::Received(); ++frame) {
+        for (long frame = 1; frame <= frameLimit && !StopSignals::Received(); ++frame) {
             double delta = script->FrameDelta(frame, options.dt);
             script->Feed(world.pointer(), frame, world.time().RealTime() + delta);
+            if (bot) bot->Feed(world, delta);
+            if (levelsDone()) break;  // the last frame run is the one that opened the panel
             if (recording) recording->BeforeFrame(delta);
             world.Frame(delta);
-            if (renderer) inFlight.EndFrame();
             framesRun = frame;
         }
     } else {
@@ -263,6 +287,8 @@ int Run(Options options) {
             if (window->QuitRequested() || StopSignals::Received()) break;
             double delta = pacer.MeasureDelta();
             script->Feed(world.pointer(), frame, world.time().RealTime() + delta);
+            if (bot) bot->Feed(world, delta);
+            if (levelsDone()) break;
             if (recording) recording->BeforeFrame(delta);
             world.Frame(delta);
             renderer->PresentToScreen(window->DrawableWidth(), window->DrawableHeight());
@@ -288,8 +314,14 @@ int Run(Options options) {
     }
 
     int status = recorded ? 0 : 1;
+    if (levelsWanted > 0 && bot && !levelsDone()) {
+        std::fprintf(stderr, "chargeline: --autoplay: %d of %ld levels ended in %ld frames\n",
+                     bot->LevelsEnded(), levelsWanted, framesRun);
+        status = 1;
+    }
     if (!options.screenshot.empty() && renderer) {
         try {
+            if (headless) renderer->Render(world);
             renderer->SaveScreenshot(options.screenshot);
             std::printf("Screenshot written to %s\n", options.screenshot.c_str());
         } catch (const std::exception& e) {
@@ -298,7 +330,7 @@ int Run(Options options) {
         }
     }
     if (headless)
-        std::printf("Ran %ld frames headless (%.2f s of game time).\n", options.frames,
+        std::printf("Ran %ld frames headless (%.2f s of game time).\n", framesRun,
                     world.time().GameTime());
     world.Quit();
     return status;
@@ -331,6 +363,14 @@ int main(int argc, char** argv) {
     app.add_option("--analytics", options.analytics,
                    "Append analytics events to this file (JSON lines) instead of the user's "
                    "data folder");
+    app.add_flag("--autoplay{win}", options.autoplay,
+                 "The bot plays (--autoplay=lose: badly on purpose) through the pointer; "
+                 "headless with no --frames it ends at the level's end panel")
+        ->check(CLI::IsMember({"win", "lose"}));
+    app.add_option("--levels", options.levels,
+                   "With --autoplay: end at the end panel of this many levels")
+        ->check(PositiveWholeNumber)
+        ->needs("--autoplay");
     app.add_option("--record", options.record,
                    "Record the run (seed, deltas, pointer input) to this file for --replay")
         ->check(FileName);
@@ -341,9 +381,11 @@ int main(int argc, char** argv) {
         ->excludes("--frames")
         ->excludes("--dt")
         ->excludes("--seed")
-        ->excludes("--scene");
+        ->excludes("--scene")
+        ->excludes("--autoplay");
     try {
         app.parse(argc, argv);
+        options.framesGiven = app.count("--frames") > 0;
     } catch (const CLI::CallForHelp&) {
         std::printf("%s", app.help().c_str());
         return 0;

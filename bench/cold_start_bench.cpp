@@ -1,6 +1,7 @@
-// Cold start: the wall time of `chargeline --headless --frames 1`, from starting the process to
-// its exit, so window and GL context creation, shader compilation, the start scene's load and
-// the first frame are all in it. Each iteration starts the executable once (10 by default;
+// Cold start: the wall time of `chargeline --headless --frames 1 --screenshot FILE`, from
+// starting the process to its exit, so window and GL context creation, shader compilation, the
+// start scene's load and the first frame, drawn, are all in it (a headless run draws only for a
+// screenshot). Each iteration starts the executable once (10 by default;
 // CHARGELINE_COLD_STARTS sets another count); `median_ms` is the figure to quote, the target
 // is under 150 ms. Each start gets its own temporary preferences and analytics files. Mesa's
 // shader cache is wherever the environment puts it, as for a player (the user's cache folder,
@@ -26,8 +27,10 @@ namespace {
 bool StartOnce(const std::filesystem::path& folder) {
     std::string prefs = (folder / "prefs.json").string();
     std::string analytics = (folder / "analytics.jsonl").string();
+    std::string screenshot = (folder / "first.png").string();
     std::vector<std::string> args = {CHARGELINE_EXE, "--headless", "--frames",    "1",
-                                     "--prefs",      prefs,        "--analytics", analytics};
+                                     "--prefs",      prefs,        "--analytics", analytics,
+                                     "--screenshot", screenshot};
     std::vector<char*> argv;
     for (std::string& arg : args)
         argv.push_back(arg.data());
@@ -45,6 +48,7 @@ bool StartOnce(const std::filesystem::path& folder) {
     if (waitpid(child, &status, 0) != child) return false;
     std::filesystem::remove(prefs);
     std::filesystem::remove(analytics);
+    std::filesystem::remove(screenshot);
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
@@ -65,7 +69,7 @@ void BM_ColdStartToFirstFrame(benchmark::State& state) {
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
                 .count());
         if (!ok) {
-            state.SkipWithError("chargeline --headless --frames 1 failed");
+            state.SkipWithError("chargeline --headless --frames 1 --screenshot failed");
             break;
         }
     }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 #include "engine/platform/AssetDirectory.h"
@@ -195,6 +196,24 @@ Button* UiSystem::ButtonAt(Vector2 screenPoint) const {
         for (Button* button : t->sceneObject().GetComponents<Button>())
             if (button->IsRunning()) return button;
     return nullptr;
+}
+
+bool UiSystem::ScreenRectOf(const SceneObject& element, Rect& out) const {
+    UiPlacement placement;
+    Canvas* canvas = nullptr;
+    if (!PlacementOf(element, placement, &canvas) || canvas->mode != CanvasMode::ScreenSpace)
+        return false;
+    float scale = canvas->ScaleFactor(ScreenWidth(), ScreenHeight());
+    const Rect& r = placement.rect;
+    Vector2 lo(std::numeric_limits<float>::max()), hi(std::numeric_limits<float>::lowest());
+    for (Vector2 corner :
+         {r.Min(), Vector2(r.Max().x, r.Min().y), r.Max(), Vector2(r.Min().x, r.Max().y)}) {
+        Vector2 p = Apply(placement.toCanvas, corner) * scale;
+        lo = glm::min(lo, p);
+        hi = glm::max(hi, p);
+    }
+    out = Rect{lo, hi - lo};
+    return true;
 }
 
 void UiSystem::AddCanvas(UiDrawList& out, Canvas& canvas, const glm::mat4& canvasToTarget) {

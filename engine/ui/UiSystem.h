@@ -52,6 +52,11 @@ public:
     /// the topmost element under it that catches the pointer, up through its parents. Null
     /// when that element has no running button above it, or nothing is there.
     Button* ButtonAt(Vector2 screenPoint) const;
+    /// Where an element of a screen-space canvas is on the screen: the bounds of its
+    /// rectangle as laid out now (scales and rotations on the way down included), in pixels
+    /// with the origin bottom-left. False when it is not under an active screen-space root
+    /// canvas. A bot taps buttons through this, as a finger would.
+    bool ScreenRectOf(const SceneObject& element, Rect& out) const;
 
     /// Screen-space canvases, in pixels.
     void BuildScreen(UiDrawList& out);

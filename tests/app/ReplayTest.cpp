@@ -172,6 +172,21 @@ TEST_F(ReplayTest, ARecordedWinOfLevelOneReplaysIdentically) {
     ExpectSameEnd(dir / "a", dir / "b");
 }
 
+TEST_F(ReplayTest, ARecordedAutoplayedLevelReplaysIdentically) {
+    // The bot feeds the pointer itself, before each frame; the replay has no bot.
+    fs::path recording = dir / "bot.rec";
+    Result recorded =
+        Run(Plus({"--headless", "--autoplay", "--record", recording.string()}, Outputs("a")));
+    ASSERT_EQ(recorded.status, 0) << recorded.output;
+    ASSERT_NE(recorded.output.find("won level 1 in"), std::string::npos) << recorded.output;
+    EXPECT_NE(ReadFile(recording).find(" down "), std::string::npos);
+
+    Result replayed = Run(Plus({"--replay", recording.string()}, Outputs("b")));
+    ASSERT_EQ(replayed.status, 0) << replayed.output;
+    EXPECT_EQ(replayed.output.find("won level"), std::string::npos) << replayed.output;
+    ExpectSameEnd(dir / "a", dir / "b");
+}
+
 // Every delta of a recording replaced, in a cycle of uneven ones.
 std::string WithUnevenDeltas(const std::string& recording) {
     const char* deltas[] = {"0.033", "0.007", "0.02", "0.011", "0.05"};
@@ -271,11 +286,13 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(ReplayTest, AReplayTakesNoOptionThatWouldChangeTheRun) {
     WriteFile(dir / "run.rec", GOOD_RUN);
-    for (const char* option : {"--frames", "--dt", "--seed", "--scene", "--input"}) {
+    for (const char* option : {"--frames", "--dt", "--seed", "--scene", "--input", "--autoplay"}) {
         std::string value = std::string(option) == "--input"   ? LEVEL_ONE_WIN.string()
                             : std::string(option) == "--scene" ? "Main"
                                                                : "2";
-        Result result = Run({"--replay", (dir / "run.rec").string(), option, value});
+        std::vector<std::string> args = {"--replay", (dir / "run.rec").string(), option};
+        if (std::string(option) != "--autoplay") args.push_back(value);
+        Result result = Run(args);
         EXPECT_EQ(result.status, 2) << option << "\n" << result.output;
         EXPECT_NE(result.output.find("excludes"), std::string::npos) << result.output;
     }
