@@ -3,6 +3,7 @@
 // A headless run draws nothing (no GL context) unless it is asked for a --screenshot; then it
 // renders offscreen, with Mesa's software renderer, so that works with no display and no GPU.
 // --autoplay hands the pointer to the bot (app/Autoplay).
+// --record writes what the run's course depends on and --replay plays it again (app/Replay).
 #include <CLI/CLI.hpp>
 #include <cerrno>
 #include <climits>
