@@ -16,17 +16,21 @@
 #include <string>
 
 #include "app/Autoplay.h"
+#include "app/Inspector.h"
 #include "app/Replay.h"
 #include "app/Showcase.h"
 #include "engine/EngineTypes.h"
 #include "engine/core/Files.h"
 #include "engine/data/AssetLibrary.h"
+#include "engine/data/TypeReference.h"
 #include "engine/input/InputScript.h"
 #include "engine/platform/Analytics.h"
 #include "engine/platform/AssetDirectory.h"
+#include "engine/platform/Audio.h"
 #include "engine/platform/FramePacer.h"
 #include "engine/platform/Haptics.h"
 #include "engine/platform/RumbleHapticsBackend.h"
+#include "engine/platform/SdlAudioBackend.h"
 #include "engine/platform/StopSignals.h"
 #include "engine/platform/Window.h"
 #include "engine/render/Renderer.h"
@@ -55,9 +59,13 @@ struct Options {
     std::string inputScript;
     std::string assets;
     std::string analytics;
-    std::string autoplay;  // "win", "lose", or empty: no bot
-    long levels = 0;       // with the bot: end at the end panel of this many levels
-    bool framesGiven = false;
+    std::string autoplay;      // "win", "lose", or empty: no bot
+    long levels = 0;           // with the bot: end at the end panel of this many levels
+    bool framesGiven = false;  // windowed runs stop after --frames only when it is given
+    bool inspector = false;
+    std::string inspect;  // the object the inspector selects at start
+    bool describeTypes = false;
+    std::string format = "markdown";
     std::string record;
     std::string replay;
 };
@@ -108,6 +116,22 @@ std::string PositiveSeconds(const std::string& text) {
     return {};
 }
 
+std::string ReferenceFormat(const std::string& text) {
+    if (text == "markdown" || text == "json") return {};
+    return "expected markdown or json, got \"" + text + "\"";
+}
+
+// The reference of every registered type, from the type tables (docs/scene-format.md).
+int DescribeTypes(const std::string& format) {
+    World world;  // defaults are read from new instances, which may look for the world
+    nlohmann::ordered_json model = TypeReference::Json();
+    if (format == "json")
+        std::printf("%s\n", model.dump(2).c_str());
+    else
+        std::printf("%s", TypeReference::Markdown(model).c_str());
+    return 0;
+}
+
 std::optional<InputScript> ReadInputScript(const std::string& path) {
     if (path.empty()) return InputScript{};
     std::string text;
@@ -135,7 +159,12 @@ int Run(Options options) {
         options.frames = replay->Recording()->Frames();
     }
     bool headless = options.headless;
-    if (!headless) {
+    // The inspector under SDL's offscreen driver: a windowed run in a hidden window, for
+    // pictures of the overlay with no display.
+    const char* driver = std::getenv("SDL_VIDEODRIVER");
+    bool hiddenWindow =
+        options.inspector && !headless && driver && std::string(driver) == "offscreen";
+    if (!headless && !hiddenWindow) {
         std::string reason;
         if (!Window::DisplayAvailable(&reason)) {
             std::printf("No display available (%s): running headless.\n", reason.c_str());
@@ -221,7 +250,7 @@ int Run(Options options) {
     if (draws) {
         try {
             WindowSettings settings;
-            settings.offscreen = headless;
+            settings.offscreen = headless || hiddenWindow;
             try {
                 window = std::make_unique<Window>(settings);
             } catch (const std::exception& e) {
@@ -256,6 +285,10 @@ int Run(Options options) {
         world.log().Info("Haptics: rumble on the game controller");
     }
 
+    // Sound from the default device for a window; headless runs mix on SDL's dummy driver,
+    // so a test or the bot never opens a real one. No device: one warning, and silence.
+    SdlAudioBackend::Install(world.Service<Audio>(), world.log(), headless);
+
     std::optional<RecordingFile> recording;
     if (!options.record.empty())
         recording.emplace(options.record, world, options.seed, sceneNames[size_t(startScene)]);
@@ -269,6 +302,8 @@ int Run(Options options) {
     long frameLimit = botEndsRun ? AUTOPLAY_FRAME_LIMIT : options.frames;
     long framesRun = 0;
     auto levelsDone = [&] { return levelsWanted > 0 && bot && bot->LevelsEnded() >= levelsWanted; };
+    if (options.inspector && headless) std::printf("The inspector needs a window: not opened.\n");
+    FrameCapture windowPicture;
     if (headless) {
         for (long frame = 1; frame <= frameLimit && !StopSignals::Received(); ++frame) {
             double delta = script->FrameDelta(frame, options.dt);
@@ -283,16 +318,30 @@ int Run(Options options) {
         FramePacer pacer;
         int swapInterval = -1;
         bool vsync = false;  // the driver accepted waiting for the display
+        Inspector inspector(world, *window);
+        // Its edits, pauses and time scale would not be in a recording: off while recording.
+        if (!recording)
+            window->SetEventFilter(
+                [&](const SDL_Event& event) { return inspector.HandleEvent(event); });
+        inspector.SetOpen(options.inspector);
+        if (!options.inspect.empty()) inspector.Select(options.inspect);
         for (long frame = 1; !window->QuitRequested() && !StopSignals::Received(); ++frame) {
             window->PumpEvents(world.pointer());
             if (window->QuitRequested() || StopSignals::Received()) break;
             double delta = pacer.MeasureDelta();
-            script->Feed(world.pointer(), frame, world.time().RealTime() + delta);
-            if (bot) bot->Feed(world, delta);
-            if (levelsDone()) break;
-            if (recording) recording->BeforeFrame(delta);
-            world.Frame(delta);
+            if (inspector.RunFrame()) {
+                script->Feed(world.pointer(), frame, world.time().RealTime() + delta);
+                if (bot) bot->Feed(world, delta);
+                if (levelsDone()) break;
+                if (recording) recording->BeforeFrame(delta);
+                world.Frame(delta);
+            }
             renderer->PresentToScreen(window->DrawableWidth(), window->DrawableHeight());
+            inspector.Draw(delta);
+            bool last = options.framesGiven && frame >= options.frames;
+            if (last && !options.screenshot.empty())  // what the window shows, overlay included
+                windowPicture =
+                    Renderer::CaptureScreen(window->DrawableWidth(), window->DrawableHeight());
             // Uncapped means the display's pace (vsync), or 60 when the driver cannot wait for it.
             int target = world.time().TargetFrameRate();
             int wantedInterval = target > 0 ? 0 : 1;
@@ -301,8 +350,11 @@ int Run(Options options) {
                 swapInterval = wantedInterval;
             }
             window->Present();
+            framesRun = frame;
+            if (last) break;
             pacer.Wait(target > 0 ? target : vsync ? 0 : WINDOWED_FALLBACK_FPS);
         }
+        window->SetEventFilter(nullptr);  // the inspector goes with this block
     }
 
     bool recorded = !recording || recording->Write();
@@ -322,8 +374,12 @@ int Run(Options options) {
     }
     if (!options.screenshot.empty() && renderer) {
         try {
-            if (headless) renderer->Render(world);
-            renderer->SaveScreenshot(options.screenshot);
+            if (windowPicture.Width() > 0) {
+                windowPicture.WritePng(options.screenshot);
+            } else {
+                if (headless) renderer->Render(world);
+                renderer->SaveScreenshot(options.screenshot);
+            }
             std::printf("Screenshot written to %s\n", options.screenshot.c_str());
         } catch (const std::exception& e) {
             std::fprintf(stderr, "chargeline: %s\n", e.what());
@@ -350,8 +406,10 @@ int main(int argc, char** argv) {
     CLI::App app{"Chargeline: steer the plug, charge the phones."};
     Options options;
     app.add_flag("--headless", options.headless, "Run without a window (rendering offscreen)");
-    app.add_option("--frames", options.frames, "Frames to run headless (default 300)")
-        ->check(PositiveWholeNumber);
+    CLI::Option* frames =
+        app.add_option("--frames", options.frames,
+                       "Frames to run (headless: default 300; windowed: until quit unless given)")
+            ->check(PositiveWholeNumber);
     app.add_option("--dt", options.dt, "Seconds per frame headless (default 1/60)")
         ->check(PositiveSeconds);
     app.add_option("--screenshot", options.screenshot, "Write the last frame to this PNG file");
@@ -372,9 +430,21 @@ int main(int argc, char** argv) {
                    "With --autoplay: end at the end panel of this many levels")
         ->check(PositiveWholeNumber)
         ->needs("--autoplay");
+    app.add_flag("--inspector", options.inspector,
+                 "Open the debug inspector at start (windowed runs; F1 toggles it)");
+    app.add_option("--inspect", options.inspect,
+                   "Open the inspector at start with this object selected (its name)");
+    CLI::Option* describe = app.add_flag("--describe-types", options.describeTypes,
+                                         "Print the reference of every type data files may name");
+    app.add_option("--format", options.format,
+                   "Form of --describe-types: markdown (default) or json")
+        ->check(ReferenceFormat)
+        ->needs(describe);
     app.add_option("--record", options.record,
                    "Record the run (seed, deltas, pointer input) to this file for --replay")
-        ->check(FileName);
+        ->check(FileName)
+        ->excludes("--inspector")
+        ->excludes("--inspect");
     app.add_option("--replay", options.replay,
                    "Play a recorded run again, headless, with the same result")
         ->check(FileName)
@@ -386,7 +456,6 @@ int main(int argc, char** argv) {
         ->excludes("--autoplay");
     try {
         app.parse(argc, argv);
-        options.framesGiven = app.count("--frames") > 0;
     } catch (const CLI::CallForHelp&) {
         std::printf("%s", app.help().c_str());
         return 0;
@@ -395,5 +464,8 @@ int main(int argc, char** argv) {
                      e.what());
         return EXIT_BAD_USAGE;
     }
+    options.framesGiven = frames->count() > 0;
+    options.inspector = options.inspector || !options.inspect.empty();
+    if (options.describeTypes) return DescribeTypes(options.format);
     return Run(options);
 }

@@ -171,11 +171,13 @@ void Window::PumpEvents(Pointer& pointer) {
     RefreshSizes(&pointer);
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
+        bool taken = _filter && _filter(event);
         switch (event.type) {
             case SDL_QUIT:
                 _quitRequested = true;
                 break;
             case SDL_KEYDOWN:
+                if (taken) break;
                 if (event.key.keysym.sym == SDLK_ESCAPE) _quitRequested = true;
                 if (event.key.keysym.sym == SDLK_F11 && !event.key.repeat) ToggleFullscreen();
                 break;
@@ -187,9 +189,18 @@ void Window::PumpEvents(Pointer& pointer) {
             default:
                 break;
         }
+        if (taken) continue;
         if (std::optional<WindowInputEvent> input = Translate(event))
             if (std::optional<PointerEvent> mapped = _mapper.Map(*input)) pointer.Push(*mapped);
     }
+}
+
+void* Window::NativeWindow() const {
+    return _native->window;
+}
+
+void* Window::NativeContext() const {
+    return _native->context;
 }
 
 void Window::ToggleFullscreen() {

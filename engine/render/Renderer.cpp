@@ -513,6 +513,15 @@ FrameCapture Renderer::Capture() const {
     return FrameCapture(s.width, s.height, std::move(pixels));
 }
 
+FrameCapture Renderer::CaptureScreen(int width, int height) {
+    std::vector<uint8_t> pixels(size_t(width) * size_t(height) * 4);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    glReadBuffer(GL_BACK);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    return FrameCapture(width, height, std::move(pixels));
+}
+
 void Renderer::SaveScreenshot(const std::filesystem::path& file) const {
     FrameCapture capture = Capture();
     if (capture.Width() == 0)

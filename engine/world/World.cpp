@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <chrono>
 #include <exception>
 
 #include "engine/world/HandlerCall.h"
@@ -433,6 +434,9 @@ void World::RemoveSystem(FrameSystem& system) {
 
 void World::Frame(double realDelta) {
     if (_quit) return;
+    using Clock = std::chrono::steady_clock;
+    auto Seconds = [](Clock::duration d) { return std::chrono::duration<double>(d).count(); };
+    auto frameStart = Clock::now();
     // The frame number moves first, so everything the frame does sees it.
     _time.BeginFrameCount();
     _scenes.DoSceneWork();                                   // 1. scene work: due loads, unloads
@@ -444,8 +448,12 @@ void World::Frame(double realDelta) {
     _routines.ResumeDue();                                   // 7. timed routines
     RunSystems(&FrameSystem::AdvanceTweens);                 // 8. tweens
     RunTicks(_lateTicks, &Behaviour::LateTick, "LateTick");  // 9. late ticks
-    RunSystems(&FrameSystem::Render);                        // 10. rendering
-    EndOfFrame();                                            // 11. destructions, prefs saved
+    auto renderStart = Clock::now();
+    RunSystems(&FrameSystem::Render);  // 10. rendering
+    auto renderEnd = Clock::now();
+    EndOfFrame();  // 11. destructions, prefs saved
+    _lastTiming.render = Seconds(renderEnd - renderStart);
+    _lastTiming.simulation = Seconds(Clock::now() - frameStart) - _lastTiming.render;
 }
 
 void World::RunFixedSteps() {
