@@ -34,6 +34,7 @@
 #include "engine/platform/StopSignals.h"
 #include "engine/platform/Window.h"
 #include "engine/render/Renderer.h"
+#include "engine/ui/UiSystem.h"
 #include "engine/world/World.h"
 #include "framework/FrameworkTypes.h"
 #include "game/GameTypes.h"
@@ -240,6 +241,9 @@ int Run(Options options) {
             return EXIT_BAD_USAGE;
         }
     }
+
+    // The font's atlas is packed meanwhile: it is needed by the first frame.
+    world.Service<UiSystem>().PreloadDefaultFont();
 
     // Declared after the world, so they go before it: the renderer needs both while it lives.
     std::unique_ptr<Window> window;

@@ -2,6 +2,10 @@
 
 #include <SDL.h>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
@@ -70,6 +74,13 @@ std::optional<WindowInputEvent> Translate(const SDL_Event& e) {
 void StartVideo() {
     static bool started = false;
     if (started) return;
+#if defined(__GLIBC__)
+    // The software GL driver frees its frame's working memory at the end of every frame; by
+    // default glibc hands the top of the heap back to the system then, and the next frame
+    // faults every page in again (half the driver's time on the main thread). Keeping up to
+    // 64 MiB of freed memory for reuse costs nothing the game would notice.
+    mallopt(M_TRIM_THRESHOLD, 64 << 20);
+#endif
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
         throw std::runtime_error(SdlError("cannot start the video system"));
     if (SDL_GL_LoadLibrary(nullptr) != 0) {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <system_error>
 
 #include "engine/platform/AssetDirectory.h"
 #include "engine/ui/Button.h"
@@ -119,10 +120,21 @@ void AddText(UiDrawList& out, const Font& font, const std::vector<GlyphQuad>& qu
 
 }  // namespace
 
+void UiSystem::PreloadDefaultFont() {
+    if (_font || _fontFailed || _fontLoading.valid()) return;
+    try {
+        _fontLoading = std::async(std::launch::async, Font::Load,
+                                  AssetDirectory::Resolve("fonts/DejaVuSans.ttf"));
+    } catch (const std::system_error&) {
+        // No thread to be had (a build without threads): read on first use instead.
+    }
+}
+
 const Font* UiSystem::DefaultFont() {
     if (_font || _fontFailed) return _font.get();
     try {
-        _font = Font::Load(AssetDirectory::Resolve("fonts/DejaVuSans.ttf"));
+        _font = _fontLoading.valid() ? _fontLoading.get()
+                                     : Font::Load(AssetDirectory::Resolve("fonts/DejaVuSans.ttf"));
     } catch (const std::exception& e) {
         _fontFailed = true;
         _world.log().Error(std::string("UI: texts cannot be drawn: ") + e.what());

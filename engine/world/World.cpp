@@ -69,6 +69,7 @@ Ref<Component> World::AddComponentTo(SceneObject& object, const TypeInfo& type) 
     component._sequence = _nextSequence++;
     object._components.push_back(std::move(created));
     ++object._componentChanges;
+    ++SceneObject::_anyComponentChanges;
     // Taken before the handlers run: they may destroy it.
     Ref<Component> ref(&component);
     if (object.ActiveInHierarchy() && !object._destroying) Activate({ref});
@@ -338,6 +339,7 @@ void World::DestroyComponent(Component& component) {
     if (it != list.end()) {
         list.erase(it);
         ++object._componentChanges;
+        ++SceneObject::_anyComponentChanges;
     }
 }
 

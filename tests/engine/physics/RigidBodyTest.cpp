@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "PhysicsFixture.h"
 #include "support/MathExpect.h"
 
@@ -253,6 +255,81 @@ TEST_F(RigidBodies, ShapesRestAtTheHeightTheirSizeAndScaleGive) {
         ExpectNear({object.transform().Position().x, 0, object.transform().Position().z}, {0, 0, 0},
                    1e-3f);
     }
+}
+
+// Settings are read every step, and a body asleep is not skipped over: each change below is
+// made to a sleeping ball and must show in where it is 20 steps later.
+TEST_F(RigidBodies, SettingsAndWakesReachASleepingBody) {
+    struct Case {
+        const char* name;
+        std::function<void(SceneObject&, RigidBody&)> change;
+        std::function<void(const Vector3& moved, const Vector3& now)> check;
+    } cases[] = {
+        {"pushed",
+         [](SceneObject&, RigidBody& b) {
+             b.SetVelocity({3, 0, 0});
+         },
+         [](const Vector3& moved, const Vector3&) { EXPECT_GT(moved.x, 0.3f); }},
+        {"gravity off and lifted",
+         [](SceneObject& o, RigidBody& b) {
+             b.useGravity = false;
+             o.transform().SetPosition({0, 3, 0});
+         },
+         [](const Vector3&, const Vector3& now) { EXPECT_NEAR(now.y, 3.0f, 1e-4f); }},
+        {"frozen in y and lifted",
+         [](SceneObject& o, RigidBody& b) {
+             b.freezePositionY = true;
+             o.transform().SetPosition({0, 3, 0});
+         },
+         [](const Vector3&, const Vector3& now) { EXPECT_NEAR(now.y, 3.0f, 1e-4f); }},
+        {"made kinematic and lifted",
+         [](SceneObject& o, RigidBody& b) {
+             b.isKinematic = true;
+             o.transform().SetPosition({0, 3, 0});
+         },
+         [](const Vector3&, const Vector3& now) { EXPECT_NEAR(now.y, 3.0f, 1e-4f); }},
+        {"lifted only",
+         [](SceneObject& o, RigidBody&) {
+             o.transform().SetPosition({0, 3, 0});
+         },
+         [](const Vector3&, const Vector3& now) { EXPECT_LT(now.y, 2.5f); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RestartWorld();
+        Ground();
+        SceneObject& ball = Object("Ball", {0, 0.5f, 0});
+        AddSphere(ball, 0.5f);
+        RigidBody& body = AddBody(ball);
+        ASSERT_TRUE(StepUntil([&] { return body.IsSleeping(); }, 300));
+        Vector3 before = ball.transform().Position();
+        c.change(ball, body);
+        Step(20);
+        c.check(ball.transform().Position() - before, ball.transform().Position());
+    }
+}
+
+// A problem in the settings is reported again once it has been put right and comes back.
+TEST_F(RigidBodies, ASettingSpoiledAgainIsReportedAgain) {
+    Ground();
+    SceneObject& ball = Object("Ball", {0, 0.5f, 0});
+    AddSphere(ball, 0.5f);
+    RigidBody& body = AddBody(ball);
+    ASSERT_TRUE(StepUntil([&] { return body.IsSleeping(); }, 300));
+    body.mass = -1.0f;
+    Step(3);
+    EXPECT_EQ(log().Count(LogLevel::Error), 1u);
+    body.mass = 2.0f;
+    Step(3);
+    body.mass = -1.0f;
+    Step(3);
+    EXPECT_EQ(log().Count(LogLevel::Error), 2u);
+    ball.SetName("Renamed");
+    Step(3);
+    EXPECT_EQ(log().Count(LogLevel::Error), 3u);
+    EXPECT_TRUE(log().Contains(LogLevel::Error,
+                               "RigidBody on \"Renamed\": mass must be positive, got -1.000000, "
+                               "keeping 2.000000"));
 }
 
 }  // namespace
