@@ -3,6 +3,7 @@
 // A headless run draws nothing (no GL context) unless it is asked for a --screenshot; then it
 // renders offscreen, with Mesa's software renderer, so that works with no display and no GPU.
 // --autoplay hands the pointer to the bot (app/Autoplay).
+// --record writes what the run's course depends on and --replay plays it again (app/Replay).
 #include <CLI/CLI.hpp>
 #include <cerrno>
 #include <climits>
@@ -16,6 +17,7 @@
 
 #include "app/Autoplay.h"
 #include "app/Inspector.h"
+#include "app/Replay.h"
 #include "app/Showcase.h"
 #include "engine/EngineTypes.h"
 #include "engine/core/Files.h"
@@ -58,13 +60,15 @@ struct Options {
     std::string inputScript;
     std::string assets;
     std::string analytics;
-    std::string autoplay;  // "win", "lose", or empty: no bot
-    long levels = 0;       // with the bot: end at the end panel of this many levels
+    std::string autoplay;      // "win", "lose", or empty: no bot
+    long levels = 0;           // with the bot: end at the end panel of this many levels
     bool framesGiven = false;  // windowed runs stop after --frames only when it is given
     bool inspector = false;
     std::string inspect;  // the object the inspector selects at start
     bool describeTypes = false;
     std::string format = "markdown";
+    std::string record;
+    std::string replay;
 };
 
 // Digits only: strtol and strtoull would take a sign and leading blanks, and both clamp a
@@ -144,7 +148,17 @@ std::optional<InputScript> ReadInputScript(const std::string& path) {
     }
 }
 
-int Run(const Options& options) {
+int Run(Options options) {
+    // Read whole first: a recording that is not all there is refused before anything is written.
+    std::optional<InputScript> replay;
+    if (!options.replay.empty()) {
+        replay = ReadRecording(options.replay);
+        if (!replay) return EXIT_BAD_USAGE;
+        options.headless = true;
+        options.seed = replay->Recording()->seed;
+        options.scene = replay->Recording()->scene;
+        options.frames = replay->Recording()->Frames();
+    }
     bool headless = options.headless;
     // The inspector under SDL's offscreen driver: a windowed run in a hidden window, for
     // pictures of the overlay with no display.
@@ -165,13 +179,17 @@ int Run(const Options& options) {
         bot.emplace(options.autoplay == "lose" ? AutoplayMode::Lose : AutoplayMode::Win);
     if (!options.screenshot.empty() && !WritableFile("--screenshot", options.screenshot))
         return EXIT_BAD_USAGE;
+    if (!options.record.empty() && !WritableFile("--record", options.record)) return EXIT_BAD_USAGE;
 
     World world;
     world.log().AddSink(std::make_shared<ConsoleLogSink>());
     world.random().Seed(options.seed);
-    world.prefs().Open(options.prefs ? std::filesystem::path(*options.prefs)
-                                     : Preferences::DefaultPath());
-    std::optional<InputScript> script = ReadInputScript(options.inputScript);
+    if (replay)
+        StartAsRecorded(world, *replay->Recording(), options.prefs, options.analytics);
+    else
+        world.prefs().Open(options.prefs ? std::filesystem::path(*options.prefs)
+                                         : Preferences::DefaultPath());
+    std::optional<InputScript> script = replay ? replay : ReadInputScript(options.inputScript);
     if (!script) return EXIT_BAD_USAGE;
     if (!options.analytics.empty()) {
         // Opened now: a path that cannot be written is refused before the game starts, not
@@ -215,9 +233,11 @@ int Run(const Options& options) {
             std::string names;
             for (const std::string& name : sceneNames)
                 names += (names.empty() ? "" : ", ") + name;
-            std::fprintf(stderr,
-                         "chargeline: --scene: no scene \"%s\" in the build list (it has: %s)\n",
-                         options.scene.c_str(), names.c_str());
+            std::string what = options.replay.empty()
+                                   ? std::string("--scene: no scene")
+                                   : "--replay: " + options.replay + ": no start scene";
+            std::fprintf(stderr, "chargeline: %s \"%s\" in the build list (it has: %s)\n",
+                         what.c_str(), options.scene.c_str(), names.c_str());
             return EXIT_BAD_USAGE;
         }
     }
@@ -259,6 +279,9 @@ int Run(const Options& options) {
             headless = true;  // with no window, the frames are driven as headless ones
         }
     }
+    if (replay)
+        world.pointer().SetScreenSize(replay->Recording()->screenWidth,
+                                      replay->Recording()->screenHeight);
 
     // Only windowed runs rumble: a headless run (a test, the bot) keeps the log backend.
     if (!headless && RumbleHapticsBackend::ControllerPresent()) {
@@ -270,6 +293,9 @@ int Run(const Options& options) {
     // so a test or the bot never opens a real one. No device: one warning, and silence.
     SdlAudioBackend::Install(world.Service<Audio>(), world.log(), headless);
 
+    std::optional<RecordingFile> recording;
+    if (!options.record.empty())
+        recording.emplace(options.record, world, options.seed, sceneNames[size_t(startScene)]);
     // A start scene that fails to load has logged why; there is nothing to play.
     if (!world.scenes().LoadSceneNow(startScene).IsLoaded()) return EXIT_BAD_USAGE;
 
@@ -284,10 +310,12 @@ int Run(const Options& options) {
     FrameCapture windowPicture;
     if (headless) {
         for (long frame = 1; frame <= frameLimit && !StopSignals::Received(); ++frame) {
-            script->Feed(world.pointer(), frame, world.time().RealTime() + options.dt);
-            if (bot) bot->Feed(world, options.dt);
+            double delta = script->FrameDelta(frame, options.dt);
+            script->Feed(world.pointer(), frame, world.time().RealTime() + delta);
+            if (bot) bot->Feed(world, delta);
             if (levelsDone()) break;  // the last frame run is the one that opened the panel
-            world.Frame(options.dt);
+            if (recording) recording->BeforeFrame(delta);
+            world.Frame(delta);
             framesRun = frame;
         }
     } else {
@@ -295,8 +323,10 @@ int Run(const Options& options) {
         int swapInterval = -1;
         bool vsync = false;  // the driver accepted waiting for the display
         Inspector inspector(world, *window);
-        window->SetEventFilter(
-            [&](const SDL_Event& event) { return inspector.HandleEvent(event); });
+        // Its edits, pauses and time scale would not be in a recording: off while recording.
+        if (!recording)
+            window->SetEventFilter(
+                [&](const SDL_Event& event) { return inspector.HandleEvent(event); });
         inspector.SetOpen(options.inspector);
         if (!options.inspect.empty()) inspector.Select(options.inspect);
         for (long frame = 1; !window->QuitRequested() && !StopSignals::Received(); ++frame) {
@@ -307,6 +337,7 @@ int Run(const Options& options) {
                 script->Feed(world.pointer(), frame, world.time().RealTime() + delta);
                 if (bot) bot->Feed(world, delta);
                 if (levelsDone()) break;
+                if (recording) recording->BeforeFrame(delta);
                 world.Frame(delta);
             }
             renderer->PresentToScreen(window->DrawableWidth(), window->DrawableHeight());
@@ -330,6 +361,7 @@ int Run(const Options& options) {
         window->SetEventFilter(nullptr);  // the inspector goes with this block
     }
 
+    bool recorded = !recording || recording->Write();
     if (int signal = StopSignals::Received()) {
         // Asked to stop: no screenshot of a frame that was not the one asked for.
         std::printf("Stopped by %s after %ld frames; quitting.\n", StopSignals::Name(signal),
@@ -338,7 +370,7 @@ int Run(const Options& options) {
         return 128 + signal;  // as a shell reports a process ended by that signal
     }
 
-    int status = 0;
+    int status = recorded ? 0 : 1;
     if (levelsWanted > 0 && bot && !levelsDone()) {
         std::fprintf(stderr, "chargeline: --autoplay: %d of %ld levels ended in %ld frames\n",
                      bot->LevelsEnded(), levelsWanted, framesRun);
@@ -412,6 +444,20 @@ int main(int argc, char** argv) {
                    "Form of --describe-types: markdown (default) or json")
         ->check(ReferenceFormat)
         ->needs(describe);
+    app.add_option("--record", options.record,
+                   "Record the run (seed, deltas, pointer input) to this file for --replay")
+        ->check(FileName)
+        ->excludes("--inspector")
+        ->excludes("--inspect");
+    app.add_option("--replay", options.replay,
+                   "Play a recorded run again, headless, with the same result")
+        ->check(FileName)
+        ->excludes("--input")
+        ->excludes("--frames")
+        ->excludes("--dt")
+        ->excludes("--seed")
+        ->excludes("--scene")
+        ->excludes("--autoplay");
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp&) {

@@ -134,6 +134,12 @@ void Preferences::Open(const fs::path& path) {
                  "); kept it as " + Quoted(aside) + " and started empty");
 }
 
+void Preferences::SaveTo(const fs::path& path) {
+    _path = path;
+    _changed = true;
+    _writeFailureLogged = false;
+}
+
 int Preferences::GetInt(std::string_view key, int defaultValue) const {
     auto it = _values.find(key);
     return it == _values.end() ? defaultValue : it->second;

@@ -28,6 +28,13 @@ public:
     /// file at `path` is left alone: an error is logged and the store stays in memory.
     void Open(const std::filesystem::path& path);
     const std::filesystem::path& Path() const { return _path; }
+    /// Saves to `path` from now on without reading it: the values stay the ones in memory, and
+    /// the file gets them by the end of the frame (a replay starts from the values its
+    /// recording began with, whatever the file holds).
+    void SaveTo(const std::filesystem::path& path);
+
+    using Values = std::map<std::string, int, std::less<>>;
+    const Values& AllValues() const { return _values; }
 
     int GetInt(std::string_view key, int defaultValue = 0) const;
     void SetInt(std::string_view key, int value);
@@ -50,7 +57,7 @@ public:
 private:
     Log& _log;
     std::filesystem::path _path;
-    std::map<std::string, int, std::less<>> _values;
+    Values _values;
     bool _changed = false;
     bool _writeFailureLogged = false;  // one error per run of failures, not one per frame
 };
