@@ -8,9 +8,12 @@
 //   whole_us_per_step  every step of the run
 //   rest_us_per_step   steps 101-500, the bodies at rest
 //   rest_*_us          the physics step's parts over the resting steps (PhysicsWorld::StepStats)
+//   asleep_at_end      spheres the simulation has put to sleep by the last step
+//   all_asleep_step    the first step after which every sphere sleeps
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <vector>
 
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/PhysicsWorld.h"
@@ -38,7 +41,8 @@ public:
     void OnTriggerEnter(Collider&) override { ++enters; }
 };
 
-void BuildScene(World& world, int bodies) {
+std::vector<RigidBody*> BuildScene(World& world, int bodies) {
+    std::vector<RigidBody*> made;
     world.scenes().CreateScene("Bench");
     SceneObject& floor = world.CreateObject("Floor");
     floor.transform().SetPosition({0, -1, 0});
@@ -49,7 +53,7 @@ void BuildScene(World& world, int bodies) {
         ball.transform().SetPosition({float(i % 25) * 1.5f - 18.0f, 1.0f + float(i / 625) * 1.5f,
                                       float((i / 25) % 25) * 1.5f - 18.0f});
         ball.AddComponent<SphereCollider>()->radius = 0.5f;
-        ball.AddComponent<RigidBody>();
+        made.push_back(ball.AddComponent<RigidBody>().Get());
         ball.AddComponent<CollisionEnterCounter>();
     }
     for (int j = 0; j < TRIGGERS; ++j) {
@@ -61,14 +65,17 @@ void BuildScene(World& world, int bodies) {
         box.isTrigger = true;
         zone.AddComponent<TriggerEnterCounter>();
     }
+    return made;
 }
 
 void BM_ContactScene(benchmark::State& state) {
     const int bodies = int(state.range(0));
     double whole = 0, rest = 0, sync = 0, simulate = 0, diff = 0, dispatch = 0;
+    double asleep = 0, sleepStep = 0;
     for (auto _ : state) {
         World world;
-        BuildScene(world, bodies);
+        std::vector<RigidBody*> balls = BuildScene(world, bodies);
+        int allAsleepFrom = -1;
         double run = 0;
         for (int step = 0; step < STEPS; ++step) {
             auto start = std::chrono::steady_clock::now();
@@ -76,6 +83,12 @@ void BM_ContactScene(benchmark::State& state) {
             double seconds =
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
             run += seconds;
+            if (allAsleepFrom < 0) {
+                bool all = true;
+                for (RigidBody* ball : balls)
+                    all = all && world.FindService<PhysicsWorld>()->IsSleeping(*ball);
+                if (all) allAsleepFrom = step;
+            }
             if (step < RESTING_FROM) continue;
             rest += seconds;
             const PhysicsWorld::StepStats& s = world.FindService<PhysicsWorld>()->LastStep();
@@ -85,6 +98,10 @@ void BM_ContactScene(benchmark::State& state) {
             dispatch += s.dispatchSeconds;
         }
         whole += run;
+        sleepStep += allAsleepFrom;
+        const PhysicsWorld& physics = *world.FindService<PhysicsWorld>();
+        for (RigidBody* ball : balls)
+            asleep += physics.IsSleeping(*ball);
         state.SetIterationTime(run);
     }
     const double runs = double(state.iterations());
@@ -95,6 +112,8 @@ void BM_ContactScene(benchmark::State& state) {
     state.counters["rest_simulate_us"] = simulate / restSteps * 1e6;
     state.counters["rest_diff_us"] = diff / restSteps * 1e6;
     state.counters["rest_dispatch_us"] = dispatch / restSteps * 1e6;
+    state.counters["asleep_at_end"] = asleep / runs;
+    state.counters["all_asleep_step"] = sleepStep / runs;
 }
 BENCHMARK(BM_ContactScene)->Arg(100)->Arg(500)->UseManualTime()->Unit(benchmark::kMillisecond);
 

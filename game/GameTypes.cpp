@@ -7,6 +7,7 @@
 #include "game/feedback/BoltSprite.h"
 #include "game/feedback/HapticSystem.h"
 #include "game/feedback/PhoneChargeDeformer.h"
+#include "game/feedback/SoundSystem.h"
 #include "game/flow/BriskAnalytics.h"
 #include "game/flow/FrameRateTester.h"
 #include "game/flow/GameSettingsHandler.h"
@@ -26,6 +27,7 @@
 #include "game/interactables/Collectible.h"
 #include "game/interactables/LevelEndFirstTrigger.h"
 #include "game/interactables/PhoneSpawner.h"
+#include "game/level/RoadPlacement.h"
 #include "game/meshops/ExtrudeMeshTrail.h"
 #include "game/meshops/ExtrudedMesh.h"
 #include "game/meshops/Extruder.h"
@@ -36,13 +38,14 @@
 #include "game/player/ScreenSpaceJoytick.h"
 #include "game/ui/GameMenu.h"
 #include "game/ui/LevelNumberText.h"
+#include "game/ui/SoundToggle.h"
 
 using engine::TypeRegistry;
 
 void RegisterGameTypes() {
     TypeRegistry::Add<Cable, CableSplineUpdater, CableExtrusionRenderer, CableCrossSection>(
         __FILE__);
-    TypeRegistry::Add<HapticSystem, BoltSprite, PhoneChargeDeformer>(__FILE__);
+    TypeRegistry::Add<HapticSystem, SoundSystem, BoltSprite, PhoneChargeDeformer>(__FILE__);
     TypeRegistry::Add<GameStateCallbacks, GameStateManager, TimeMotionHandler, BriskAnalytics,
                       FrameRateTester, GameSettingsHandler, LevelSystemLoader>(__FILE__);
     TypeRegistry::Add<Collectible, Arrow, ChargeImg, PhoneSpawner, ChargeText, CollectableAnimation,
@@ -52,5 +55,6 @@ void RegisterGameTypes() {
         __FILE__);
     TypeRegistry::Add<CameraHandler, PlayerController, InputProvider, ScreenSpaceJoytick,
                       PlayerInputData>(__FILE__);
-    TypeRegistry::Add<GameMenu, LevelNumberText>(__FILE__);
+    TypeRegistry::Add<GameMenu, LevelNumberText, SoundToggle>(__FILE__);
+    TypeRegistry::Add<RoadPlacement>(__FILE__);
 }

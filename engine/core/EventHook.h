@@ -155,4 +155,27 @@ struct FieldOps<EventHook<Args...>> {
     }
 };
 
+namespace detail {
+/// What a bound operation receives from a hook carrying an A.
+template <class A>
+std::string HookArgumentText() {
+    if constexpr (std::is_pointer_v<A> || std::is_enum_v<A> || std::is_same_v<A, double> ||
+                  std::is_constructible_v<Argument, A>)
+        return ArgumentShapeOf<A>()->text;
+    else  // MakeArgument has no form for it: bound operations get none
+        return "none (its " + ShapeOf<A>().text + " reaches code listeners only)";
+}
+}  // namespace detail
+
+template <class... Args>
+struct FieldShapeOf<EventHook<Args...>> {
+    static FieldShape Make() {
+        FieldShape shape = FieldShape::Of(FieldKind::Hook, "event hook");
+        shape.argument = "none";
+        if constexpr (sizeof...(Args) == 1)
+            shape.argument = detail::HookArgumentText<std::remove_cvref_t<Args>...>();
+        return shape;
+    }
+};
+
 }  // namespace engine

@@ -8,9 +8,13 @@
 
 namespace engine {
 
-std::string FloatText(float value) {
+namespace {
+
+template <class T>
+std::string ShortestText(T value) {
 #if defined(__cpp_lib_to_chars)
-    char buffer[32];  // the longest float text ("-1.1754944e-38") fits with room to spare
+    // The longest double text ("-2.2250738585072014e-308") fits with room to spare.
+    char buffer[40];
     auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value);
     return error == std::errc() ? std::string(buffer, end) : std::string("?");
 #else
@@ -18,17 +22,22 @@ std::string FloatText(float value) {
 #endif
 }
 
-namespace detail {
-
-std::string FloatTextByPrintf(float value) {
+template <class T>
+std::string ByPrintf(T value) {
     std::string sign = std::signbit(value) ? "-" : "";
     if (std::isnan(value)) return sign + "nan";
     if (std::isinf(value)) return sign + "inf";
-    // Nine significant digits always read back as the same float.
-    char buffer[48];  // FLT_MAX written whole is 39 digits
-    for (int digits = 1; digits <= 9; ++digits) {
+    // Nine significant digits always read back as the same float, seventeen as the same double.
+    constexpr int MOST_DIGITS = std::is_same_v<T, float> ? 9 : 17;
+    char buffer[320];  // DBL_MAX written whole is 309 digits
+    for (int digits = 1; digits <= MOST_DIGITS; ++digits) {
         std::snprintf(buffer, sizeof buffer, "%.*e", digits - 1, double(std::fabs(value)));
-        if (std::strtof(buffer, nullptr) == std::fabs(value)) break;
+        T read;
+        if constexpr (std::is_same_v<T, float>)
+            read = std::strtof(buffer, nullptr);
+        else
+            read = std::strtod(buffer, nullptr);
+        if (read == std::fabs(value)) break;
     }
     // buffer is "d[.ddd]e±XX": the digits without the point, and the exponent.
     std::string text(buffer);
@@ -55,6 +64,26 @@ std::string FloatTextByPrintf(float value) {
     else
         fixed = "0." + std::string(size_t(-exponent - 1), '0') + digits;
     return sign + (fixed.size() <= scientific.size() ? fixed : scientific);
+}
+
+}  // namespace
+
+std::string FloatText(float value) {
+    return ShortestText(value);
+}
+
+std::string DoubleText(double value) {
+    return ShortestText(value);
+}
+
+namespace detail {
+
+std::string FloatTextByPrintf(float value) {
+    return ByPrintf(value);
+}
+
+std::string FloatTextByPrintf(double value) {
+    return ByPrintf(value);
 }
 
 namespace {

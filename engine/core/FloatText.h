@@ -14,11 +14,14 @@
 namespace engine {
 
 std::string FloatText(float value);
+/// The same for a double: the shortest text that reads back as the same double.
+std::string DoubleText(double value);
 
 namespace detail {
 /// The shortest "%.*e" digits that read back as `value`, written fixed or scientific,
 /// whichever is shorter (fixed on a tie): std::to_chars(first, last, value).
 std::string FloatTextByPrintf(float value);
+std::string FloatTextByPrintf(double value);
 /// std::from_chars for floating-point numbers through strtof / strtod, refusing what
 /// from_chars refuses (a leading blank or '+'; a hexadecimal prefix reads as its "0").
 std::from_chars_result FloatFromCharsByStrtod(const char* first, const char* last, float& value);

@@ -7,11 +7,7 @@ namespace engine {
 
 namespace {
 
-struct Slot {
-    Object* object = nullptr;
-    uint32_t generation = 1;
-    uint32_t nextFree = 0;
-};
+using Slot = detail::ObjectSlot;
 
 // Process-wide: references must stay checkable whichever world made the object. Single
 // threaded like the rest of the runtime.
@@ -20,6 +16,9 @@ struct ObjectTable {
     uint32_t firstFree = 0;
     size_t live = 0;
 
+    // References read after the table has gone (at exit) resolve to nothing.
+    ~ObjectTable() { detail::objectSlots = {}; }
+
     ObjectHandle Add(Object* object) {
         uint32_t index = firstFree;
         if (index != 0) {
@@ -27,6 +26,7 @@ struct ObjectTable {
         } else {
             index = uint32_t(slots.size());
             slots.emplace_back();
+            detail::objectSlots = {slots.data(), uint32_t(slots.size())};
         }
         slots[index].object = object;
         ++live;
@@ -50,13 +50,6 @@ ObjectTable& Table() {
 }
 
 }  // namespace
-
-Object* detail::ResolveHandle(ObjectHandle handle) {
-    const auto& slots = Table().slots;
-    if (handle.index == 0 || handle.index >= slots.size()) return nullptr;
-    const Slot& slot = slots[handle.index];
-    return slot.generation == handle.generation ? slot.object : nullptr;
-}
 
 Object::Object(std::string name) : _name(std::move(name)), _handle(Table().Add(this)) {}
 

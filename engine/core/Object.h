@@ -23,8 +23,28 @@ struct ObjectHandle {
 };
 
 namespace detail {
-/// The live object of `handle`, or nullptr once it has been destroyed.
-Object* ResolveHandle(ObjectHandle handle);
+/// One slot of the process-wide object table: its object while one holds it, and the
+/// generation handles to that object carry.
+struct ObjectSlot {
+    Object* object = nullptr;
+    uint32_t generation = 1;
+    uint32_t nextFree = 0;
+};
+/// Where the table's slots are now (they move as it grows); kept by Object.cpp. Read here so
+/// that resolving a reference, which game code does all the time, is a few inline loads.
+struct ObjectSlots {
+    const ObjectSlot* data = nullptr;
+    uint32_t count = 0;
+};
+inline ObjectSlots objectSlots;
+
+/// The live object of `handle`, or nullptr once it has been destroyed. Slot 0 is never
+/// taken, so the empty handle resolves to nothing.
+inline Object* ResolveHandle(ObjectHandle handle) {
+    if (handle.index >= objectSlots.count) return nullptr;
+    const ObjectSlot& slot = objectSlots.data[handle.index];
+    return slot.generation == handle.generation ? slot.object : nullptr;
+}
 }  // namespace detail
 
 class Object {

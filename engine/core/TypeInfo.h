@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "engine/core/FieldIO.h"
+#include "engine/core/FieldShape.h"
 #include "engine/core/Object.h"
 
 namespace engine {
@@ -144,6 +145,16 @@ private:
 };
 
 template <class T>
+struct FieldShapeOf<Ref<T>> {
+    static FieldShape Make() {
+        FieldShape shape = FieldShape::Of(FieldKind::Reference, "");
+        shape.typeName = TypeOf<T>().name;
+        shape.text = "reference to " + shape.typeName;
+        return shape;
+    }
+};
+
+template <class T>
 struct FieldOps<std::vector<T>> {
     static void Copy(const std::vector<T>& from, std::vector<T>& to, const RefRemap& remap) {
         to.resize(from.size());
@@ -161,6 +172,16 @@ struct FieldOps<std::vector<T>> {
         out.BeginArray();
         for (const T& element : value)
             FieldOps<T>::Write(element, out.Element());
+    }
+};
+
+template <class T>
+struct FieldShapeOf<std::vector<T>> {
+    static FieldShape Make() {
+        FieldShape shape = FieldShape::Of(FieldKind::List, "");
+        shape.element = &ShapeOf<T>();
+        shape.text = "list of " + shape.element->text;
+        return shape;
     }
 };
 
@@ -198,6 +219,8 @@ struct FieldInfo {
     /// Ranged number fields: the range and the field's value as a number.
     std::optional<FieldRange> range;
     double (*number)(const Object& object) = nullptr;
+    /// What the field holds, for tools (built on first call).
+    const FieldShape& (*shape)() = nullptr;
 
     /// Reads the field from a data file; a value outside its range fails naming the place.
     void Read(Object& object, FieldReader& in) const;
@@ -211,6 +234,8 @@ struct OperationInfo {
     /// Which alternative of Argument the operation takes; 0 (monostate) for none.
     size_t argumentIndex;
     void (*invoke)(Object& target, const Argument& argument);
+    /// What the argument is, for tools; nullptr for none (built on first call).
+    const FieldShape* (*argumentShape)() = nullptr;
 };
 
 class TypeInfo {
@@ -272,6 +297,17 @@ constexpr size_t ArgumentIndexOf() {
         return 1;  // bound in data as its whole number
     else
         return 5;  // an object reference, passed as T*
+}
+
+/// The shape of an operation's or a hook's argument as data passes it; nullptr for none.
+template <class A>
+const FieldShape* ArgumentShapeOf() {
+    if constexpr (std::is_void_v<A>)
+        return nullptr;
+    else if constexpr (std::is_pointer_v<A>)
+        return &ShapeOf<Ref<std::remove_cv_t<std::remove_pointer_t<A>>>>();
+    else
+        return &ShapeOf<A>();
 }
 
 template <class A>
@@ -377,7 +413,8 @@ public:
                                                          (self.*Method)(
                                                              detail::ArgumentAs<Arg>(argument));
                                                      }
-                                                 }});
+                                                 },
+                                                 &detail::ArgumentShapeOf<Arg>});
         return *this;
     }
 
@@ -398,7 +435,7 @@ private:
                           FieldOps<Value>::Write(static_cast<const T&>(object).*Member, out);
                       },
                       [](Object& object) -> void* { return &(static_cast<T&>(object).*Member); },
-                      std::nullopt, nullptr});
+                      std::nullopt, nullptr, &ShapeOf<Value>});
         return *this;
     }
 

@@ -23,6 +23,7 @@ struct ValueMember {
     void (*copy)(const T& from, T& to, const RefRemap& remap);
     void (*read)(T& value, FieldReader& in);
     void (*write)(const T& value, FieldWriter& out);
+    const FieldShape& (*shape)();
 };
 
 template <class T>
@@ -69,7 +70,8 @@ private:
                 FieldOps<Value>::Copy(from.*Member, to.*Member, remap);
             },
             read,
-            [](const T& value, FieldWriter& out) { FieldOps<Value>::Write(value.*Member, out); }});
+            [](const T& value, FieldWriter& out) { FieldOps<Value>::Write(value.*Member, out); },
+            &ShapeOf<Value>});
         _table.names.push_back(name);
         return *this;
     }
@@ -116,6 +118,21 @@ struct FieldOps<T> {
         out.BeginObject();
         for (const ValueMember<T>& member : ValueTableOf<T>().members)
             member.write(value, out.Member(member.name));
+    }
+};
+
+template <detail::DescribedValue T>
+struct FieldShapeOf<T> {
+    static FieldShape Make() {
+        FieldShape shape = FieldShape::Of(FieldKind::Struct, "");
+        shape.typeName = detail::ShortTypeName(typeid(T));
+        shape.text = shape.typeName + " {";
+        for (const ValueMember<T>& member : ValueTableOf<T>().members) {
+            shape.members.emplace_back(std::string(member.name), &member.shape());
+            shape.text += (shape.members.size() > 1 ? ", " : " ") + std::string(member.name);
+        }
+        shape.text += " }";
+        return shape;
     }
 };
 

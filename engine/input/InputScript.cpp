@@ -62,6 +62,13 @@ bool IsSpace(char c) {
     return c == ' ' || c == '\t' || c == '\r';
 }
 
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+
 // Splits one line into whitespace-separated tokens and reports errors against it.
 class LineReader {
 public:
@@ -95,12 +102,58 @@ public:
         return value;
     }
 
+    /// A name written with ScriptToken, decoded; anything else fails with `expected`.
+    std::string Name(std::string_view token, std::string_view expected) const {
+        if (token == "%") return {};
+        std::string name;
+        for (size_t i = 0; i < token.size(); ++i) {
+            if (token[i] != '%') {
+                name += token[i];
+                continue;
+            }
+            bool room = i + 2 < token.size();
+            int high = room ? HexDigit(token[i + 1]) : -1;
+            int low = room ? HexDigit(token[i + 2]) : -1;
+            if (high < 0 || low < 0) Fail(expected, token);
+            name += char(high * 16 + low);
+            i += 2;
+        }
+        if (name.empty()) Fail(expected, token);
+        return name;
+    }
+
+    /// Fails unless the line has nothing more.
+    void End() {
+        std::string_view rest = Next();
+        if (!rest.empty()) Fail("end of line", rest);
+    }
+
+    [[noreturn]] void Error(const std::string& message) const {
+        throw std::runtime_error(_sourceName + ":" + std::to_string(_lineNumber) + ": " + message);
+    }
+
 private:
     std::string_view _line;
     const std::string& _sourceName;
     int _lineNumber;
     size_t _at = 0;
 };
+
+// "down 10 20" (the action and where), to the end of the line.
+void ParseAction(LineReader& reader, std::string_view action, PointerEvent& event) {
+    if (action == "down") {
+        event.action = PointerAction::Down;
+    } else if (action == "move") {
+        event.action = PointerAction::Move;
+    } else if (action == "up") {
+        event.action = PointerAction::Up;
+    } else {
+        reader.Fail("'down', 'move' or 'up'", action);
+    }
+    event.position.x = reader.Number<float>(reader.Next(), "an x coordinate");
+    event.position.y = reader.Number<float>(reader.Next(), "a y coordinate");
+    reader.End();
+}
 
 ScriptedPointerEvent ParseLine(LineReader& reader, std::string_view keyword) {
     ScriptedPointerEvent scripted;
@@ -117,24 +170,131 @@ ScriptedPointerEvent ParseLine(LineReader& reader, std::string_view keyword) {
     } else {
         reader.Fail("'frame' or 'time'", keyword);
     }
-
-    std::string_view action = reader.Next();
-    if (action == "down") {
-        scripted.event.action = PointerAction::Down;
-    } else if (action == "move") {
-        scripted.event.action = PointerAction::Move;
-    } else if (action == "up") {
-        scripted.event.action = PointerAction::Up;
-    } else {
-        reader.Fail("'down', 'move' or 'up'", action);
-    }
-
-    scripted.event.position.x = reader.Number<float>(reader.Next(), "an x coordinate");
-    scripted.event.position.y = reader.Number<float>(reader.Next(), "a y coordinate");
-    std::string_view rest = reader.Next();
-    if (!rest.empty()) reader.Fail("end of line", rest);
+    ParseAction(reader, reader.Next(), scripted.event);
     return scripted;
 }
+
+// Beyond any display, and a framebuffer a replay could still make.
+constexpr int MAX_SCREEN_SIDE = 16384;
+
+int ScreenSide(LineReader& reader, const std::string& side) {
+    std::string expected = "a screen " + side + " from 1 to " + std::to_string(MAX_SCREEN_SIDE);
+    std::string_view token = reader.Next();
+    int pixels = reader.Number<int>(token, expected);
+    if (pixels < 1 || pixels > MAX_SCREEN_SIDE) reader.Fail(expected, token);
+    return pixels;
+}
+
+// The lines after "recording 1", in the order a recording must have them: the header, then
+// each frame's "dt" line followed by that frame's screen and pointer lines, then "end".
+class RecordingReader {
+public:
+    void Line(LineReader& reader, std::string_view keyword,
+              std::vector<ScriptedPointerEvent>& events) {
+        if (_ended) reader.Error("nothing may follow the 'end' line");
+        bool inHeader = _run.deltas.empty();
+        if (keyword == "seed" || keyword == "scene" || keyword == "session" ||
+            keyword == "screen" || keyword == "pref") {
+            if (!inHeader)
+                reader.Error("'" + std::string(keyword) +
+                             "' belongs in the header, before the first frame");
+            HeaderLine(reader, keyword);
+            return;
+        }
+        if (keyword == "end") {
+            RequireHeader(reader);
+            std::string_view token = reader.Next();
+            long frames = reader.Number<long>(token, "the number of frames");
+            if (frames != _run.Frames())
+                reader.Fail("the number of frames recorded, " + std::to_string(_run.Frames()),
+                            token);
+            reader.End();
+            _ended = true;
+            return;
+        }
+        if (keyword != "frame")
+            reader.Fail(inHeader ? "'frame', 'end' or a header line ('seed', 'scene', 'session', "
+                                   "'screen', 'pref')"
+                                 : "'frame' or 'end'",
+                        keyword);
+        RequireHeader(reader);
+        std::string_view token = reader.Next();
+        long frame = reader.Number<long>(token, "a frame number");
+        std::string_view what = reader.Next();
+        if (what == "dt") {
+            if (frame != _run.Frames() + 1) OutOfOrder(reader, frame);
+            std::string_view delta = reader.Next();
+            double seconds = reader.Number<double>(delta, "a delta in seconds");
+            if (seconds < 0.0) reader.Fail("a non-negative delta in seconds", delta);
+            reader.End();
+            _run.deltas.push_back(seconds);
+            return;
+        }
+        if (frame != _run.Frames() || inHeader) OutOfOrder(reader, frame);
+        if (what == "screen") {
+            int width = ScreenSide(reader, "width");
+            int height = ScreenSide(reader, "height");
+            reader.End();
+            _run.screenChanges.push_back({frame, width, height});
+            return;
+        }
+        ScriptedPointerEvent scripted;
+        scripted.when = When::Frame;
+        scripted.frame = frame;
+        if (what != "down" && what != "move" && what != "up")
+            reader.Fail("'dt', 'screen', 'down', 'move' or 'up'", what);
+        ParseAction(reader, what, scripted.event);
+        events.push_back(scripted);
+    }
+
+    bool Ended() const { return _ended; }
+    RecordedRun& Run() { return _run; }
+
+private:
+    void HeaderLine(LineReader& reader, std::string_view keyword) {
+        if (keyword == "pref") {
+            std::string key = reader.Name(reader.Next(), "a preference key");
+            int value = reader.Number<int>(reader.Next(), "a whole number");
+            reader.End();
+            _run.prefs.emplace_back(std::move(key), value);
+            return;
+        }
+        bool& seen = keyword == "seed"      ? _seed
+                     : keyword == "scene"   ? _scene
+                     : keyword == "session" ? _session
+                                            : _screen;
+        if (seen) reader.Error("a second '" + std::string(keyword) + "' line");
+        seen = true;
+        if (keyword == "seed") {
+            _run.seed = reader.Number<uint64_t>(reader.Next(), "a seed (a whole number)");
+        } else if (keyword == "scene") {
+            _run.scene = reader.Name(reader.Next(), "a scene name");
+        } else if (keyword == "session") {
+            _run.session = reader.Name(reader.Next(), "a session id");
+        } else {
+            _run.screenWidth = ScreenSide(reader, "width");
+            _run.screenHeight = ScreenSide(reader, "height");
+        }
+        reader.End();
+    }
+
+    void RequireHeader(const LineReader& reader) const {
+        for (auto [seen, name] : {std::pair{_seed, "seed"}, {_scene, "scene"}, {_screen, "screen"}})
+            if (!seen)
+                reader.Error(std::string("the header has no '") + name +
+                             "' line before the frames");
+    }
+
+    [[noreturn]] void OutOfOrder(const LineReader& reader, long frame) const {
+        long current = _run.Frames();
+        std::string expected = "frame " + std::to_string(current + 1) + "'s 'dt' line";
+        if (current > 0) expected = "frame " + std::to_string(current) + "'s events or " + expected;
+        reader.Error("frame " + std::to_string(frame) + " is out of order: expected " + expected);
+    }
+
+    RecordedRun _run;
+    bool _seed = false, _scene = false, _session = false, _screen = false, _ended = false;
+};
 
 }  // namespace
 
@@ -173,15 +333,56 @@ InputScript& InputScript::Drag(long startFrame, long frames, Vector2 from, Vecto
 }
 
 void InputScript::Feed(Pointer& pointer, long frame, double realTime) {
+    if (_recording) {
+        const auto& changes = _recording->screenChanges;
+        for (; _nextScreenChange < changes.size() && changes[_nextScreenChange].frame <= frame;
+             ++_nextScreenChange)
+            pointer.SetScreenSize(changes[_nextScreenChange].width,
+                                  changes[_nextScreenChange].height);
+    }
     while (_next < _events.size() && IsDue(_events[_next], frame, realTime)) {
         pointer.Push(_events[_next].event);
         ++_next;
     }
 }
 
+double InputScript::FrameDelta(long frame, double otherwise) const {
+    if (!_recording || frame < 1 || frame > _recording->Frames()) return otherwise;
+    return _recording->deltas[size_t(frame - 1)];
+}
+
+std::string ScriptToken(std::string_view text) {
+    if (text.empty()) return "%";
+    static constexpr char HEX[] = "0123456789ABCDEF";
+    std::string token;
+    for (char c : text) {
+        auto byte = static_cast<unsigned char>(c);
+        if (byte <= ' ' || byte == 0x7f || c == '%' || c == '#') {
+            token += '%';
+            token += HEX[byte >> 4];
+            token += HEX[byte & 15];
+        } else {
+            token += c;
+        }
+    }
+    return token;
+}
+
 InputScript InputScript::Parse(std::string_view text, const std::string& sourceName) {
+    return Parse(text, sourceName, false);
+}
+
+InputScript InputScript::ParseRecording(std::string_view text, const std::string& sourceName) {
+    return Parse(text, sourceName, true);
+}
+
+InputScript InputScript::Parse(std::string_view text, const std::string& sourceName,
+                               bool recordingOnly) {
     std::vector<ScriptedPointerEvent> events;
+    std::optional<RecordingReader> recording;
+    bool first = true;
     int lineNumber = 0;
+    int lastLine = 0;  // the last line with something on it
     size_t lineStart = 0;
     while (lineStart <= text.size()) {
         size_t lineEnd = std::min(text.find('\n', lineStart), text.size());
@@ -190,9 +391,34 @@ InputScript InputScript::Parse(std::string_view text, const std::string& sourceN
         lineStart = lineEnd + 1;
         std::string_view keyword = reader.Next();
         if (keyword.empty() || keyword.front() == '#') continue;
-        events.push_back(ParseLine(reader, keyword));
+        lastLine = lineNumber;
+        if (first) {
+            first = false;
+            if (keyword == "recording") {
+                std::string_view version = reader.Next();
+                if (version != "1") reader.Fail("recording format 1", version);
+                reader.End();
+                recording.emplace();
+                continue;
+            }
+            if (recordingOnly)
+                reader.Fail("'recording 1' (the first line of a recording)", keyword);
+        }
+        if (recording)
+            recording->Line(reader, keyword, events);
+        else
+            events.push_back(ParseLine(reader, keyword));
     }
-    return InputScript(std::move(events));
+    LineReader last({}, sourceName, std::max(lastLine, 1));
+    if (first && recordingOnly)
+        last.Error("expected 'recording 1' (the first line of a recording), got an empty file");
+    InputScript script(std::move(events));
+    if (!recording) return script;
+    // Written whole or not at all, so either of these means the file was cut short.
+    if (!recording->Ended()) last.Error("the recording stops before its 'end' line (cut short?)");
+    if (text.back() != '\n') last.Error("the last line has no line break after it (cut short?)");
+    script._recording = std::move(recording->Run());
+    return script;
 }
 
 }  // namespace engine

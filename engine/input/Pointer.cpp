@@ -11,6 +11,7 @@ void Pointer::Sample() {
     // Swapping hands the queue's storage to the sampler and the sampler's (empty, with its
     // capacity kept) to the queue, so a steady-state frame allocates nothing.
     std::swap(_queue, _sampling);
+    if (_listener && !_sampling.empty()) _listener(_sampling);
     for (const PointerEvent& event : _sampling) {
         // A press while held or a release while not held carries no edge, but still reports
         // where the pointer is, like a move.

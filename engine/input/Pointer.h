@@ -4,6 +4,8 @@
 // events, which the world samples once per frame (the input phase).
 #pragma once
 
+#include <functional>
+#include <utility>
 #include <vector>
 
 #include "engine/math/Math.h"
@@ -34,6 +36,11 @@ public:
     bool Held() const { return _held; }
     Vector2 Position() const { return _position; }
 
+    /// Called by Sample() with the events it applies, in order, whatever fed them (a recorder
+    /// of the run listens here). One listener; an empty function removes it.
+    using SampleListener = std::function<void(const std::vector<PointerEvent>&)>;
+    void SetSampleListener(SampleListener listener) { _listener = std::move(listener); }
+
     int ScreenWidth() const { return _screenWidth; }
     int ScreenHeight() const { return _screenHeight; }
     void SetScreenSize(int width, int height);
@@ -41,6 +48,7 @@ public:
 private:
     std::vector<PointerEvent> _queue;
     std::vector<PointerEvent> _sampling;  // kept to reuse its storage every frame
+    SampleListener _listener;
     bool _wentDown = false;
     bool _wentUp = false;
     bool _held = false;

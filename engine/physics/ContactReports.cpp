@@ -48,17 +48,55 @@ bool ContactReports::KeyLess(const Pair& a, const Pair& b) {
     return a.kind < b.kind;
 }
 
+bool ContactReports::RawInOrder() const {
+    if (_order.size() != _raw.size()) return false;
+    for (size_t k = 1; k < _order.size(); ++k) {
+        const Raw& a = _raw[_order[k - 1]];
+        const Raw& b = _raw[_order[k]];
+        if (a.low != b.low) {
+            if (a.low > b.low) return false;
+        } else if (a.high != b.high) {
+            if (a.high > b.high) return false;
+        } else if (a.kind != b.kind) {
+            if (a.kind > b.kind) return false;
+        } else if (_order[k - 1] > _order[k]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool ContactReports::Listens(const Side& side, uint8_t bit) const {
+    // Once per collider and step: nothing changes component lists while the pairs are formed.
+    Receivers& cache = *side.receivers;
+    if (cache._checkedInStep != _steps) {
+        Refresh(cache, side.object.Get(), side.bodyObject.Get());
+        cache._checkedInStep = _steps;
+    }
+    return cache._handlers & bit;
+}
+
 void ContactReports::EndStep() {
+    ++_steps;
     _previous.swap(_current);
     _previousPoints.swap(_points);
     _current.clear();
     _points.clear();
 
-    std::sort(_raw.begin(), _raw.end(), [](const Raw& a, const Raw& b) {
-        if (a.low != b.low) return a.low < b.low;
-        if (a.high != b.high) return a.high < b.high;
-        return a.kind < b.kind;
-    });
+    // Points of one pair keep the order they came in.
+    if (!RawInOrder()) {
+        _order.resize(_raw.size());
+        for (size_t k = 0; k < _order.size(); ++k)
+            _order[k] = uint32_t(k);
+        std::sort(_order.begin(), _order.end(), [&](uint32_t ia, uint32_t ib) {
+            const Raw& a = _raw[ia];
+            const Raw& b = _raw[ib];
+            if (a.low != b.low) return a.low < b.low;
+            if (a.high != b.high) return a.high < b.high;
+            if (a.kind != b.kind) return a.kind < b.kind;
+            return ia < ib;
+        });
+    }
     auto side = [](const Party& party) {
         Side s;
         s.collider = party.collider;
@@ -68,8 +106,8 @@ void ContactReports::EndStep() {
         s.receivers = party.receivers;
         return s;
     };
-    for (size_t i = 0; i < _raw.size();) {
-        const Raw& first = _raw[i];
+    for (size_t k = 0; k < _order.size();) {
+        const Raw& first = _raw[_order[k]];
         Pair pair{first.low,
                   first.high,
                   first.kind,
@@ -77,11 +115,11 @@ void ContactReports::EndStep() {
                   uint32_t(_points.size()),
                   0};
         const bool keepPoints = first.kind == Kind::Collision;
-        for (; i < _raw.size() && _raw[i].low == first.low && _raw[i].high == first.high &&
-               _raw[i].kind == first.kind;
-             ++i) {
+        for (; k < _order.size(); ++k) {
+            const Raw& raw = _raw[_order[k]];
+            if (raw.low != first.low || raw.high != first.high || raw.kind != first.kind) break;
             if (!keepPoints) continue;
-            _points.push_back(_raw[i].point);
+            _points.push_back(raw.point);
             ++pair.pointCount;
         }
         _current.push_back(std::move(pair));
@@ -101,11 +139,16 @@ void ContactReports::EndStep() {
         } else if (p == _previous.size() || KeyLess(_current[c], _previous[p])) {
             _enters.push_back(&_current[c++]);
         } else {
-            _current[c].announced = _previous[p].announced;
-            _stays.push_back(&_current[c++]);
+            Pair& stay = _current[c++];
+            stay.announced = _previous[p].announced;
+            // No handler has run since the pairs were formed: every side still exists.
+            const uint8_t bit = HandlerBit(stay.kind, int(Event::Stay));
+            stay.quiet = !Listens(stay.sides[0], bit) && !Listens(stay.sides[1], bit);
+            _stays.push_back(&stay);
             ++p;
         }
     }
+    _quietUntil = SceneObject::ComponentChangesAnywhere();
 }
 
 void ContactReports::Dispatch(Log& log) {
@@ -120,8 +163,11 @@ void ContactReports::Dispatch(Log& log) {
         pair->announced = true;
         Deliver(log, *pair, _points, Event::Enter, _scratch);
     }
-    for (Pair* pair : _stays)
+    for (Pair* pair : _stays) {
+        // A quiet stay calls nobody unless a handler has since added a listener somewhere.
+        if (pair->quiet && SceneObject::ComponentChangesAnywhere() == _quietUntil) continue;
         if (!pair->closed) Deliver(log, *pair, _points, Event::Stay, _scratch);
+    }
 }
 
 void ContactReports::ColliderDestroyed(uint64_t id, Log& log) {

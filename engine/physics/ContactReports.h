@@ -17,8 +17,11 @@
 // Cost: the receivers of each collider are cached (Receivers, kept by the physics world per
 // collider) and taken again only when a component is added to or removed from their objects;
 // a report reaches only the receivers whose type overrides its handler, and a report nobody
-// overrides is not built at all (the stays of resting bodies, mostly). Trigger pairs carry no
-// contact points: their handlers never see any.
+// overrides is not built at all (the stays of resting bodies, mostly): such stays are found
+// once per step and passed over while no component anywhere has been added or removed. The
+// points arrive in the simulation's order, which mostly holds from step to step; the previous
+// step's sorting is tried first. Trigger pairs carry no contact points: their handlers never
+// see any.
 #pragma once
 
 #include <cstdint>
@@ -54,6 +57,7 @@ public:
         uint64_t _objectChanges = 0, _bodyChanges = 0;
         uint8_t _handlers = 0;  // of all entries
         bool _valid = false;
+        uint64_t _checkedInStep = 0;  // EndStep's count when it last made sure of it
     };
 
     /// One side of a touching point, as the simulation sees it at this step.
@@ -93,6 +97,7 @@ private:
         uint32_t firstPoint, pointCount;
         bool announced = false;  // its enter has been (or is being) delivered
         bool closed = false;     // its exit has been (or is being) delivered, or it never began
+        bool quiet = false;      // a stay no receiver of either side listens to (see EndStep)
     };
     /// What one delivery works with; the destruction path has its own, since it may run while
     /// a delivery of the step is under way.
@@ -109,6 +114,8 @@ private:
     enum class Event : uint8_t { Enter, Stay, Exit };
 
     static bool KeyLess(const Pair& a, const Pair& b);
+    bool RawInOrder() const;
+    bool Listens(const Side& side, uint8_t bit) const;
     static void Refresh(Receivers& receivers, SceneObject* object, SceneObject* bodyObject);
     void Deliver(Log& log, const Pair& pair, const std::vector<ContactPoint>& points, Event event,
                  Scratch& scratch);
@@ -116,6 +123,9 @@ private:
                      const std::vector<ContactPoint>& points, Event event, Scratch& scratch);
 
     std::vector<Raw> _raw;
+    std::vector<uint32_t> _order;  // _raw by key, ties in the order they came
+    uint64_t _quietUntil = 0;      // component changes anywhere when the quiet stays were found
+    uint64_t _steps = 0;           // EndStep calls so far
     std::vector<Pair> _current, _previous;
     std::vector<ContactPoint> _points, _previousPoints;
     std::vector<Pair*> _enters, _stays, _exits;

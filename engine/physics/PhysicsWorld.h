@@ -5,7 +5,9 @@
 //   1 sync      bodies and colliders that started or stopped running, changed settings or
 //               shape, or belong to another body now are rebuilt; poses are taken from the
 //               transforms that game code or a parent moved (a body rides on a moving parent)
-//   2 simulate  one Bullet step of the fixed delta time
+//   2 simulate  one Bullet step of the fixed delta time; a dynamic body that would move more
+//               than half its thinnest side in it is swept and stops at what it would touch
+//               first, so a fast body does not pass through a thin collider
 //   3 write     dynamic bodies that moved write their pose and velocities back
 //   4 contacts  the touching pairs of colliders (a point at negative distance) are compared
 //               with the previous step's and reported after the step (ContactReports.h)

@@ -18,15 +18,24 @@ void PhysicsWorld::Impl::SyncBody(PhysicsBody& body) {
         body.rebuild = true;
         bodiesChanged = true;
     }
-    BodySettings settings = ReadSettings(body);
-    if (settings != body.applied || gravityChanged) {
-        bool reshape =
-            settings.kinematic != body.applied.kinematic || settings.mass != body.applied.mass;
-        body.applied = settings;
-        if (reshape)
-            body.rebuild = true;
-        else if (!body.rebuild)
-            ApplyTuning(body);
+    // The same fields as last step, which were sound: the same settings, read no further.
+    // (Fields with a problem are read in full each time, so that the message names the object
+    // as it is now.)
+    const BodyFields fields = FieldsOf(component);
+    if (body.readClean && fields == body.read) {
+        body.rejected.clear();
+        if (gravityChanged && !body.rebuild) ApplyTuning(body);
+    } else {
+        BodySettings settings = ReadSettings(body, fields);
+        if (settings != body.applied || gravityChanged) {
+            bool reshape =
+                settings.kinematic != body.applied.kinematic || settings.mass != body.applied.mass;
+            body.applied = settings;
+            if (reshape)
+                body.rebuild = true;
+            else if (!body.rebuild)
+                ApplyTuning(body);
+        }
     }
     const Transform& transform = component.transform();
     if (!body.stamp.Matches(transform, nullptr)) {
@@ -39,8 +48,17 @@ void PhysicsWorld::Impl::SyncBody(PhysicsBody& body) {
     }
 }
 
-BodySettings PhysicsWorld::Impl::ReadSettings(PhysicsBody& body) {
+BodyFields PhysicsWorld::Impl::FieldsOf(const RigidBody& c) {
+    return {std::bit_cast<uint32_t>(c.mass),
+            std::bit_cast<uint32_t>(c.drag),
+            std::bit_cast<uint32_t>(c.angularDrag),
+            {c.useGravity, c.isKinematic, c.freezePositionX, c.freezePositionY, c.freezePositionZ,
+             c.freezeRotationX, c.freezeRotationY, c.freezeRotationZ}};
+}
+
+BodySettings PhysicsWorld::Impl::ReadSettings(PhysicsBody& body, const BodyFields& fields) {
     const RigidBody& c = *body.component;
+    body.read = fields;
     BodySettings s = body.applied;
     s.useGravity = c.useGravity;
     s.kinematic = c.isKinematic;
@@ -70,6 +88,7 @@ BodySettings PhysicsWorld::Impl::ReadSettings(PhysicsBody& body) {
         Reject(body.rejected, Describe(c) + ": " + problems);
     else
         body.rejected.clear();
+    body.readClean = problems.empty();
     return s;
 }
 
@@ -169,6 +188,7 @@ void PhysicsWorld::Impl::Rebuild(PhysicsBody& entry) {
     }
     body.updateInertiaTensor();
     ApplyTuning(entry);
+    SweepFastMotion(entry, *shape);
 
     // Kinematic bodies need their own group: without one Bullet files them with the static
     // objects, and kinematic-static pairs would never meet. A body without solid shapes meets
@@ -186,6 +206,25 @@ void PhysicsWorld::Impl::Rebuild(PhysicsBody& entry) {
     }
     entry.placed = false;
     entry.component->_velocityPending = true;  // the rebuilt body takes the component's velocities
+}
+
+void PhysicsWorld::Impl::SweepFastMotion(PhysicsBody& entry, const btCollisionShape& shape) {
+    // A step that moves a body further than half its thinnest side is swept (a sphere a
+    // little smaller than that side, along the motion) and stops where it would first touch
+    // something solid, so a fast push cannot carry it through a thin wall between two steps.
+    // Slower steps are left to the ordinary contacts; kinematic bodies are moved by their
+    // transforms, and a body without solid shapes touches nothing.
+    btRigidBody& body = *entry.body;
+    if (entry.kinematic || entry.members.empty()) {
+        body.setCcdMotionThreshold(0.0f);
+        return;
+    }
+    btVector3 low, high;
+    shape.getAabb(btTransform::getIdentity(), low, high);
+    btVector3 extent = high - low;
+    float thinnest = std::min({extent.x(), extent.y(), extent.z()});
+    body.setCcdMotionThreshold(thinnest * 0.5f);
+    body.setCcdSweptSphereRadius(thinnest * 0.4f);
 }
 
 void PhysicsWorld::Impl::FinishBody(PhysicsBody& entry) {

@@ -8,8 +8,10 @@
 #include <BulletCollision/CollisionShapes/btEmptyShape.h>
 #include <btBulletDynamicsCommon.h>
 
+#include <bit>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -96,6 +98,19 @@ struct BodySettings {
     bool operator==(const BodySettings&) const = default;
 };
 
+/// A body component's setting fields exactly as they were read (floats by their bits, so a
+/// NaN equals itself): while they match, reading them again would give the same settings.
+struct BodyFields {
+    uint32_t mass = 0, drag = 0, angularDrag = 0;
+    bool flags[8] = {};  // useGravity, kinematic, freeze x6
+
+    // Bytewise: no padding, and the flags are plain bools.
+    bool operator==(const BodyFields& other) const {
+        return std::memcmp(this, &other, sizeof(BodyFields)) == 0;
+    }
+};
+static_assert(sizeof(BodyFields) == 3 * sizeof(uint32_t) + 8);
+
 struct PhysicsBody {
     RigidBody* component;
     uint64_t id;
@@ -107,6 +122,8 @@ struct PhysicsBody {
     bool kinematic = false;
     bool placed = false;  // has had a pose since it was last built
     BodySettings applied;
+    BodyFields read;                        // as last read into `applied`
+    bool readClean = false;                 // and they had no problem to report
     std::vector<PhysicsCollider*> members;  // in the order of the compound's children
     std::vector<PhysicsCollider*> attached;
     bool rebuild = true;
@@ -199,6 +216,26 @@ struct WakeInBox final : btBroadphaseAabbCallback {
     }
 };
 
+/// Bullet's world, except that sleeping bodies are not integrated ahead. Bullet damps and
+/// predicts every dynamic body each step, asleep or not; a sleeping body has no velocity
+/// (Bullet zeroes it every step it sleeps), so for it that work only rewrote its predicted pose
+/// with its own, which nothing reads until it wakes and is predicted again.
+class DynamicsWorld final : public btDiscreteDynamicsWorld {
+public:
+    using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+
+protected:
+    void predictUnconstraintMotion(btScalar timeStep) override {
+        for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+            btRigidBody* body = m_nonStaticRigidBodies[i];
+            if (body->isStaticOrKinematicObject() || body->getActivationState() == ISLAND_SLEEPING)
+                continue;
+            body->applyDamping(timeStep);
+            body->predictIntegratedTransform(timeStep, body->getInterpolationWorldTransform());
+        }
+    }
+};
+
 inline double Seconds(std::chrono::steady_clock::time_point from,
                       std::chrono::steady_clock::time_point to) {
     return std::chrono::duration<double>(to - from).count();
@@ -207,6 +244,7 @@ inline double Seconds(std::chrono::steady_clock::time_point from,
 }  // namespace detail::physics
 
 // Only the physics world's own sources include this header: its names are brought in once here.
+using detail::BodyFields;
 using detail::BodySettings;
 using detail::PhysicsBody;
 using detail::PhysicsCollider;
@@ -231,7 +269,7 @@ public:
     btDbvtBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;
     PairFilter filter;
-    btDiscreteDynamicsWorld dynamics{&dispatcher, &broadphase, &solver, &configuration};
+    DynamicsWorld dynamics{&dispatcher, &broadphase, &solver, &configuration};
     btEmptyShape emptyShape;
 
     std::vector<std::unique_ptr<PhysicsBody>> bodies;
@@ -251,9 +289,11 @@ private:
     void WriteBack();
     void CollectContacts();
 
-    BodySettings ReadSettings(PhysicsBody& body);
+    static BodyFields FieldsOf(const RigidBody& component);
+    BodySettings ReadSettings(PhysicsBody& body, const BodyFields& fields);
     void ApplyTuning(PhysicsBody& body);
     void Rebuild(PhysicsBody& body);
+    void SweepFastMotion(PhysicsBody& body, const btCollisionShape& shape);
     void Teleport(PhysicsBody& body);
     void PlaceAttached(PhysicsBody& body);
     void TakeOut(PhysicsBody& body);

@@ -28,6 +28,8 @@ public:
                       AnalyticsProperties properties = {});
 
     const std::string& SessionId() const { return _sessionId; }
+    /// Reports go out under `id` from now on: a replay continues the session it recorded.
+    void ContinueSession(std::string id) { _sessionId = std::move(id); }
 
     /// Writes events as JSON lines to `path` from now on (the app's --analytics PATH);
     /// returns the new sink.

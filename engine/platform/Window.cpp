@@ -2,6 +2,10 @@
 
 #include <SDL.h>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
@@ -70,6 +74,13 @@ std::optional<WindowInputEvent> Translate(const SDL_Event& e) {
 void StartVideo() {
     static bool started = false;
     if (started) return;
+#if defined(__GLIBC__)
+    // The software GL driver frees its frame's working memory at the end of every frame; by
+    // default glibc hands the top of the heap back to the system then, and the next frame
+    // faults every page in again (half the driver's time on the main thread). Keeping up to
+    // 64 MiB of freed memory for reuse costs nothing the game would notice.
+    mallopt(M_TRIM_THRESHOLD, 64 << 20);
+#endif
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
         throw std::runtime_error(SdlError("cannot start the video system"));
     if (SDL_GL_LoadLibrary(nullptr) != 0) {
@@ -171,11 +182,13 @@ void Window::PumpEvents(Pointer& pointer) {
     RefreshSizes(&pointer);
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
+        bool taken = _filter && _filter(event);
         switch (event.type) {
             case SDL_QUIT:
                 _quitRequested = true;
                 break;
             case SDL_KEYDOWN:
+                if (taken) break;
                 if (event.key.keysym.sym == SDLK_ESCAPE) _quitRequested = true;
                 if (event.key.keysym.sym == SDLK_F11 && !event.key.repeat) ToggleFullscreen();
                 break;
@@ -187,9 +200,18 @@ void Window::PumpEvents(Pointer& pointer) {
             default:
                 break;
         }
+        if (taken) continue;
         if (std::optional<WindowInputEvent> input = Translate(event))
             if (std::optional<PointerEvent> mapped = _mapper.Map(*input)) pointer.Push(*mapped);
     }
+}
+
+void* Window::NativeWindow() const {
+    return _native->window;
+}
+
+void* Window::NativeContext() const {
+    return _native->context;
 }
 
 void Window::ToggleFullscreen() {

@@ -9,11 +9,14 @@
 // size in drawable pixels, Esc and closing the window ask to quit, F11 toggles full screen.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "engine/input/Pointer.h"
 #include "engine/platform/PointerMapper.h"
+
+union SDL_Event;
 
 namespace engine {
 
@@ -39,6 +42,13 @@ public:
     static bool DisplayAvailable(std::string* reason = nullptr);
 
     void PumpEvents(Pointer& pointer);
+    /// Sees each event first (a debug overlay); returning true takes it: it then drives
+    /// neither the pointer nor the window's keys. Quitting and size changes always apply.
+    using EventFilter = std::function<bool(const SDL_Event&)>;
+    void SetEventFilter(EventFilter filter) { _filter = std::move(filter); }
+    /// The SDL window and GL context, for an overlay that draws into them.
+    void* NativeWindow() const;
+    void* NativeContext() const;
     bool QuitRequested() const { return _quitRequested; }
     void RequestQuit() { _quitRequested = true; }
 
@@ -62,6 +72,7 @@ private:
     struct Native;
     std::unique_ptr<Native> _native;
     PointerMapper _mapper;
+    EventFilter _filter;
     bool _offscreen = false;
     bool _fullscreen = false;
     bool _quitRequested = false;

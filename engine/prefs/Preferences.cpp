@@ -168,6 +168,14 @@ void Preferences::OpenItem(std::shared_ptr<PreferencesItemStore> items, std::str
                  "); kept it as " + Quoted(aside) + " and started empty");
 }
 
+void Preferences::SaveTo(const fs::path& path) {
+    _items.reset();
+    _itemName.clear();
+    _path = path;
+    _changed = true;
+    _writeFailureLogged = false;
+}
+
 int Preferences::GetInt(std::string_view key, int defaultValue) const {
     auto it = _values.find(key);
     return it == _values.end() ? defaultValue : it->second;

@@ -48,6 +48,13 @@ public:
     /// from 1) with a warning, and the store starts empty; when that copy cannot be written,
     /// an error is logged and the store stays in memory.
     void OpenItem(std::shared_ptr<PreferencesItemStore> items, std::string name);
+    /// Saves to `path` from now on without reading it: the values stay the ones in memory, and
+    /// the file gets them by the end of the frame (a replay starts from the values its
+    /// recording began with, whatever the file holds).
+    void SaveTo(const std::filesystem::path& path);
+
+    using Values = std::map<std::string, int, std::less<>>;
+    const Values& AllValues() const { return _values; }
 
     int GetInt(std::string_view key, int defaultValue = 0) const;
     void SetInt(std::string_view key, int value);
@@ -75,7 +82,7 @@ private:
     std::filesystem::path _path;
     std::shared_ptr<PreferencesItemStore> _items;  // with _itemName, instead of _path
     std::string _itemName;
-    std::map<std::string, int, std::less<>> _values;
+    Values _values;
     bool _changed = false;
     bool _writeFailureLogged = false;  // one error per run of failures, not one per frame
 };

@@ -14,6 +14,7 @@
 #include "engine/render/Camera.h"
 #include "engine/render/Gl.h"
 #include "engine/render/Light.h"
+#include "engine/render/MipChain.h"
 #include "engine/render/Shaders.h"
 #include "engine/ui/UiSystem.h"
 #include "engine/world/RunningList.h"
@@ -46,14 +47,39 @@ struct GpuTexture {
 
 constexpr int FLOATS_PER_VERTEX = 8;  // position, normal, uv
 
+// A variant of the mesh shader and where its uniforms are.
+struct MeshProgram {
+    GLuint id = 0;
+    GLint model = -1, viewProjection = -1, normalMatrix = -1, color = -1, texture = -1, lit = -1,
+          ambient = -1, lightDirection = -1, lightColor = -1;
+    bool frameUniformsSet = false;  // this frame's camera and lights are in it
+
+    explicit MeshProgram(const char* defines) {
+        id = detail::LinkProgram(detail::MESH_VERTEX, detail::MESH_FRAGMENT, defines);
+        auto uniform = [this](const char* name) { return glGetUniformLocation(id, name); };
+        model = uniform("u_model");
+        viewProjection = uniform("u_viewProjection");
+        normalMatrix = uniform("u_normalMatrix");
+        color = uniform("u_color");
+        texture = uniform("u_texture");
+        lit = uniform("u_lit");
+        ambient = uniform("u_ambient");
+        lightDirection = uniform("u_lightDirection");
+        lightColor = uniform("u_lightColor");
+    }
+    ~MeshProgram() { glDeleteProgram(id); }
+    MeshProgram(const MeshProgram&) = delete;
+    MeshProgram& operator=(const MeshProgram&) = delete;
+};
+
 }  // namespace
 
 struct Renderer::State {
-    GLuint meshProgram = 0, uiProgram = 0;
-    struct {
-        GLint model, viewProjection, normalMatrix, color, texture, lit, ambient, lightCount,
-            lightDirection, lightColor;
-    } mesh{};
+    // Meshes without a texture (all the shipped ones) skip sampling; the textured variant
+    // is built the first time a textured mesh is drawn.
+    std::unique_ptr<MeshProgram> plainMesh, texturedMesh;
+    MeshProgram* meshProgram = nullptr;  // the one in use while meshes are drawn
+    GLuint uiProgram = 0;
     struct {
         GLint transform, texture, coverage;
     } ui{};
@@ -74,10 +100,13 @@ struct Renderer::State {
     std::unordered_map<uint64_t, GpuTexture> textures;
     std::unordered_set<uint64_t> refusedMeshes;  // meshes warned about since they last drew
     std::vector<float> scratch;
+    std::vector<uint8_t> mipScratch[2];  // two levels of the font atlas as they are made
     std::vector<std::pair<MeshRenderer*, MeshFilter*>> drawables;  // reused storage
+    // Unused lights are black: the shader always adds all of them.
     Vector3 lightDirections[MAX_LIGHTS];
     Vector3 lightColors[MAX_LIGHTS];
-    int lightCount = 0;
+    Matrix4 viewProjection{1.0f};
+    Vector3 ambient{0.0f};
 
     void EnsureFramebuffer(int w, int h) {
         if (framebuffer && w == width && h == height) return;
@@ -236,9 +265,18 @@ struct Renderer::State {
         if (fontUploaded != font) {
             // One byte per texel: rows are not padded to four bytes.
             glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-            glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, font->AtlasWidth(), font->AtlasHeight(), 0,
-                         GL_RED, GL_UNSIGNED_BYTE, font->Atlas().data());
-            glGenerateMipmap(GL_TEXTURE_2D);
+            int width = font->AtlasWidth(), height = font->AtlasHeight();
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, width, height, 0, GL_RED, GL_UNSIGNED_BYTE,
+                         font->Atlas().data());
+            // The smaller levels come from the CPU (see MipChain.h), the last one 1 x 1.
+            const std::vector<uint8_t>* above = &font->Atlas();
+            for (int level = 1; width > 1 || height > 1; ++level) {
+                std::vector<uint8_t>& made = level % 2 ? mipScratch[0] : mipScratch[1];
+                detail::HalveLevel(*above, width, height, made);
+                glTexImage2D(GL_TEXTURE_2D, level, GL_R8, width, height, 0, GL_RED,
+                             GL_UNSIGNED_BYTE, made.data());
+                above = &made;
+            }
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -287,13 +325,17 @@ struct Renderer::State {
             const SceneObject& object = component.sceneObject();
             return !object.IsBeingDestroyed() && component.IsRunning();
         };
-        lightCount = 0;
+        int lightCount = 0;
         for (Light* light : RunningList<Light>::InLookupOrder(world)) {
             if (lightCount == MAX_LIGHTS) break;
             if (!shown(*light)) continue;
             lightDirections[lightCount] = glm::normalize(light->transform().Forward());
             lightColors[lightCount] = Vector3(light->color) * light->intensity;
             ++lightCount;
+        }
+        for (int i = lightCount; i < MAX_LIGHTS; ++i) {
+            lightDirections[i] = Vector3(0.0f, -1.0f, 0.0f);
+            lightColors[i] = Vector3(0.0f);
         }
         drawables.clear();
         for (MeshRenderer* renderer : RunningList<MeshRenderer>::InLookupOrder(world))
@@ -302,24 +344,43 @@ struct Renderer::State {
                     drawables.emplace_back(renderer, filter);
     }
 
+    // Makes the variant for a mesh with or without a texture current, with this frame's
+    // camera and lights.
+    MeshProgram& UseMeshProgram(bool textured) {
+        std::unique_ptr<MeshProgram>& wanted = textured ? texturedMesh : plainMesh;
+        if (!wanted) wanted = std::make_unique<MeshProgram>(textured ? "#define TEXTURED\n" : "");
+        MeshProgram& program = *wanted;
+        if (meshProgram == &program) return program;
+        meshProgram = &program;
+        glUseProgram(program.id);
+        if (!program.frameUniformsSet) {
+            glUniformMatrix4fv(program.viewProjection, 1, GL_FALSE, glm::value_ptr(viewProjection));
+            glUniform3fv(program.ambient, 1, glm::value_ptr(ambient));
+            glUniform3fv(program.lightDirection, MAX_LIGHTS, glm::value_ptr(lightDirections[0]));
+            glUniform3fv(program.lightColor, MAX_LIGHTS, glm::value_ptr(lightColors[0]));
+            if (textured) glUniform1i(program.texture, 0);
+            program.frameUniformsSet = true;
+        }
+        return program;
+    }
+
     // Opaque, lit and depth-tested, uploading meshes whose version changed.
-    void DrawMeshes(World& world, const Matrix4& viewProjection, const Color& ambient,
+    void DrawMeshes(World& world, const Matrix4& cameraViewProjection, const Color& ambientColor,
                     Stats& stats) {
         glEnable(GL_DEPTH_TEST);
         glDepthFunc(GL_LESS);
         glDisable(GL_BLEND);
         glEnable(GL_CULL_FACE);
         glCullFace(GL_BACK);
-        glUseProgram(meshProgram);
-        glUniformMatrix4fv(mesh.viewProjection, 1, GL_FALSE, glm::value_ptr(viewProjection));
-        glUniform3fv(mesh.ambient, 1, glm::value_ptr(Vector3(ambient)));
-        glUniform1i(mesh.lightCount, lightCount);
-        if (lightCount > 0) {
-            glUniform3fv(mesh.lightDirection, lightCount, glm::value_ptr(lightDirections[0]));
-            glUniform3fv(mesh.lightColor, lightCount, glm::value_ptr(lightColors[0]));
-        }
-        glUniform1i(mesh.texture, 0);
+        viewProjection = cameraViewProjection;
+        ambient = Vector3(ambientColor);
+        meshProgram = nullptr;
+        for (MeshProgram* program : {plainMesh.get(), texturedMesh.get()})
+            if (program) program->frameUniformsSet = false;
         glActiveTexture(GL_TEXTURE0);
+        // Set only when it changes: each change is a new rasterizer state for the driver.
+        GLenum frontFace = GL_CW;
+        glFrontFace(frontFace);
 
         for (auto& [renderer, filter] : drawables) {
             const Mesh* shared = filter->SharedMesh();
@@ -340,12 +401,19 @@ struct Renderer::State {
             glm::mat3 normalMatrix =
                 std::abs(det) > 1e-12f ? glm::transpose(glm::inverse(linear)) : linear;
             // A mirroring scale turns the winding around.
-            glFrontFace(det < 0.0f ? GL_CCW : GL_CW);
-            glUniformMatrix4fv(mesh.model, 1, GL_FALSE, glm::value_ptr(model));
-            glUniformMatrix3fv(mesh.normalMatrix, 1, GL_FALSE, glm::value_ptr(normalMatrix));
-            glUniform4fv(mesh.color, 1, glm::value_ptr(renderer->color));
-            glUniform1i(mesh.lit, renderer->lit ? 1 : 0);
-            glBindTexture(GL_TEXTURE_2D, TextureOf(renderer->texture.Get()));
+            const GLenum front = det < 0.0f ? GL_CCW : GL_CW;
+            if (front != frontFace) {
+                glFrontFace(front);
+                frontFace = front;
+            }
+            const Texture* texture = renderer->texture.Get();
+            bool textured = texture && texture->Width() > 0;
+            MeshProgram& program = UseMeshProgram(textured);
+            glUniformMatrix4fv(program.model, 1, GL_FALSE, glm::value_ptr(model));
+            glUniformMatrix3fv(program.normalMatrix, 1, GL_FALSE, glm::value_ptr(normalMatrix));
+            glUniform4fv(program.color, 1, glm::value_ptr(renderer->color));
+            glUniform1i(program.lit, renderer->lit ? 1 : 0);
+            if (textured) TextureOf(texture);
             glBindVertexArray(gpu->vao);
             glDrawElements(GL_TRIANGLES, gpu->indexCount, GL_UNSIGNED_INT, nullptr);
             ++stats.meshesDrawn;
@@ -382,17 +450,11 @@ struct Renderer::State {
 
 Renderer::Renderer(World& world) : _world(world), _state(std::make_unique<State>()) {
     State& s = *_state;
-    s.meshProgram = detail::LinkProgram(detail::MESH_VERTEX, detail::MESH_FRAGMENT);
+    s.plainMesh = std::make_unique<MeshProgram>("");
     s.uiProgram = detail::LinkProgram(detail::UI_VERTEX, detail::UI_FRAGMENT);
     auto uniform = [](GLuint program, const char* name) {
         return glGetUniformLocation(program, name);
     };
-    s.mesh = {
-        uniform(s.meshProgram, "u_model"),          uniform(s.meshProgram, "u_viewProjection"),
-        uniform(s.meshProgram, "u_normalMatrix"),   uniform(s.meshProgram, "u_color"),
-        uniform(s.meshProgram, "u_texture"),        uniform(s.meshProgram, "u_lit"),
-        uniform(s.meshProgram, "u_ambient"),        uniform(s.meshProgram, "u_lightCount"),
-        uniform(s.meshProgram, "u_lightDirection"), uniform(s.meshProgram, "u_lightColor")};
     s.ui = {uniform(s.uiProgram, "u_transform"), uniform(s.uiProgram, "u_texture"),
             uniform(s.uiProgram, "u_coverage")};
 
@@ -441,7 +503,8 @@ Renderer::~Renderer() {
         glDeleteRenderbuffers(1, &s.colorBuffer);
         glDeleteRenderbuffers(1, &s.depthBuffer);
     }
-    glDeleteProgram(s.meshProgram);
+    s.plainMesh.reset();
+    s.texturedMesh.reset();
     glDeleteProgram(s.uiProgram);
 }
 
@@ -509,6 +572,15 @@ FrameCapture Renderer::Capture() const {
     glReadPixels(0, 0, s.width, s.height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
     glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
     return FrameCapture(s.width, s.height, std::move(pixels));
+}
+
+FrameCapture Renderer::CaptureScreen(int width, int height) {
+    std::vector<uint8_t> pixels(size_t(width) * size_t(height) * 4);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    glReadBuffer(GL_BACK);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    return FrameCapture(width, height, std::move(pixels));
 }
 
 void Renderer::SaveScreenshot(const std::filesystem::path& file) const {

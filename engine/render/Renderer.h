@@ -43,6 +43,9 @@ public:
 
     /// The last frame's pixels (black and empty before the first frame).
     FrameCapture Capture() const;
+    /// The default framebuffer's pixels (what the window shows, overlays included), read
+    /// before it is presented.
+    static FrameCapture CaptureScreen(int width, int height);
     /// Writes the last frame as a PNG. Throws std::runtime_error naming the file on failure.
     void SaveScreenshot(const std::filesystem::path& file) const;
 

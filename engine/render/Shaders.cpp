@@ -28,23 +28,31 @@ void main() {
 }
 )";
 
+// The software renderer runs both sides of a branch and every turn of a loop whose count
+// is a uniform for each pixel, so the texture is a variant (TEXTURED) rather than a
+// uniform, and all four lights are always summed (the unused ones are black, adding 0).
 const char* const MESH_FRAGMENT = R"(in vec3 v_normal;
 in vec2 v_uv;
 uniform vec4 u_color;
+#ifdef TEXTURED
 uniform sampler2D u_texture;
+#endif
 uniform int u_lit;
 uniform vec3 u_ambient;
-uniform int u_lightCount;
 uniform vec3 u_lightDirection[4];
 uniform vec3 u_lightColor[4];
 out vec4 o_color;
 void main() {
+#ifdef TEXTURED
     vec3 base = u_color.rgb * texture(u_texture, v_uv).rgb;
+#else
+    vec3 base = u_color.rgb;
+#endif
     float len = length(v_normal);
     if (u_lit != 0 && len > 1e-6) {
         vec3 n = v_normal / len;
         vec3 light = u_ambient;
-        for (int i = 0; i < u_lightCount; ++i)
+        for (int i = 0; i < 4; ++i)
             light += max(dot(n, -u_lightDirection[i]), 0.0) * u_lightColor[i];
         base *= light;
     }
@@ -93,10 +101,11 @@ void ThrowIfFailed(GLuint object, GLenum status, PFNGLGETSHADERIVPROC getStatus,
     throw std::runtime_error(std::string(failure) + log);
 }
 
-GLuint Compile(GLenum kind, const char* source) {
+// `defines` go right after the version line, which must come first.
+GLuint Compile(GLenum kind, const char* source, const char* defines) {
+    const char* const parts[] = {SHADER_VERSION, defines, source};
     GLuint shader = glCreateShader(kind);
-    const char* const parts[] = {SHADER_VERSION, source};
-    glShaderSource(shader, 2, parts, nullptr);
+    glShaderSource(shader, 3, parts, nullptr);
     glCompileShader(shader);
     ThrowIfFailed(shader, GL_COMPILE_STATUS, glGetShaderiv, glGetShaderInfoLog, glDeleteShader,
                   "shader does not compile: ");
@@ -105,9 +114,9 @@ GLuint Compile(GLenum kind, const char* source) {
 
 }  // namespace
 
-GLuint LinkProgram(const char* vertexSource, const char* fragmentSource) {
-    GLuint vs = Compile(GL_VERTEX_SHADER, vertexSource);
-    GLuint fs = Compile(GL_FRAGMENT_SHADER, fragmentSource);
+GLuint LinkProgram(const char* vertexSource, const char* fragmentSource, const char* defines) {
+    GLuint vs = Compile(GL_VERTEX_SHADER, vertexSource, defines);
+    GLuint fs = Compile(GL_FRAGMENT_SHADER, fragmentSource, defines);
     GLuint program = glCreateProgram();
     glAttachShader(program, vs);
     glAttachShader(program, fs);

@@ -10,15 +10,17 @@ namespace engine::detail {
 /// "#version 330 core" on the desktop, "#version 300 es" (with a default float precision) in
 /// the browser: put before every stage's source by LinkProgram.
 extern const char* const SHADER_VERSION;
-/// Lit, textured meshes: up to four directional lights over an ambient term.
+/// Lit meshes: up to four directional lights over an ambient term; with TEXTURED defined,
+/// the colour is multiplied by a texture.
 extern const char* const MESH_VERTEX;
 extern const char* const MESH_FRAGMENT;
 /// UI quads: a texture (or a font atlas's coverage) tinted by the vertex colour.
 extern const char* const UI_VERTEX;
 extern const char* const UI_FRAGMENT;
 
-/// Compiles both stages and links them into a program. Throws std::runtime_error with the
-/// driver's log when a stage does not compile or the program does not link.
-GLuint LinkProgram(const char* vertexSource, const char* fragmentSource);
+/// Compiles both stages, with `defines` ("#define NAME\n" lines) after their #version line,
+/// and links them into a program. Throws std::runtime_error with the driver's log when a
+/// stage does not compile or the program does not link.
+GLuint LinkProgram(const char* vertexSource, const char* fragmentSource, const char* defines = "");
 
 }  // namespace engine::detail

@@ -27,6 +27,10 @@ const char* SplineMeshChannel::CheckCount(const int& count) {
     return nullptr;
 }
 
+const char* SplineMeshChannel::CheckFill(const float& fill) {
+    return fill > 0.0f && fill <= 1.0f ? nullptr : "a fill above 0 and at most 1";
+}
+
 void SplineMesh::LateTick() {
     const Spline* curve = spline.Get();
     Matrix4 relative = RelativePlacement(curve);
@@ -53,7 +57,8 @@ bool SplineMesh::NeedsBuild(const Spline* curve, const Matrix4& relative) const 
         const ChannelKey& then = _channelsBuilt[i];
         const Mesh* mesh = now.mesh.Get();
         if (LiveHandle(mesh) != then.mesh || (mesh && mesh->Version() != then.meshVersion) ||
-            now.count != then.count || now.scale != then.scale || now.offset != then.offset)
+            now.count != then.count || now.scale != then.scale || now.offset != then.offset ||
+            now.fill != then.fill)
             return true;
     }
     return false;
@@ -69,8 +74,9 @@ void SplineMesh::Remember(const Spline* curve, const Matrix4& relative) {
     for (size_t i = 0; i < channels.size(); ++i) {
         const SplineMeshChannel& now = channels[i];
         const Mesh* mesh = now.mesh.Get();
-        _channelsBuilt[i] = {LiveHandle(mesh), mesh ? mesh->Version() : 0, now.count, now.scale,
-                             now.offset};
+        _channelsBuilt[i] = {LiveHandle(mesh), mesh ? mesh->Version() : 0,
+                             now.count,        now.scale,
+                             now.offset,       now.fill};
     }
 }
 
@@ -160,7 +166,8 @@ bool SplineMesh::Build(const Spline* curve, const Matrix4& relative) {
         const Bounds& bounds = mesh->GetBounds();
         const float meshLength = bounds.max.z - bounds.min.z;
         const float copyLength = length / float(channel.count);
-        const float stretch = meshLength > 0.0f ? copyLength / meshLength : 1.0f;
+        const float coveredLength = copyLength * channel.fill;
+        const float stretch = meshLength > 0.0f ? coveredLength / meshLength : 1.0f;
         // A mirrored cross-section turns the faces inside out: wind them the other way (and
         // turn the normals, which the scaling's cofactors below would point inward).
         const bool flip = channel.scale.x * channel.scale.y < 0.0f;
@@ -169,8 +176,9 @@ bool SplineMesh::Build(const Spline* curve, const Matrix4& relative) {
         for (int copy = 0; copy < channel.count; ++copy) {
             const size_t first = vertex;
             for (size_t s = 0; s < slices.shares.size(); ++s)
-                _samples[s] = curve->SampleAtDistance((float(copy) + slices.shares[s]) * copyLength,
-                                                      Spline::Space::Local);
+                _samples[s] = curve->SampleAtDistance(
+                    float(copy) * copyLength + slices.shares[s] * coveredLength,
+                    Spline::Space::Local);
             for (size_t v = 0; v < from.size(); ++v, ++vertex) {
                 const SplineSample& at = _samples[size_t(slices.sliceOf[v])];
                 const Vector3 right = glm::cross(at.up, at.tangent);

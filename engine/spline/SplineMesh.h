@@ -3,13 +3,17 @@
 // its mesh `count` times end to end over the whole curve, every copy stretched to an equal
 // share of the length.
 //
+// A channel's `fill` below 1 leaves a gap after each copy: the copy covers that share of its
+// stretch of the curve from the stretch's start, which makes dashes (lane marks, a dotted rail).
+//
 // A copy bends with the curve: the source mesh is laid along its own +Z, and each vertex is
 // placed by its distance along the copy (its z between the mesh's smallest and largest z),
 // at the spline's sample there, its x along the sample's right and its y along its up
 // (right = up x tangent, so +X stays right of the way forward). The cross-section is scaled
 // by the channel's `scale` and the spline's size at that place, then moved by `offset`.
 // Normals follow with the same frame and scaling; a mesh without normals gets recalculated
-// ones. A mesh with no length along Z (a flat quad) sits at the middle of its share.
+// ones. A mesh with no length along Z (a flat quad) sits at the middle of the part of its
+// share it covers.
 //
 // The result is built in the spline's local space and carried into this object's local
 // space, so a spline mesh on the spline's own object moves with it for free; on another
@@ -40,8 +44,8 @@ namespace engine {
 class MeshFilter;
 
 /// One repeated mesh of a SplineMesh. Scene files write it as an object whose members are
-/// all optional: { "mesh": ..., "count": 4, "scale": [1, 1], "offset": [0, 0] }; a count
-/// outside 0..MAX_COUNT in a file is refused.
+/// all optional: { "mesh": ..., "count": 4, "scale": [1, 1], "offset": [0, 0], "fill": 1 }; a
+/// count outside 0..MAX_COUNT or a fill outside (0, 1] in a file is refused.
 struct SplineMeshChannel {
     /// Copies a file may ask for: each is a whole mesh of vertices, so a count past this is a
     /// mistake, not a road.
@@ -55,15 +59,20 @@ struct SplineMeshChannel {
     Vector2 scale{1.0f};
     /// Cross-section offset from the curve, units: x to the right, y up.
     Vector2 offset{0.0f};
+    /// Share of each copy's stretch of the curve that the copy covers, from the stretch's
+    /// start; the rest is left bare. 1 lays the copies end to end.
+    float fill = 1.0f;
 
     bool operator==(const SplineMeshChannel&) const = default;
 
     static const char* CheckCount(const int& count);
+    static const char* CheckFill(const float& fill);
     static void Describe(ValueBuilder<SplineMeshChannel>& table) {
         table.Field<&SplineMeshChannel::mesh>("mesh")
             .CheckedField<&SplineMeshChannel::count, &SplineMeshChannel::CheckCount>("count")
             .Field<&SplineMeshChannel::scale>("scale")
-            .Field<&SplineMeshChannel::offset>("offset");
+            .Field<&SplineMeshChannel::offset>("offset")
+            .CheckedField<&SplineMeshChannel::fill, &SplineMeshChannel::CheckFill>("fill");
     }
 };
 
@@ -97,6 +106,7 @@ private:
         int count = 0;
         Vector2 scale{0.0f};
         Vector2 offset{0.0f};
+        float fill = 1.0f;
     };
     // Per source mesh: the distinct z values of its vertices as shares 0..1 of its length,
     // and each vertex's index among them, so a ring of vertices samples the spline once.

@@ -129,6 +129,14 @@ std::string_view EaseNameList() {
     return list;
 }
 
+FieldShape FieldShapeOf<Ease>::Make() {
+    FieldShape shape = FieldShape::Of(FieldKind::Enum, "enum Ease");
+    shape.typeName = "Ease";
+    for (const NamedEase& named : NAMES)
+        shape.enumNames.emplace_back(named.name);
+    return shape;
+}
+
 void FieldOps<Ease>::Read(Ease& value, FieldReader& in) {
     std::optional<Ease> ease = EaseFromName(in.ReadString());
     if (!ease) in.Fail("an easing name (" + std::string(EaseNameList()) + ")");

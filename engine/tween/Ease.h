@@ -54,4 +54,9 @@ struct FieldOps<Ease> {
     }
 };
 
+template <>
+struct FieldShapeOf<Ease> {
+    static FieldShape Make();
+};
+
 }  // namespace engine

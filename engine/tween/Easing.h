@@ -57,4 +57,14 @@ struct FieldOps<Easing> {
     }
 };
 
+template <>
+struct FieldShapeOf<Easing> {
+    static FieldShape Make() {
+        FieldShape shape = FieldShape::Of(
+            FieldKind::Other, "easing: a name of enum Ease or a " + ShapeOf<KeyframeCurve>().text);
+        shape.typeName = "Easing";
+        return shape;
+    }
+};
+
 }  // namespace engine

@@ -68,4 +68,14 @@ struct FieldOps<KeyframeCurve> {
     static void Write(const KeyframeCurve& value, FieldWriter& out);
 };
 
+template <>
+struct FieldShapeOf<KeyframeCurve> {
+    static FieldShape Make() {
+        FieldShape shape = FieldShape::Of(
+            FieldKind::Other, "curve: list of keys { time, value, inTangent, outTangent }");
+        shape.typeName = "KeyframeCurve";
+        return shape;
+    }
+};
+
 }  // namespace engine

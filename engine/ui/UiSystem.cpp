@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
+#include <system_error>
 
 #include "engine/platform/AssetDirectory.h"
 #include "engine/ui/Button.h"
@@ -118,10 +120,25 @@ void AddText(UiDrawList& out, const Font& font, const std::vector<GlyphQuad>& qu
 
 }  // namespace
 
+void UiSystem::PreloadDefaultFont() {
+    if (_font || _fontFailed || _fontLoading.valid()) return;
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+        // The browser build has no threads: the font is read on first use.
+#else
+    try {
+        _fontLoading = std::async(std::launch::async, Font::Load,
+                                  AssetDirectory::Resolve("fonts/DejaVuSans.ttf"));
+    } catch (const std::system_error&) {
+        // No thread to be had: read on first use instead.
+    }
+#endif
+}
+
 const Font* UiSystem::DefaultFont() {
     if (_font || _fontFailed) return _font.get();
     try {
-        _font = Font::Load(AssetDirectory::Resolve("fonts/DejaVuSans.ttf"));
+        _font = _fontLoading.valid() ? _fontLoading.get()
+                                     : Font::Load(AssetDirectory::Resolve("fonts/DejaVuSans.ttf"));
     } catch (const std::exception& e) {
         _fontFailed = true;
         _world.log().Error(std::string("UI: texts cannot be drawn: ") + e.what());
@@ -195,6 +212,24 @@ Button* UiSystem::ButtonAt(Vector2 screenPoint) const {
         for (Button* button : t->sceneObject().GetComponents<Button>())
             if (button->IsRunning()) return button;
     return nullptr;
+}
+
+bool UiSystem::ScreenRectOf(const SceneObject& element, Rect& out) const {
+    UiPlacement placement;
+    Canvas* canvas = nullptr;
+    if (!PlacementOf(element, placement, &canvas) || canvas->mode != CanvasMode::ScreenSpace)
+        return false;
+    float scale = canvas->ScaleFactor(ScreenWidth(), ScreenHeight());
+    const Rect& r = placement.rect;
+    Vector2 lo(std::numeric_limits<float>::max()), hi(std::numeric_limits<float>::lowest());
+    for (Vector2 corner :
+         {r.Min(), Vector2(r.Max().x, r.Min().y), r.Max(), Vector2(r.Min().x, r.Max().y)}) {
+        Vector2 p = Apply(placement.toCanvas, corner) * scale;
+        lo = glm::min(lo, p);
+        hi = glm::max(hi, p);
+    }
+    out = Rect{lo, hi - lo};
+    return true;
 }
 
 void UiSystem::AddCanvas(UiDrawList& out, Canvas& canvas, const glm::mat4& canvasToTarget) {

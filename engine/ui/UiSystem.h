@@ -10,6 +10,7 @@
 #pragma once
 
 #include <functional>
+#include <future>
 #include <memory>
 #include <vector>
 
@@ -38,6 +39,9 @@ public:
     /// DejaVu Sans from the asset folder, read on first use; nullptr (with one error in the
     /// log) when it cannot be read, and texts then draw nothing.
     const Font* DefaultFont();
+    /// Starts reading the default font (and packing its atlas) on another thread, so that a
+    /// start-up can do it while the window and GL driver load; DefaultFont waits for it.
+    void PreloadDefaultFont();
 
     /// Root canvases of one mode, in draw order.
     std::vector<Canvas*> RootCanvases(CanvasMode mode) const;
@@ -52,6 +56,11 @@ public:
     /// the topmost element under it that catches the pointer, up through its parents. Null
     /// when that element has no running button above it, or nothing is there.
     Button* ButtonAt(Vector2 screenPoint) const;
+    /// Where an element of a screen-space canvas is on the screen: the bounds of its
+    /// rectangle as laid out now (scales and rotations on the way down included), in pixels
+    /// with the origin bottom-left. False when it is not under an active screen-space root
+    /// canvas. A bot taps buttons through this, as a finger would.
+    bool ScreenRectOf(const SceneObject& element, Rect& out) const;
 
     /// Screen-space canvases, in pixels.
     void BuildScreen(UiDrawList& out);
@@ -72,6 +81,7 @@ private:
 
     World& _world;
     std::unique_ptr<Font> _font;
+    std::future<std::unique_ptr<Font>> _fontLoading;
     bool _fontFailed = false;
     // Storage reused from frame to frame, so building the draw lists allocates nothing once
     // they have grown to the scene's size.

@@ -70,6 +70,9 @@ public:
     const std::vector<std::unique_ptr<Component>>& Components() const { return _components; }
     /// Counts additions and removals of components, for caches of what an object holds.
     uint64_t ComponentChanges() const { return _componentChanges; }
+    /// The same count over every object of the process: while it holds still, no object
+    /// anywhere has gained or lost a component.
+    static uint64_t ComponentChangesAnywhere() { return _anyComponentChanges; }
 
     static void Describe(TypeBuilder<SceneObject>& type) {
         type.Operation<&SceneObject::SetActive>("SetActive");
@@ -103,6 +106,7 @@ private:
     bool _savedWithScene = true;
     std::vector<std::unique_ptr<Component>> _components;
     uint64_t _componentChanges = 0;
+    inline static uint64_t _anyComponentChanges = 0;
 };
 
 template <class T>

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <chrono>
 #include <exception>
 
 #include "engine/world/HandlerCall.h"
@@ -68,6 +69,7 @@ Ref<Component> World::AddComponentTo(SceneObject& object, const TypeInfo& type) 
     component._sequence = _nextSequence++;
     object._components.push_back(std::move(created));
     ++object._componentChanges;
+    ++SceneObject::_anyComponentChanges;
     // Taken before the handlers run: they may destroy it.
     Ref<Component> ref(&component);
     if (object.ActiveInHierarchy() && !object._destroying) Activate({ref});
@@ -337,6 +339,7 @@ void World::DestroyComponent(Component& component) {
     if (it != list.end()) {
         list.erase(it);
         ++object._componentChanges;
+        ++SceneObject::_anyComponentChanges;
     }
 }
 
@@ -433,6 +436,9 @@ void World::RemoveSystem(FrameSystem& system) {
 
 void World::Frame(double realDelta) {
     if (_quit) return;
+    using Clock = std::chrono::steady_clock;
+    auto Seconds = [](Clock::duration d) { return std::chrono::duration<double>(d).count(); };
+    auto frameStart = Clock::now();
     // The frame number moves first, so everything the frame does sees it.
     _time.BeginFrameCount();
     _scenes.DoSceneWork();                                   // 1. scene work: due loads, unloads
@@ -444,8 +450,12 @@ void World::Frame(double realDelta) {
     _routines.ResumeDue();                                   // 7. timed routines
     RunSystems(&FrameSystem::AdvanceTweens);                 // 8. tweens
     RunTicks(_lateTicks, &Behaviour::LateTick, "LateTick");  // 9. late ticks
-    RunSystems(&FrameSystem::Render);                        // 10. rendering
-    EndOfFrame();                                            // 11. destructions, prefs saved
+    auto renderStart = Clock::now();
+    RunSystems(&FrameSystem::Render);  // 10. rendering
+    auto renderEnd = Clock::now();
+    EndOfFrame();  // 11. destructions, prefs saved
+    _lastTiming.render = Seconds(renderEnd - renderStart);
+    _lastTiming.simulation = Seconds(Clock::now() - frameStart) - _lastTiming.render;
 }
 
 void World::RunFixedSteps() {

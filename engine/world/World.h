@@ -122,6 +122,13 @@ public:
 
     /// Runs one frame of `realDelta` seconds (measured, or chosen by a headless driver).
     void Frame(double realDelta);
+    /// Wall-clock seconds the last Frame spent simulating (every phase but rendering) and
+    /// rendering (phase 10), for the debug overlay's graph.
+    struct FrameTiming {
+        double simulation = 0.0;
+        double render = 0.0;
+    };
+    const FrameTiming& LastFrameTiming() const { return _lastTiming; }
     /// Runs the application-quit handlers, destroys every object and saves preferences.
     /// Called once; the world is empty afterwards.
     void Quit();
@@ -239,6 +246,7 @@ private:
     std::vector<FrameSystem*> _systems;
     std::vector<std::pair<const std::type_info*, std::unique_ptr<FrameSystem>>> _services;
     bool _quit = false;
+    FrameTiming _lastTiming;
 };
 
 }  // namespace engine

@@ -5,6 +5,7 @@
 #include "engine/core/ClassState.h"
 #include "engine/data/AssetLibrary.h"
 #include "engine/platform/Analytics.h"
+#include "engine/platform/Audio.h"
 #include "engine/platform/Haptics.h"
 
 namespace testing_support {
@@ -34,6 +35,7 @@ void WorldFixture::MakeWorld() {
     _world->prefs().Open(_prefsPath);
     _haptics = &_world->Service<engine::Haptics>().UseBackend<engine::RecordingHapticsBackend>();
     _analytics = &_world->Service<engine::Analytics>().UseSink<engine::RecordingAnalyticsSink>();
+    _audio = &_world->Service<engine::Audio>().UseBackend<engine::RecordingAudioBackend>();
 }
 
 void WorldFixture::RestartWorld() {

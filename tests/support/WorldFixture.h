@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/platform/RecordingAnalyticsSink.h"
+#include "engine/platform/RecordingAudioBackend.h"
 #include "engine/platform/RecordingHapticsBackend.h"
 #include "engine/world/World.h"
 #include "support/Recorder.h"
@@ -30,6 +31,8 @@ protected:
     /// What was played through world.Service<Haptics>() and sent through Service<Analytics>().
     engine::RecordingHapticsBackend& haptics() { return *_haptics; }
     engine::RecordingAnalyticsSink& analytics() { return *_analytics; }
+    /// What was played through world.Service<Audio>().
+    engine::RecordingAudioBackend& audio() { return *_audio; }
     const std::filesystem::path& prefsPath() const { return _prefsPath; }
     const std::filesystem::path& tempDir() const { return _tempDir; }
 
@@ -68,6 +71,7 @@ private:
     std::shared_ptr<engine::CaptureLogSink> _capture;
     engine::RecordingHapticsBackend* _haptics = nullptr;
     engine::RecordingAnalyticsSink* _analytics = nullptr;
+    engine::RecordingAudioBackend* _audio = nullptr;
     std::filesystem::path _tempDir;
     std::filesystem::path _prefsPath;
 };

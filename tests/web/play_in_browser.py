@@ -352,6 +352,10 @@ def main():
             page = devtools.evaluate(
                 "({width: canvas.width, height: canvas.height, scrollX: window.scrollX,"
                 " scrollY: window.scrollY, zoom: visualViewport.scale})")
+            # The first touch let the page make sound: the clips went to Web Audio and played.
+            sound = devtools.evaluate(
+                "(a => a && {state: a.context ? a.context.state : 'none', clips: a.buffers.length,"
+                " started: a.started})(Module.chargelineAudio)")
             problem = next_level(devtools, console, script, args.timeout)
             saved = devtools.evaluate(f"localStorage.getItem('{PREFERENCES_ITEM}')")
         for line in console.lines:
@@ -369,6 +373,9 @@ def main():
         if problem:
             print("FAIL: " + problem)
             return 1
+        if not sound or sound["state"] != "running" or sound["clips"] < 1 or sound["started"] < 1:
+            print("FAIL: level 1 played no sound through Web Audio: %r" % (sound,))
+            return 1
         if json.loads(saved or "{}").get("LastSavedLevelNumber") != 2:
             print("FAIL: local storage item %s does not hold level 2: %r" %
                   (PREFERENCES_ITEM, saved))
@@ -383,6 +390,8 @@ def main():
         print("finished: " + outcome["line"])
         print("local storage %s at the end of level 1: %s; after Next and a reload: %s" %
               (PREFERENCES_ITEM, json.dumps(json.loads(stored)), json.dumps(json.loads(saved))))
+        print("Web Audio: %s, %d clips uploaded, %d sounds started in level 1" %
+              (sound["state"], sound["clips"], sound["started"]))
         print("frames per second in headless Chromium: %.1f over %.1f s of play" %
               (outcome["fps"], outcome["seconds"]))
         print("screenshot: " + args.screenshot)

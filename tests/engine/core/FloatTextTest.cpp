@@ -71,6 +71,40 @@ TEST(FloatText, ThePrintfStandInWritesWhatToCharsWrites) {
     EXPECT_EQ(detail::FloatTextByPrintf(std::nanf("")), "nan");
 }
 
+// Recordings write frame deltas as doubles through the same stand-in in the browser build.
+TEST(FloatText, ThePrintfStandInWritesDoublesAsToCharsDoes) {
+    auto library = [](double value) {
+        char buffer[40];
+        auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value);
+        return std::string(buffer, end);
+    };
+    std::vector<double> values = {0.0,
+                                  -0.0,
+                                  1.0 / 60.0,
+                                  0.1,
+                                  1e22,
+                                  1e23,
+                                  123456789012345680.0,
+                                  std::numeric_limits<double>::min(),
+                                  std::numeric_limits<double>::max(),
+                                  std::numeric_limits<double>::denorm_min(),
+                                  -std::numeric_limits<double>::infinity()};
+    std::mt19937_64 random(7);
+    for (int i = 0; i < 20000; ++i) {
+        uint64_t bits = random();
+        double value;
+        std::memcpy(&value, &bits, sizeof value);
+        if (!std::isnan(value)) values.push_back(value);
+    }
+    std::uniform_real_distribution<double> deltas(0.0, 0.1);
+    for (int i = 0; i < 20000; ++i)
+        values.push_back(deltas(random));
+    for (double value : values) {
+        ASSERT_EQ(detail::FloatTextByPrintf(value), library(value)) << library(value);
+        ASSERT_EQ(DoubleText(value), library(value));
+    }
+}
+
 TEST(FloatText, TheStrtodStandInReadsWhatFromCharsReads) {
     struct Outcome {
         std::errc error;

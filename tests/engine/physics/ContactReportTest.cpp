@@ -281,4 +281,41 @@ TEST_F(ContactReports, ColliderSwitchedOffFromAHandlerExitsAtTheNextStepAndReent
     EXPECT_EQ(probe.reports.back().event, "TriggerEnter");
 }
 
+// A stay nobody listens to calls nobody; a listener added by a handler earlier in the same
+// step (an enter) still hears that step's stay, and every one after.
+class AddsStayListener : public Behaviour {
+public:
+    Ref<SceneObject> target;
+    ContactProbe* added = nullptr;
+    void OnTriggerEnter(Collider&) override {
+        if (!added && target) added = target->AddComponent<ContactProbe>().Get();
+    }
+};
+
+TEST_F(ContactReports, AStayListenerAddedByAnEnterHandlerHearsThatStepsStay) {
+    Ground();
+    SceneObject& ball = Object("Ball", {0, 0.5f, 0});
+    AddSphere(ball, 0.5f);
+    RigidBody& body = AddBody(ball);
+    SceneObject& zone = Object("Zone", {10, 0, 0});
+    AddBox(zone, {1, 1, 1}, true);
+    auto& adder = *zone.AddComponent<AddsStayListener>();
+    adder.target = &ball;
+    SceneObject& mover = Object("Mover", {10, 5, 0});
+    AddSphere(mover, 0.2f);
+    AddBody(mover, true);
+    ASSERT_TRUE(StepUntil([&] { return body.IsSleeping(); }, 300));
+    EXPECT_EQ(physics().LastStep().reports, 0u) << "the resting contact calls nobody";
+
+    mover.transform().SetPosition({10, 0, 0});  // into the zone: its enter adds the probe
+    Step(1);
+    ASSERT_NE(adder.added, nullptr) << "the mover entered the zone";
+    ASSERT_EQ(adder.added->reports.size(), 1u);
+    EXPECT_EQ(adder.added->reports[0].event, "CollisionStay");
+    EXPECT_EQ(adder.added->reports[0].otherCollider, "Ground");
+    Step(3);
+    EXPECT_EQ(adder.added->Count("CollisionStay"), 4);
+    EXPECT_EQ(adder.added->reports.size(), 4u);
+}
+
 }  // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "PhysicsFixture.h"
 #include "support/MathExpect.h"
 
@@ -116,6 +118,26 @@ TEST_F(RigidBodies, BodyUnderAMovingParentKeepsItsPlaceRelativeToTheParent) {
         EXPECT_TRUE(SameRotation(plug.transform().LocalRotation(), IdentityRotation(), 1e-4f));
         ExpectNear(plug.transform().Position(),
                    carrier.transform().TransformPoint(plug.transform().LocalPosition()), 1e-4f);
+    }
+}
+
+// A body pushed at a thin wall so fast that one step would carry it past (4 units a step
+// against a wall 0.3 thick) stops at the wall instead, on its own side; a slow one too.
+TEST_F(RigidBodies, AFastBodyStopsAtAThinWallInsteadOfPassingThrough) {
+    for (float speed : {2.0f, 50.0f, 200.0f}) {
+        SCOPED_TRACE(speed);
+        RestartWorld();
+        SceneObject& wall = Object("Wall", {3, 0, 0});
+        AddBox(wall, {0.3f, 2, 4});
+        SceneObject& plug = Object("Plug", {0, 0, 0});
+        AddBox(plug, {0.6f, 0.4f, 0.8f});
+        RigidBody& body = AddBody(plug, false, false);
+        body.SetFreezeRotation(true);
+        plug.AddComponent<SetVelocityEachFrame>()->velocity = {speed, 0, 0};
+        Step(100);
+        // Resting against the wall's near face (x 2.85) within the contact's give.
+        EXPECT_LT(plug.transform().Position().x, 2.85f - 0.3f + 0.12f);
+        EXPECT_GT(plug.transform().Position().x, 2.0f);
     }
 }
 
@@ -253,6 +275,81 @@ TEST_F(RigidBodies, ShapesRestAtTheHeightTheirSizeAndScaleGive) {
         ExpectNear({object.transform().Position().x, 0, object.transform().Position().z}, {0, 0, 0},
                    1e-3f);
     }
+}
+
+// Settings are read every step, and a body asleep is not skipped over: each change below is
+// made to a sleeping ball and must show in where it is 20 steps later.
+TEST_F(RigidBodies, SettingsAndWakesReachASleepingBody) {
+    struct Case {
+        const char* name;
+        std::function<void(SceneObject&, RigidBody&)> change;
+        std::function<void(const Vector3& moved, const Vector3& now)> check;
+    } cases[] = {
+        {"pushed",
+         [](SceneObject&, RigidBody& b) {
+             b.SetVelocity({3, 0, 0});
+         },
+         [](const Vector3& moved, const Vector3&) { EXPECT_GT(moved.x, 0.3f); }},
+        {"gravity off and lifted",
+         [](SceneObject& o, RigidBody& b) {
+             b.useGravity = false;
+             o.transform().SetPosition({0, 3, 0});
+         },
+         [](const Vector3&, const Vector3& now) { EXPECT_NEAR(now.y, 3.0f, 1e-4f); }},
+        {"frozen in y and lifted",
+         [](SceneObject& o, RigidBody& b) {
+             b.freezePositionY = true;
+             o.transform().SetPosition({0, 3, 0});
+         },
+         [](const Vector3&, const Vector3& now) { EXPECT_NEAR(now.y, 3.0f, 1e-4f); }},
+        {"made kinematic and lifted",
+         [](SceneObject& o, RigidBody& b) {
+             b.isKinematic = true;
+             o.transform().SetPosition({0, 3, 0});
+         },
+         [](const Vector3&, const Vector3& now) { EXPECT_NEAR(now.y, 3.0f, 1e-4f); }},
+        {"lifted only",
+         [](SceneObject& o, RigidBody&) {
+             o.transform().SetPosition({0, 3, 0});
+         },
+         [](const Vector3&, const Vector3& now) { EXPECT_LT(now.y, 2.5f); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RestartWorld();
+        Ground();
+        SceneObject& ball = Object("Ball", {0, 0.5f, 0});
+        AddSphere(ball, 0.5f);
+        RigidBody& body = AddBody(ball);
+        ASSERT_TRUE(StepUntil([&] { return body.IsSleeping(); }, 300));
+        Vector3 before = ball.transform().Position();
+        c.change(ball, body);
+        Step(20);
+        c.check(ball.transform().Position() - before, ball.transform().Position());
+    }
+}
+
+// A problem in the settings is reported again once it has been put right and comes back.
+TEST_F(RigidBodies, ASettingSpoiledAgainIsReportedAgain) {
+    Ground();
+    SceneObject& ball = Object("Ball", {0, 0.5f, 0});
+    AddSphere(ball, 0.5f);
+    RigidBody& body = AddBody(ball);
+    ASSERT_TRUE(StepUntil([&] { return body.IsSleeping(); }, 300));
+    body.mass = -1.0f;
+    Step(3);
+    EXPECT_EQ(log().Count(LogLevel::Error), 1u);
+    body.mass = 2.0f;
+    Step(3);
+    body.mass = -1.0f;
+    Step(3);
+    EXPECT_EQ(log().Count(LogLevel::Error), 2u);
+    ball.SetName("Renamed");
+    Step(3);
+    EXPECT_EQ(log().Count(LogLevel::Error), 3u);
+    EXPECT_TRUE(log().Contains(LogLevel::Error,
+                               "RigidBody on \"Renamed\": mass must be positive, got -1.000000, "
+                               "keeping 2.000000"));
 }
 
 }  // namespace

@@ -154,6 +154,21 @@ TEST_F(PreferencesTest, OpenReplacesWhatTheStoreHeldBefore) {
     EXPECT_EQ(prefs.Path(), prefsPath);
 }
 
+TEST_F(PreferencesTest, SaveToWritesTheValuesInMemoryOverTheFileWithoutReadingIt) {
+    // A replay starts from its recording's values: the file's own, even a broken one, are
+    // neither read nor kept aside.
+    WriteBytes(prefsPath, "{\"old\": 9, broken");
+    Preferences prefs(log);
+    prefs.SetInt("a", 1);
+    prefs.SaveTo(prefsPath);
+    EXPECT_EQ(prefs.Path(), prefsPath);
+    EXPECT_FALSE(prefs.HasKey("old"));
+    prefs.SaveIfChanged();
+    EXPECT_EQ(ParseFile(prefsPath), json({{"a", 1}}));
+    EXPECT_FALSE(fs::exists(dir / "prefs.json.corrupt-1"));
+    EXPECT_TRUE(capture->Lines().empty());
+}
+
 TEST_F(PreferencesTest, GetIntFallsBackToDefaultWithoutStoringIt) {
     Preferences prefs(log);
     prefs.Open(prefsPath);

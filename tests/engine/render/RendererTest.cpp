@@ -4,6 +4,7 @@
 #include "engine/mesh/MeshFilter.h"
 #include "engine/mesh/Primitives.h"
 #include "engine/mesh/ResourceStore.h"
+#include "engine/mesh/Texture.h"
 #include "engine/render/Light.h"
 #include "engine/render/Renderer.h"
 #include "support/RenderFixture.h"
@@ -91,6 +92,53 @@ TEST_F(RendererTest, MeshRebuiltBetweenFramesShowsItsNewShape) {
     EXPECT_TRUE(before.At(right, y).Near(CLEAR_PIXEL, TOLERANCE));
     EXPECT_TRUE(after.At(left, y).Near(CLEAR_PIXEL, TOLERANCE));
     EXPECT_EQ(after.At(right, y), yellow);
+}
+
+// Textured and plain meshes take different shader variants: switching between them within
+// a frame, and on the next frame, keeps each mesh's own colour.
+TEST_F(RendererTest, TexturedAndPlainMeshesDrawnInTurnEachKeepTheirColour) {
+    AddCamera();
+    Texture& texture = world().Service<ResourceStore>().Create<Texture>("Blue");
+    ASSERT_TRUE(texture.SetPixels(1, 1, {0, 0, 255, 255}));
+    texture.smooth = false;
+    MeshFilter& left = AddFlat({1, 1, 0, 1});
+    Rectangle(left.MutableMesh(), -2.0f, -1.0f, -0.7f, 1.0f, 3.0f);
+    MeshFilter& middle = AddFlat({1, 0.5f, 1, 1});
+    Rectangle(middle.MutableMesh(), -0.5f, -1.0f, 0.5f, 1.0f, 3.0f);
+    middle.GetComponent<MeshRenderer>()->texture = &texture;
+    MeshFilter& right = AddFlat({0, 1, 0, 1});
+    Rectangle(right.MutableMesh(), 0.7f, -1.0f, 2.0f, 1.0f, 3.0f);
+
+    for (int frame = 0; frame < 2; ++frame) {
+        FrameCapture shot = Shoot();
+        const int y = HEIGHT / 2;
+        EXPECT_EQ(shot.At(WIDTH / 8, y), ToPixel({1, 1, 0, 1})) << frame;
+        EXPECT_EQ(shot.At(WIDTH / 2, y), ToPixel({0, 0, 1, 1})) << frame;  // texture x colour
+        EXPECT_EQ(shot.At(7 * WIDTH / 8, y), ToPixel({0, 1, 0, 1})) << frame;
+    }
+}
+
+// A lit surface facing every light gets the ambient light plus each light's colour, for the
+// first four running lights only; the slots of missing lights add nothing.
+TEST_F(RendererTest, LitSurfaceSumsAmbientAndUpToFourLights) {
+    AddCamera();
+    renderer().ambientColor = {0.2f, 0.1f, 0.05f, 1.0f};
+    MeshFilter& flat = AddFlat({1, 1, 1, 1});
+    Rectangle(flat.MutableMesh(), -2.0f, -2.0f, 2.0f, 2.0f, 3.0f);
+    flat.GetComponent<MeshRenderer>()->lit = true;
+    const Vector3 each{0.15f, 0.1f, 0.05f};
+    for (int lights = 0; lights <= 5; ++lights) {
+        if (lights > 0) {
+            // Shining along +Z, straight onto the surface's camera-facing side.
+            Light& light = *Create("Light").AddComponent<Light>();
+            light.color = {each.x, each.y, each.z, 1.0f};
+            light.intensity = 1.0f;
+        }
+        Vector3 expected = Vector3(0.2f, 0.1f, 0.05f) + float(std::min(lights, 4)) * each;
+        Pixel centre = Shoot().At(WIDTH / 2, HEIGHT / 2);
+        EXPECT_TRUE(centre.Near(ToPixel({expected.x, expected.y, expected.z, 1.0f}), 1))
+            << lights << " lights: " << testing::PrintToString(centre);
+    }
 }
 
 TEST_F(RendererTest, UploadsAMeshOnlyWhenItChangedAndReusesItsBuffers) {

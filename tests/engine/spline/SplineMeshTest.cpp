@@ -109,12 +109,14 @@ TEST_F(SplineMeshes, CopiesFollowTheCurveAtTheirOwnDistance) {
         std::vector<SplinePoint> points;
         int count;
         float size;  // of every point: scales the cross-section
+        float fill = 1.0f;
     };
     const Case cases[] = {
         {"straight, one copy", Straight({0, 0, 0}, {0, 0, 10}), 1, 1.0f},
         {"straight, five copies", Straight({1, 2, 0}, {1, 2, 10}), 5, 1.0f},
         {"winding, seven copies", Winding(), 7, 1.0f},
         {"winding, thick points", Winding(), 3, 1.5f},
+        {"winding, dashes", Winding(), 6, 1.0f, 0.4f},
     };
     const float radius = 0.25f;
     for (const Case& c : cases) {
@@ -127,6 +129,7 @@ TEST_F(SplineMeshes, CopiesFollowTheCurveAtTheirOwnDistance) {
         Spline& road = Road(points);
         road.transform().SetPosition({0.5f, 0, -1});  // results are in the object's space
         SplineMesh& laid = Laid(road, tube, c.count);
+        laid.channels[0].fill = c.fill;
         Step();
 
         const Mesh& result = *laid.Result();
@@ -136,14 +139,14 @@ TEST_F(SplineMeshes, CopiesFollowTheCurveAtTheirOwnDistance) {
         EXPECT_EQ(result.Problem(), "") << c.name;
 
         // Each vertex sits at the tube's radius around the curve point at its own distance:
-        // copy i, ring k lies at (i + k / (rings - 1)) of a copy's share of the length.
+        // copy i, ring k lies at i shares plus k / (rings - 1) of the filled part of a share.
         std::vector<Vector3> vertices = WorldVertices(laid);
         const DistanceToCurve distance(road);
         const float share = road.Length() / float(c.count);
         const size_t perCopy = tube.VertexCount();
         for (size_t v = 0; v < vertices.size(); ++v) {
             float along = tube.Positions()[v % perCopy].z;
-            SplineSample at = road.SampleAtDistance((float(v / perCopy) + along) * share);
+            SplineSample at = road.SampleAtDistance((float(v / perCopy) + along * c.fill) * share);
             EXPECT_NEAR(glm::length(vertices[v] - at.position), radius * c.size, 1e-3f)
                 << c.name << ", vertex " << v;
             EXPECT_NEAR(glm::dot(vertices[v] - at.position, at.tangent), 0.0f, 1e-3f)
@@ -264,6 +267,7 @@ TEST_F(SplineMeshes, RebuildsWhenWhatItWasBuiltFromChanges) {
              m.Channel(0).scale = {2, 2};
          },
          true},
+        {"fill", [](Spline&, SplineMesh& m, Mesh&) { m.Channel(0).fill = 0.5f; }, true},
         {"channel added",
          [](Spline&, SplineMesh& m, Mesh& tube) {
              m.channels.push_back({&tube, 1});
@@ -428,10 +432,11 @@ protected:
 };
 
 TEST_F(SplineMeshFiles, ChannelsLoadAndSaveWhole) {
-    SplineMesh* laid = Load(R"([ { "count": 4, "scale": [0.5, 2], "offset": [0, 0.1] }, { } ])");
+    SplineMesh* laid =
+        Load(R"([ { "count": 4, "scale": [0.5, 2], "offset": [0, 0.1], "fill": 0.4 }, { } ])");
     ASSERT_NE(laid, nullptr) << (log().Lines().empty() ? "" : log().Lines().back().message);
     ASSERT_EQ(laid->channels.size(), 2u);
-    EXPECT_EQ(laid->channels[0], (SplineMeshChannel{nullptr, 4, {0.5f, 2.0f}, {0.0f, 0.1f}}));
+    EXPECT_EQ(laid->channels[0], (SplineMeshChannel{nullptr, 4, {0.5f, 2.0f}, {0.0f, 0.1f}, 0.4f}));
     EXPECT_EQ(laid->channels[1], SplineMeshChannel{});  // left-out members keep their defaults
     EXPECT_TRUE(laid->spline);
 
@@ -461,6 +466,12 @@ TEST_F(SplineMeshFiles, BadChannelsFailTheLoadNamingThePlace) {
         {"misspelt member", R"([ { "cuont": 2 } ])",
          "scenes/Cable.json: (file).objects[0].components[2].fields.channels[0].cuont: unknown key "
          "\"cuont\""},
+        {"fill of nothing", R"([ { "fill": 0 } ])",
+         "scenes/Cable.json: (file).objects[0].components[2].fields.channels[0].fill: expected a "
+         "fill above 0 and at most 1, got 0"},
+        {"fill past the stretch", R"([ { "fill": 1.5 } ])",
+         "scenes/Cable.json: (file).objects[0].components[2].fields.channels[0].fill: expected a "
+         "fill above 0 and at most 1, got 1.5"},
         {"short scale", R"([ { "scale": [1] } ])",
          "scenes/Cable.json: (file).objects[0].components[2].fields.channels[0].scale: expected an "
          "array of 2 numbers"},

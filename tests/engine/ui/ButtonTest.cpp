@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
+#include "engine/ui/UiSystem.h"
 #include "support/WorldFixture.h"
 
 namespace engine {
@@ -145,6 +148,47 @@ TEST_F(ButtonTest, ScaledCanvasMapsThePointerThroughItsScale) {
     Click({250, 250}, {250, 250});                // unit (125, 125): inside
     Click({150, 150}, {150, 150});                // unit (75, 75): outside
     EXPECT_EQ(clicks, 1);
+}
+
+// A bot taps a button at the middle of the rectangle the layout gives it, so that rectangle
+// must be where the button takes clicks, on any screen size and under a scaled parent.
+TEST_F(ButtonTest, ScreenRectangleIsWhereTheButtonTakesClicks) {
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        Rect expected;
+    };
+    const std::vector<Case> cases = {
+        {"reference screen", [] {}, {{100, 100}, {200, 80}}},
+        {"twice the reference",
+         [this] { world().pointer().SetScreenSize(1080, 1920); },
+         {{200, 200}, {400, 160}}},
+        {"parent scaled to half height about its bottom-left pivot",
+         [this] {
+             SceneObject& panel = AddElement(*canvasObject, {{0, 0}, {540, 400}});
+             button->transform().SetParent(&panel.transform());
+             panel.transform().SetLocalScale({1, 0.5f, 1});
+         },
+         {{100, 50}, {200, 40}}},
+    };
+    for (const Case& c : cases) {
+        RestartWorld();
+        Build();
+        c.arrange();
+        UiSystem& ui = world().Service<UiSystem>();
+        Rect rect;
+        ASSERT_TRUE(ui.ScreenRectOf(button->sceneObject(), rect)) << c.name;
+        EXPECT_NEAR(rect.position.x, c.expected.position.x, 1e-3) << c.name;
+        EXPECT_NEAR(rect.position.y, c.expected.position.y, 1e-3) << c.name;
+        EXPECT_NEAR(rect.size.x, c.expected.size.x, 1e-3) << c.name;
+        EXPECT_NEAR(rect.size.y, c.expected.size.y, 1e-3) << c.name;
+        Vector2 middle = rect.position + rect.size * 0.5f;
+        Click(middle, middle);
+        EXPECT_EQ(clicks, 1) << c.name;
+    }
+    canvasObject->SetActive(false);
+    Rect rect;
+    EXPECT_FALSE(world().Service<UiSystem>().ScreenRectOf(button->sceneObject(), rect));
 }
 
 TEST_F(ButtonTest, ClickHandlerMayDestroyTheButton) {

@@ -1,0 +1,34 @@
+// The mute switch of the level UI: Toggle (bound to its button's OnClick) switches the sound
+// setting of `soundSystem` and writes the state into `label`, which also shows it whenever
+// the component is enabled (each level's UI comes up showing the saved setting).
+#pragma once
+
+#include <string>
+
+#include "engine/ui/Text.h"
+#include "engine/world/Component.h"
+#include "game/feedback/SoundSystem.h"
+
+class SoundToggle : public engine::Behaviour {
+public:
+    engine::Ref<SoundSystem> soundSystem;
+    /// Shows the state; left as it is when unset.
+    engine::Ref<engine::Text> label;
+    std::string onText = "Sound: on";
+    std::string offText = "Sound: off";
+
+    void Toggle();
+    /// Writes the current setting into the label.
+    void ShowState();
+
+    void OnEnabled() override { ShowState(); }
+
+    static void Describe(engine::TypeBuilder<SoundToggle>& t) {
+        t.Base<engine::Behaviour>()
+            .Field<&SoundToggle::soundSystem>("soundSystem")
+            .Field<&SoundToggle::label>("label")
+            .Field<&SoundToggle::onText>("onText")
+            .Field<&SoundToggle::offText>("offText")
+            .Operation<&SoundToggle::Toggle>("Toggle");
+    }
+};

@@ -1,0 +1,148 @@
+// The shipped content's sounds: level 1 played to a win sounds its coils, its charging and the
+// win (and nothing when muted), and the templates bind the right sounds to their events; the
+// level UI's mute button toggles the saved setting only for presses on it.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "app/Showcase.h"
+#include "engine/data/AssetLibrary.h"
+#include "engine/ui/Text.h"
+#include "framework/managers/GameStateEvents.h"
+#include "game/flow/GameStateManager.h"
+#include "game/interactables/Chargeable.h"
+#include "game/interactables/Collectible.h"
+#include "game/ui/SoundToggle.h"
+#include "support/WorldFixture.h"
+
+using namespace engine;
+namespace fs = std::filesystem;
+using Names = std::vector<std::string>;
+
+namespace {
+
+const fs::path ASSETS = fs::path(CHARGELINE_SOURCE_DIR) / "assets";
+
+class ShippedSounds : public testing_support::WorldFixture {
+protected:
+    AssetLibrary& Library() {
+        AssetLibrary& library = world().Service<AssetLibrary>();
+        library.SetRoot(ASSETS);
+        return library;
+    }
+    // A scene of shipped templates, opened now.
+    void OpenScene(const std::string& text) {
+        Library();
+        SetBuildList({{"Sounds", [text](World& w, Scene& scene) {
+                           w.Service<AssetLibrary>().BuildSceneFromText(scene, text,
+                                                                        "scenes/Sounds.json");
+                       }}});
+        ASSERT_TRUE(world().scenes().LoadSceneNow(0).IsLoaded());
+        Step();
+    }
+    // From fresh preferences (but for `soundActive`), Main and level 1, played with no input
+    // until the level has ended and the celebration is over.
+    void PlayLevelOne() {
+        SetBuildList(Library().LoadBuildList());
+        delta = 1.0 / 60.0;
+        world().scenes().LoadSceneNow(0);
+        // Asked for before the level is there, the manager would be made empty (and kept).
+        ASSERT_TRUE(
+            StepUntil([&] { return world().scenes().SceneByName("Level01").IsLoaded(); }, 30));
+        ASSERT_TRUE(StepUntil(
+            [&] {
+                return GameStateManager::Instance() && GameStateManager::Instance()->Finished();
+            },
+            60 * 40));
+        ASSERT_TRUE(GameStateManager::Instance()->Won());
+        Step(120);
+    }
+    int Count(const std::string& name) const {
+        Names names = const_cast<ShippedSounds*>(this)->audio().Names();
+        return int(std::count(names.begin(), names.end(), name));
+    }
+};
+
+TEST_F(ShippedSounds, LevelOneSoundsItsCoilsItsChargingAndTheWinOnce) {
+    PlayLevelOne();
+    Names names = audio().Names();
+    auto win = std::find(names.begin(), names.end(), "Win");
+    ASSERT_NE(win, names.end());
+    EXPECT_NE(std::find(names.begin(), win, "CoilPickUp"), win);  // coils on the middle line
+    EXPECT_NE(std::find(names.begin(), win, "ChargeTick"), win);  // the end phone charging
+    EXPECT_EQ(Count("Win"), 1);
+    EXPECT_EQ(Count("GameOver"), 0);
+    EXPECT_EQ(Count("PhoneFull"), 1);  // the end phone's celebration ends with its chime
+    for (const LogLine& line : log().Lines())
+        EXPECT_EQ(line.level, LogLevel::Info) << line.message;
+}
+
+TEST_F(ShippedSounds, LevelOneMutedPlaysNothing) {
+    world().prefs().SetInt("Sound_Active", 0);
+    PlayLevelOne();
+    EXPECT_EQ(audio().Names(), Names{});
+}
+
+TEST_F(ShippedSounds, TemplatesBindTheirEventsToTheirSounds) {
+    OpenScene(R"({"objects": [
+        {"template": "LevelUI", "id": 1}, {"template": "Phone", "id": 2},
+        {"template": "Coil", "id": 3}]})");
+    auto& events =
+        static_cast<BriskCore::Core::GameStateEvents&>(Library().Asset("GameStateEvents"));
+    Chargeable* phone = world().FindFirstOfType<Chargeable>();
+    Collectible* coil = world().FindFirstOfType<Collectible>();
+    ASSERT_TRUE(phone && coil);
+
+    coil->onCollided.Invoke(Vector3(0, 0, 0));
+    EXPECT_EQ(audio().Names(), Names{"CoilPickUp"});
+    audio().Clear();
+
+    phone->Charge(1);
+    EXPECT_EQ(audio().Names(), Names{"ChargeTick"});
+    audio().Clear();
+    Step(10);                         // past the tick throttle
+    phone->Charge(phone->maxCharge);  // full: the chime, then the last step's tick
+    EXPECT_EQ(audio().Names(), (Names{"PhoneFull", "ChargeTick"}));
+    audio().Clear();
+
+    events.TriggerWinEvent();
+    events.TriggerGameOverEvent();
+    EXPECT_EQ(audio().Names(), (Names{"Win", "GameOver"}));
+}
+
+TEST_F(ShippedSounds, TheMuteButtonTogglesOnlyForAPressAndReleaseOnIt) {
+    world().pointer().SetScreenSize(540, 960);  // the canvas's reference size: no scaling
+    OpenScene(R"({"objects": [{"template": "LevelUI", "id": 1}]})");
+    SoundToggle* toggle = world().FindFirstOfType<SoundToggle>();
+    ASSERT_TRUE(toggle && toggle->label);
+    EXPECT_EQ(toggle->label->text, "Sound: on");
+
+    // The button: 130 x 56, 14 from the top-right corner.
+    const Vector2 onButton(540 - 14 - 65, 960 - 14 - 28);
+    const Vector2 road(270, 300);
+    struct Gesture {
+        const char* name;
+        Vector2 down, up;
+        int expected;  // Sound_Active afterwards
+    };
+    const Gesture gestures[] = {
+        {"a tap on it mutes", onButton, onButton, 0},
+        {"a drag from the road onto it does nothing", road, onButton, 0},
+        {"a drag from it onto the road does nothing", onButton, road, 0},
+        {"a tap on the road does nothing", road, road, 0},
+        {"a tap on it again unmutes", onButton, onButton, 1},
+    };
+    for (const Gesture& g : gestures) {
+        PointerDown(g.down);
+        Step();
+        PointerMove(g.up);
+        Step();
+        PointerUp(g.up);
+        Step();
+        EXPECT_EQ(world().prefs().GetInt("Sound_Active", 1), g.expected) << g.name;
+        EXPECT_EQ(toggle->label->text, g.expected ? "Sound: on" : "Sound: off") << g.name;
+    }
+}
+
+}  // namespace
