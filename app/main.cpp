@@ -57,7 +57,9 @@ namespace {
 using namespace engine;
 
 constexpr int EXIT_BAD_USAGE = 2;
+#ifndef __EMSCRIPTEN__  // the browser paces its loop to the display
 constexpr int WINDOWED_FALLBACK_FPS = 60;
+#endif
 // A headless autoplay run with no --frames ends at the level's end panel; a level that never
 // gets there (a scene without one) stops here instead: over 20 minutes of play.
 constexpr long AUTOPLAY_FRAME_LIMIT = 60L * 60 * 20;
@@ -229,7 +231,8 @@ void StartBrowserLoop(std::unique_ptr<World> world, std::unique_ptr<Window> wind
                       std::unique_ptr<Renderer> renderer, InputScript script) {
     auto* run = new BrowserRun{std::move(world), std::move(window), std::move(renderer),
                                std::move(script), std::nullopt};
-    run->loop.emplace(WindowedLoop{*run->world, *run->window, *run->renderer, run->script});
+    run->loop.emplace(WindowedLoop{*run->world, *run->window, *run->renderer, run->script, nullptr,
+                                   nullptr, 0, FramePacer{}, 0});
     emscripten_set_main_loop_arg(BrowserFrame, run, 0, false);
 }
 #endif

@@ -49,9 +49,9 @@ void PhysicsWorld::Impl::SyncBody(PhysicsBody& body) {
 }
 
 BodyFields PhysicsWorld::Impl::FieldsOf(const RigidBody& c) {
-    return {std::bit_cast<uint32_t>(c.mass),
-            std::bit_cast<uint32_t>(c.drag),
-            std::bit_cast<uint32_t>(c.angularDrag),
+    return {BitCast<uint32_t>(c.mass),
+            BitCast<uint32_t>(c.drag),
+            BitCast<uint32_t>(c.angularDrag),
             {c.useGravity, c.isKinematic, c.freezePositionX, c.freezePositionY, c.freezePositionZ,
              c.freezeRotationX, c.freezeRotationY, c.freezeRotationZ}};
 }

@@ -8,7 +8,6 @@
 #include <BulletCollision/CollisionShapes/btEmptyShape.h>
 #include <btBulletDynamicsCommon.h>
 
-#include <bit>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -16,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/BitCast.h"
 #include "engine/physics/BulletShape.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/ContactReports.h"
