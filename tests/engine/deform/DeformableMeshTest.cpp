@@ -397,6 +397,7 @@ TEST_F(Deformables, AFrameRebuildsOnlyWhenAnInputChangedAndThenMatchesAFreshCopy
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        ASSERT_NE(deformable.WorkingMesh(), nullptr);
         const std::vector<Vector3> before = ShownPositions(deformable);
         const uint64_t version = deformable.WorkingMesh()->Version();
         c.change();
