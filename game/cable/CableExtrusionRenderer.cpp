@@ -70,7 +70,10 @@ void CableExtrusionRenderer::Render() {
 
     const int factor = EffectiveFactor();
     const size_t count = (c - 1) * size_t(factor) + 1;
-    _sections.resize(count);
+    // Filled, not sized: sizing would first clear every matrix only to overwrite it. The
+    // storage is the one the builder handed back last frame, so this allocates nothing.
+    _sections.clear();
+    _sections.reserve(count);
     // The gaps' cubics are fetched once per gap, not per section.
     size_t gap = SIZE_MAX;
     CatmullRomSpline::Gap x, y, z;
@@ -83,9 +86,9 @@ void CableExtrusionRenderer::Render() {
             z = _splineZ.GapAt(gap);
         }
         const float px = x.At(at.t), py = y.At(at.t), pz = z.At(at.t);
-        Matrix4& section = _sections[i];
-        section = _turned[i / size_t(factor)];
-        section[3] = toLocal[0] * px + toLocal[1] * py + toLocal[2] * pz + toLocal[3];
+        const Matrix4& turned = _turned[i / size_t(factor)];
+        _sections.emplace_back(turned[0], turned[1], turned[2],
+                               toLocal[0] * px + toLocal[1] * py + toLocal[2] * pz + toLocal[3]);
     }
     _extrudedMeshBuilder->UpdateExtrusions(_sections);
 }
