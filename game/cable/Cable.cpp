@@ -41,7 +41,7 @@ struct Reached {
 
 // `mixed` rotates v as (w^2 - |u|^2) v + 2 (u . v) u + 2 w (u x v), scaled by |mixed|^2.
 // Written out in floats: glm's vector forms shuffle more than they compute here.
-Vector3 Rotate(const Reached& by, const Vector3& v) {
+[[gnu::always_inline]] inline Vector3 Rotate(const Reached& by, const Vector3& v) {
     const float w = by.mixed.w, x = by.mixed.x, y = by.mixed.y, z = by.mixed.z;
     const float a = (w * w - (x * x + y * y + z * z)) * by.inverseNormSquared;
     const float b = 2.0f * (x * v.x + y * v.y + z * v.z) * by.inverseNormSquared;
