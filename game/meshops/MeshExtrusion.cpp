@@ -136,6 +136,9 @@ Points Normalise(const Points& sum) {
 #if defined(__SSE__)
     const Four estimate = Four(_mm_rsqrt_ps(__m128(squared)));
     const Four inverse = estimate * (1.5f - 0.5f * squared * estimate * estimate);
+    // Nearly always every lane is usable: then there is nothing to mask.
+    if (_mm_movemask_ps(__m128(usable)) == 0xF)
+        return {sum.x * inverse, sum.y * inverse, sum.z * inverse};
 #else
     Four root;
     for (int l = 0; l < 4; ++l)
