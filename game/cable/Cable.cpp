@@ -43,11 +43,14 @@ struct Reached {
 // Written out in floats: glm's vector forms shuffle more than they compute here.
 [[gnu::always_inline]] inline Vector3 Rotate(const Reached& by, const Vector3& v) {
     const float w = by.mixed.w, x = by.mixed.x, y = by.mixed.y, z = by.mixed.z;
-    const float a = (w * w - (x * x + y * y + z * z)) * by.inverseNormSquared;
-    const float b = 2.0f * (x * v.x + y * v.y + z * v.z) * by.inverseNormSquared;
-    const float c = 2.0f * w * by.inverseNormSquared;
-    return {v.x * a + x * b + (y * v.z - z * v.y) * c, v.y * a + y * b + (z * v.x - x * v.z) * c,
-            v.z * a + z * b + (x * v.y - y * v.x) * c};
+    const float a = w * w - (x * x + y * y + z * z);
+    const float b = 2.0f * (x * v.x + y * v.y + z * v.z);
+    const float c = 2.0f * w;
+    // Scaled last: the division that makes the scale can still be under way until here.
+    const float s = by.inverseNormSquared;
+    return {(v.x * a + x * b + (y * v.z - z * v.y) * c) * s,
+            (v.y * a + y * b + (z * v.x - x * v.z) * c) * s,
+            (v.z * a + z * b + (x * v.y - y * v.x) * c) * s};
 }
 
 // The rotation a mix stands for, for Transform::SetLocalRotation to normalise (once, where
