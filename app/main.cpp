@@ -2,6 +2,7 @@
 // window until the player quits, or headless for a number of frames at a fixed delta.
 // A headless run draws nothing (no GL context) unless it is asked for a --screenshot; then it
 // renders offscreen, with Mesa's software renderer, so that works with no display and no GPU.
+// --draw makes it draw every frame, as a window would (to time or soak the renderer).
 // --autoplay hands the pointer to the bot (app/Autoplay).
 // --record writes what the run's course depends on and --replay plays it again (app/Replay).
 // In the browser build the page's loop calls the windowed frame (see StartBrowserLoop); the
@@ -33,6 +34,7 @@
 #include "engine/platform/Haptics.h"
 #include "engine/platform/StopSignals.h"
 #include "engine/platform/Window.h"
+#include "engine/render/FramesInFlight.h"
 #include "engine/render/Renderer.h"
 #include "engine/ui/UiSystem.h"
 #include "engine/world/World.h"
@@ -66,6 +68,7 @@ constexpr long AUTOPLAY_FRAME_LIMIT = 60L * 60 * 20;
 
 struct Options {
     bool headless = false;
+    bool draw = false;  // headless: draw every frame, not only the one a screenshot saves
     long frames = 300;
     double dt = 1.0 / 60.0;
     std::string screenshot;
@@ -346,7 +349,7 @@ int Run(Options options) {
     std::unique_ptr<Renderer> renderer;
     // Without a window the pointer's screen is the window's would-be size.
     world.pointer().SetScreenSize(WindowSettings{}.width, WindowSettings{}.height);
-    bool draws = !headless || !options.screenshot.empty();
+    bool draws = !headless || !options.screenshot.empty() || options.draw;
     if (draws) {
         try {
             WindowSettings settings;
@@ -362,7 +365,7 @@ int Run(Options options) {
             }
             renderer = std::make_unique<Renderer>(world);
             // A headless run draws only the frame it saves, after its last one (below).
-            if (headless) world.RemoveSystem(*renderer);
+            if (headless && !options.draw) world.RemoveSystem(*renderer);
             world.pointer().SetScreenSize(window->DrawableWidth(), window->DrawableHeight());
         } catch (const std::exception& e) {
             if (!options.screenshot.empty()) {
@@ -418,6 +421,7 @@ int Run(Options options) {
 #endif
     FrameCapture windowPicture;
     if (headless) {
+        FramesInFlight inFlight;  // nothing presents, so this keeps the driver's queue short
         for (long frame = 1; frame <= frameLimit && !StopSignals::Received(); ++frame) {
             double delta = script->FrameDelta(frame, options.dt);
             script->Feed(world.pointer(), frame, world.time().RealTime() + delta);
@@ -425,6 +429,7 @@ int Run(Options options) {
             if (levelsDone()) break;  // the last frame run is the one that opened the panel
             if (recording) recording->BeforeFrame(delta);
             world.Frame(delta);
+            if (renderer && options.draw) inFlight.EndFrame();
             framesRun = frame;
         }
     }
@@ -489,7 +494,7 @@ int Run(Options options) {
             if (windowPicture.Width() > 0) {
                 windowPicture.WritePng(options.screenshot);
             } else {
-                if (headless) renderer->Render(world);
+                if (headless && !options.draw) renderer->Render(world);
                 renderer->SaveScreenshot(options.screenshot);
             }
             std::printf("Screenshot written to %s\n", options.screenshot.c_str());
@@ -518,6 +523,8 @@ int main(int argc, char** argv) {
     CLI::App app{"Chargeline: steer the plug, charge the phones."};
     Options options;
     app.add_flag("--headless", options.headless, "Run without a window (rendering offscreen)");
+    app.add_flag("--draw", options.draw,
+                 "Headless: draw every frame offscreen, as a window would (to time the renderer)");
     CLI::Option* frames =
         app.add_option("--frames", options.frames,
                        "Frames to run (headless: default 300; windowed: until quit unless given)")

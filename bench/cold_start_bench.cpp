@@ -1,6 +1,6 @@
 // Cold start: the wall time of the executable from starting the process to its exit, so window
 // and GL context creation, shader compilation, the start scene's load and the first frames are
-// all in it (a headless run draws only for a screenshot, so each start saves one). Each iteration
+// all in it (`--draw`: a headless run draws every frame, as a window does). Each iteration
 // starts the executable once (10 by default; CHARGELINE_COLD_STARTS sets another count);
 // `median_ms` is the figure to quote. Two starts are timed:
 // - the showcase scene's first frame (`--scene Showcase --frames 1`), target under 150 ms;
@@ -31,11 +31,9 @@ namespace {
 bool StartOnce(const std::filesystem::path& folder, const std::vector<std::string>& options) {
     std::string prefs = (folder / "prefs.json").string();
     std::string analytics = (folder / "analytics.jsonl").string();
-    std::string screenshot = (folder / "first.png").string();
     std::vector<std::string> args = {CHARGELINE_EXE, "--headless"};
     args.insert(args.end(), options.begin(), options.end());
-    args.insert(args.end(),
-                {"--prefs", prefs, "--analytics", analytics, "--screenshot", screenshot});
+    args.insert(args.end(), {"--draw", "--prefs", prefs, "--analytics", analytics});
     std::vector<char*> argv;
     for (std::string& arg : args)
         argv.push_back(arg.data());
@@ -53,7 +51,6 @@ bool StartOnce(const std::filesystem::path& folder, const std::vector<std::strin
     if (waitpid(child, &status, 0) != child) return false;
     std::filesystem::remove(prefs);
     std::filesystem::remove(analytics);
-    std::filesystem::remove(screenshot);
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 

@@ -36,20 +36,40 @@ void DeformableMesh::LateTick() {
         _working = working;
         _baseCopied = {};  // a fresh working mesh holds nothing yet
     }
+    bool rebased = false;
     if (_baseCopied != base->Handle() || _baseVersion != base->Version() ||
         working->VertexCount() != base->VertexCount() ||
-        working->Normals().size() != _restNormals.size())
+        working->Normals().size() != _restNormals.size()) {
         Rebase(*base);
+        rebased = true;
+    }
+
+    const Matrix4 worldToMesh = transform().WorldToLocalMatrix();
+    _nextInputs.clear();
+    bool known = true;
+    for (int column = 0; column < 4; ++column)
+        for (int row = 0; row < 4; ++row)
+            Deformer::AppendBits(_nextInputs, worldToMesh[column][row]);
+    for (const Deformer* deformer : _stack) {
+        _nextInputs.push_back(deformer->Handle().index);
+        _nextInputs.push_back(deformer->Handle().generation);
+        known = deformer->AppendInputs(_nextInputs) && known;
+    }
+    const bool unchanged = known && _inputsKnown && !rebased &&
+                           working->Version() == _workingVersion && _nextInputs == _inputs;
+    filter->mesh = working;
+    if (unchanged) return;
+    std::swap(_inputs, _nextInputs);
+    _inputsKnown = known;
 
     std::vector<Vector3>& positions = working->EditPositions();
     std::vector<Vector3>& normals = working->EditNormals();
     std::copy(base->Positions().begin(), base->Positions().end(), positions.begin());
     std::copy(_restNormals.begin(), _restNormals.end(), normals.begin());
-    MeshDeformation deformation{positions, normals, _smoothNormals,
-                                transform().WorldToLocalMatrix()};
+    MeshDeformation deformation{positions, normals, _smoothNormals, worldToMesh};
     for (const Deformer* deformer : _stack)
         deformer->Deform(deformation);
-    filter->mesh = working;
+    _workingVersion = working->Version();
 }
 
 void DeformableMesh::OnDisabled() {
@@ -57,25 +77,55 @@ void DeformableMesh::OnDisabled() {
     if (filter && _working && filter->mesh == _working) filter->mesh = baseMesh;
 }
 
-void DeformableMesh::GatherDeformers() {
-    // Deformers only change vertices, so nothing can change the hierarchy during the walk.
-    _stack.clear();
+// The hierarchy as the walk meets it, depth first: each object's handle and component count.
+// Unlike the deformers' own lookups this needs no look at the components.
+bool DeformableMesh::SubtreeChanged() {
+    _seen.clear();
     _walk.clear();
     _walk.push_back(&transform());
     while (!_walk.empty()) {
         const Transform* at = _walk.back();
         _walk.pop_back();
         const SceneObject& object = at->sceneObject();
-        if (!object.ActiveInHierarchy()) continue;
-        if (at != &transform() && object.GetComponent<DeformableMesh>()) continue;
-        for (const auto& component : object.Components())
-            if (auto* deformer = dynamic_cast<const Deformer*>(component.get());
-                deformer && deformer->IsRunning())
-                _stack.push_back(deformer);
+        const ObjectHandle handle = object.Handle();
+        _seen.push_back(uint64_t(handle.index) << 32 | handle.generation);
+        _seen.push_back(object.ComponentChanges());
         const std::vector<Transform*>& children = at->Children();
         for (auto child = children.rbegin(); child != children.rend(); ++child)
             _walk.push_back(*child);
     }
+    if (_seen == _foundIn) return false;
+    std::swap(_seen, _foundIn);
+    return true;
+}
+
+void DeformableMesh::GatherDeformers() {
+    // Deformers only change vertices, so nothing can change the hierarchy during the walk.
+    // An object's activity is left to IsRunning: a deformer under an inactive object is not
+    // running, so which are found does not depend on it.
+    bool stale = SubtreeChanged();
+    for (const Ref<const Deformer>& deformer : _found)
+        stale = stale || !deformer;
+    if (stale) {
+        _found.clear();
+        _walk.clear();
+        _walk.push_back(&transform());
+        while (!_walk.empty()) {
+            const Transform* at = _walk.back();
+            _walk.pop_back();
+            const SceneObject& object = at->sceneObject();
+            if (at != &transform() && object.GetComponent<DeformableMesh>()) continue;
+            for (const auto& component : object.Components())
+                if (auto* deformer = dynamic_cast<const Deformer*>(component.get()))
+                    _found.emplace_back(deformer);
+            const std::vector<Transform*>& children = at->Children();
+            for (auto child = children.rbegin(); child != children.rend(); ++child)
+                _walk.push_back(*child);
+        }
+    }
+    _stack.clear();
+    for (const Ref<const Deformer>& deformer : _found)
+        if (deformer->IsRunning()) _stack.push_back(deformer.Get());
 }
 
 void DeformableMesh::Rebase(const Mesh& base) {

@@ -13,7 +13,11 @@
 // Disabling the component shows the base again. While it runs, the filter's mesh is this
 // component's to set: another mesh is used by setting `baseMesh`. A base that changes
 // (another Version()) is copied again whole; otherwise a frame copies only positions and
-// normals into storage kept from the last frame, and allocates nothing.
+// normals into storage kept from the last frame, and allocates nothing. A frame that finds
+// every input as the last one left it (the running deformers and what each reads, the mesh's
+// world placement, the base and the working mesh's versions) leaves the working mesh as it
+// is. The deformers found in the hierarchy are kept until an object in it gains or loses a
+// component or the hierarchy itself changes; which of them run is checked every frame.
 //
 // Copies made by Instantiate share `baseMesh` with the original and make their own working
 // mesh.
@@ -46,6 +50,7 @@ public:
 
 private:
     void GatherDeformers();
+    bool SubtreeChanged();
     void Rebase(const Mesh& base);
 
     Ref<Mesh> _working;
@@ -56,6 +61,16 @@ private:
     // Reused every frame: the running deformers in order, and the walk that finds them.
     std::vector<const Deformer*> _stack;
     std::vector<const Transform*> _walk;
+    // Every deformer of the hierarchy, running or not, and what the hierarchy was when they
+    // were found: each object's handle and component count, in walk order.
+    std::vector<Ref<const Deformer>> _found;
+    std::vector<uint64_t> _foundIn;
+    std::vector<uint64_t> _seen;
+    // What the working mesh was last made from, and the version that left it.
+    std::vector<uint32_t> _inputs;
+    std::vector<uint32_t> _nextInputs;
+    bool _inputsKnown = false;
+    uint64_t _workingVersion = 0;
 };
 
 }  // namespace engine

@@ -5,7 +5,10 @@
 // MeshDeformation they are handed.
 #pragma once
 
+#include <bit>
+#include <cstdint>
 #include <span>
+#include <vector>
 
 #include "engine/math/Math.h"
 #include "engine/world/Component.h"
@@ -32,6 +35,19 @@ public:
     /// Changes the vertices and nothing else: the stack is walked as it stands, so a
     /// deformer must not add, remove or move components or objects from here.
     virtual void Deform(MeshDeformation& mesh) const = 0;
+    /// Appends everything Deform reads besides the MeshDeformation (its fields, its pose) to
+    /// `inputs` and returns true: while these, the mesh's and the base's stay the same, the
+    /// last result stands and Deform is not called. One that cannot say returns false and
+    /// runs every frame.
+    virtual bool AppendInputs(std::vector<uint32_t>& inputs) const {
+        (void)inputs;
+        return false;
+    }
+
+    /// Floats go in as their bits: a NaN that stays NaN counts as unchanged.
+    static void AppendBits(std::vector<uint32_t>& inputs, float value) {
+        inputs.push_back(std::bit_cast<uint32_t>(value));
+    }
 
     static void Describe(TypeBuilder<Deformer>& type) { type.Base<Behaviour>(); }
 };

@@ -4,6 +4,12 @@
 
 namespace engine {
 
+bool InflateDeformer::AppendInputs(std::vector<uint32_t>& inputs) const {
+    AppendBits(inputs, amount);
+    inputs.push_back(smooth ? 1u : 0u);
+    return true;
+}
+
 void InflateDeformer::Deform(MeshDeformation& mesh) const {
     if (amount == 0.0f || !std::isfinite(amount)) return;
     const Vector3* along = smooth ? mesh.smoothNormals.data() : mesh.normals.data();

@@ -16,6 +16,7 @@ public:
     bool smooth = true;
 
     void Deform(MeshDeformation& mesh) const override;
+    bool AppendInputs(std::vector<uint32_t>& inputs) const override;
 
     static void Describe(TypeBuilder<InflateDeformer>& type) {
         type.Base<Deformer>()

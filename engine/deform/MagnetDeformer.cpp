@@ -6,6 +6,13 @@
 
 namespace engine {
 
+bool MagnetDeformer::AppendInputs(std::vector<uint32_t>& inputs) const {
+    const Vector3 position = transform().Position();
+    for (float value : {factor, radius, position.x, position.y, position.z})
+        AppendBits(inputs, value);
+    return true;
+}
+
 void MagnetDeformer::Deform(MeshDeformation& mesh) const {
     if (factor == 0.0f || !std::isfinite(factor) || !(radius > 0.0f)) return;
     const Vector3 point = Vector3(mesh.worldToMesh * Vector4(transform().Position(), 1.0f));

@@ -24,6 +24,7 @@ public:
     void SetFactor(float value) { factor = value; }
 
     void Deform(MeshDeformation& mesh) const override;
+    bool AppendInputs(std::vector<uint32_t>& inputs) const override;
 
     static void Describe(TypeBuilder<MagnetDeformer>& type) {
         type.Base<Deformer>()

@@ -38,6 +38,9 @@ void FrameCapture::WritePng(const std::filesystem::path& file) const {
     auto append = [](void* context, void* data, int size) {
         static_cast<std::string*>(context)->append(static_cast<const char*>(data), size_t(size));
     };
+    // One filter for every row: trying all five per row doubles the encoding time (80 ms for a
+    // 540 x 960 frame) for files about 1 % smaller.
+    stbi_write_force_png_filter = 4;
     if (!stbi_write_png_to_func(append, &png, _width, _height, 4, topDown.data(), int(row)))
         throw std::runtime_error(file.string() + ": cannot write the PNG file (cannot encode it)");
     if (std::string problem = ReplaceFile(file, png); !problem.empty())

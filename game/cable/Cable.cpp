@@ -30,20 +30,65 @@ struct Pose {
     Quaternion rotation;
 };
 
+// A fragment's new placement as the walk carries it on to the next one: the rotation is the
+// follow rule's unnormalised mix, with 1 / |mix|^2, so the next fragment can rotate by it
+// without waiting for a square root; the unit rotation is made off the walk (Settled).
+struct Reached {
+    Vector3 position;
+    Quaternion mixed;
+    float inverseNormSquared;
+};
+
+// `mixed` rotates v as (w^2 - |u|^2) v + 2 (u . v) u + 2 w (u x v), scaled by |mixed|^2.
+// Written out in floats: glm's vector forms shuffle more than they compute here.
+[[gnu::always_inline]] inline Vector3 Rotate(const Reached& by, const Vector3& v) {
+    const float w = by.mixed.w, x = by.mixed.x, y = by.mixed.y, z = by.mixed.z;
+    const float a = w * w - (x * x + y * y + z * z);
+    const float b = 2.0f * (x * v.x + y * v.y + z * v.z);
+    const float c = 2.0f * w;
+    // Scaled last: the division that makes the scale can still be under way until here.
+    const float s = by.inverseNormSquared;
+    return {(v.x * a + x * b + (y * v.z - z * v.y) * c) * s,
+            (v.y * a + y * b + (z * v.x - x * v.z) * c) * s,
+            (v.z * a + z * b + (x * v.y - y * v.x) * c) * s};
+}
+
+// The rotation a mix stands for, for Transform::SetLocalRotation to normalise (once, where
+// Nlerp and the setter normalised twice); a mix too short for that is identity, as in Nlerp.
+Quaternion Settled(const Quaternion& mixed) {
+    return glm::dot(mixed, mixed) < 1e-24f ? engine::IdentityRotation() : mixed;
+}
+
+Reached Carried(const Vector3& position, const Quaternion& mixed) {
+    float squared = glm::dot(mixed, mixed);
+    if (squared < 1e-24f) return {position, engine::IdentityRotation(), 1.0f};  // as Nlerp
+    return {position, mixed, 1.0f / squared};
+}
+
 // The follow rule: move by the fraction t of the offset to the rest point behind `pre`,
-// where t grows with the offset, and turn the same fraction toward facing along it. With world
-// up the look rotation takes its cheaper form.
-Pose Follow(const Pose& current, const Pose& pre, const Vector3& interval, const Vector3& up,
-            float spacing, float lerpSpeed, float dt) {
-    Vector3 target = pre.position + pre.rotation * interval;
-    Vector3 offset = target - current.position;
-    float squared = glm::dot(offset, offset);
-    float length = std::sqrt(squared);
+// where t grows with the offset, and turn the same fraction toward facing along it (Nlerp,
+// left unnormalised). With world up the look rotation takes its cheaper form. `rate` is
+// lerpSpeed x dt / spacing: t is rate x the offset's length, clamped to 1.
+[[gnu::always_inline]] inline Reached Follow(const Pose& current, const Reached& pre,
+                                             const Vector3& interval, const Vector3& up,
+                                             bool worldUp, float rate) {
+    const Vector3 target = pre.position + Rotate(pre, interval);
+    const Vector3 offset = target - current.position;
+    // Summed as the look rotation sums it, so the square root is shared.
+    const float squared = (offset.x * offset.x + offset.z * offset.z) + offset.y * offset.y;
+    const float length = std::sqrt(squared);
     Quaternion facing = squared < MIN_DIRECTION_SQUARED ? engine::IdentityRotation()
-                        : up == engine::axis::UP        ? engine::LookRotationWorldUp(offset)
+                        : worldUp                       ? engine::LookRotationWorldUp(offset)
                                                         : engine::LookRotation(offset, up);
-    float t = std::clamp(lerpSpeed * (length * dt / spacing), 0.0f, 1.0f);
-    return {current.position + offset * t, engine::Nlerp(current.rotation, facing, t)};
+    const float t = std::min(rate * length, 1.0f);  // neither factor is negative
+    const Quaternion& from = current.rotation;
+    const float side =
+        from.w * facing.w + from.x * facing.x + from.y * facing.y + from.z * facing.z < 0.0f ? -1.0f
+                                                                                             : 1.0f;
+    const Quaternion mixed(
+        from.w + (side * facing.w - from.w) * t, from.x + (side * facing.x - from.x) * t,
+        from.y + (side * facing.y - from.y) * t, from.z + (side * facing.z - from.z) * t);
+    return Carried(current.position + offset * t, mixed);
 }
 }  // namespace
 
@@ -157,9 +202,13 @@ void Cable::UpdateFragments() {
     // Exactly world up for a root turned only about it, which takes the cheaper look rotation.
     Vector3 up = toRoot * engine::axis::UP;
     // Each fragment chases the placement its predecessor reached this frame; that placement
-    // is carried along the walk instead of being read back.
+    // is carried along the walk instead of being read back. The walk is one chain of
+    // dependent steps: what it carries is made without waiting for a square root (Reached),
+    // and the normalised rotation, off the chain, is the setter's.
+    const float rate = lerpSpeed * dt / spacing;
+    const bool worldUp = up == engine::axis::UP;
     bool atHead = true;
-    Pose pre{};
+    Reached pre{};
     for (const Ref<SceneObject>& entry : _fragments) {
         SceneObject* fragment = entry.Get();
         if (!fragment) continue;  // destroyed by someone else: the next one follows the last live
@@ -169,26 +218,28 @@ void Cable::UpdateFragments() {
                              : Pose{toRoot * (current.Position() - rootPosition),
                                     toRoot * current.Rotation()};
         if (atHead) {
-            pre = now;
+            pre = Carried(now.position, now.rotation);
             atHead = false;
             continue;
         }
-        pre = Follow(now, pre, interval, up, spacing, lerpSpeed, dt);
+        pre = Follow(now, pre, interval, up, worldUp, rate);
+        Quaternion rotation = Settled(pre.mixed);
         if (underRoot) {
             current.SetLocalPosition(pre.position);
-            current.SetLocalRotation(pre.rotation);
+            current.SetLocalRotation(rotation);
         } else {
             current.SetPositionAndRotation(rootRotation * pre.position + rootPosition,
-                                           rootRotation * pre.rotation);
+                                           rootRotation * glm::normalize(rotation));
         }
     }
 }
 
 void Cable::UpdateFragment(Transform& current, const Transform& pre) const {
-    Pose next =
-        Follow({current.Position(), current.Rotation()}, {pre.Position(), pre.Rotation()}, interval,
-               engine::axis::UP, Spacing(interval), lerpSpeed, world().time().DeltaTime());
-    current.SetPositionAndRotation(next.position, next.rotation);
+    float rate = lerpSpeed * world().time().DeltaTime() / Spacing(interval);
+    Reached next =
+        Follow({current.Position(), current.Rotation()}, Carried(pre.Position(), pre.Rotation()),
+               interval, engine::axis::UP, true, rate);
+    current.SetPositionAndRotation(next.position, glm::normalize(Settled(next.mixed)));
 }
 
 void Cable::Finish() {

@@ -70,22 +70,32 @@ void CableExtrusionRenderer::Render() {
 
     const int factor = EffectiveFactor();
     const size_t count = (c - 1) * size_t(factor) + 1;
-    _sections.resize(count);
-    // The gaps' cubics are fetched once per gap, not per section.
-    size_t gap = SIZE_MAX;
-    CatmullRomSpline::Gap x, y, z;
-    for (size_t i = 0; i < count; ++i) {
-        const CatmullRomSpline::Place at = _splineX.Locate(float(i) / float(factor));
-        if (at.gap != gap) {
-            gap = at.gap;
-            x = _splineX.GapAt(gap);
-            y = _splineY.GapAt(gap);
-            z = _splineZ.GapAt(gap);
-        }
-        const float px = x.At(at.t), py = y.At(at.t), pz = z.At(at.t);
-        Matrix4& section = _sections[i];
-        section = _turned[i / size_t(factor)];
-        section[3] = toLocal[0] * px + toLocal[1] * py + toLocal[2] * pz + toLocal[3];
+    // Filled, not sized: sizing would first clear every matrix only to overwrite it. The
+    // storage is the one the builder handed back last frame, so this allocates nothing.
+    _sections.clear();
+    _sections.reserve(count);
+    // Section i lies in gap i / factor at t = (i % factor) / factor, the last one at the end
+    // of the last gap. W is affine, so each gap's cubic is carried into the tube's space once
+    // (its constant term as a point, the others as directions) and a section only evaluates
+    // it at its t.
+    auto localCubic = [&](size_t gap, engine::Vector4(&into)[4]) {
+        const CatmullRomSpline::Gap x = _splineX.GapAt(gap), y = _splineY.GapAt(gap),
+                                    z = _splineZ.GapAt(gap);
+        into[0] = toLocal * engine::Vector4(x.p1, y.p1, z.p1, 1.0f);
+        into[1] = toLocal * engine::Vector4(x.m1, y.m1, z.m1, 0.0f);
+        into[2] = toLocal * engine::Vector4(x.c2, y.c2, z.c2, 0.0f);
+        into[3] = toLocal * engine::Vector4(x.c3, y.c3, z.c3, 0.0f);
+    };
+    auto emit = [&](const Matrix4& turned, const engine::Vector4(&cubic)[4], float t) {
+        _sections.emplace_back(turned[0], turned[1], turned[2],
+                               cubic[0] + t * cubic[1] + t * t * cubic[2] + t * t * t * cubic[3]);
+    };
+    engine::Vector4 cubic[4];
+    for (size_t gap = 0; gap + 1 < c; ++gap) {
+        localCubic(gap, cubic);
+        for (int k = 0; k < factor; ++k)
+            emit(_turned[gap], cubic, float(k) / float(factor));
     }
+    emit(_turned[c - 1], cubic, 1.0f);
     _extrudedMeshBuilder->UpdateExtrusions(_sections);
 }

@@ -5,6 +5,9 @@
 #include <cstring>
 #include <limits>
 #include <unordered_map>
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
 
 namespace MeshOperations {
 
@@ -123,14 +126,25 @@ void Place(const Matrix4& m, const float* __restrict from, Ring to, int groups) 
 
 // The normal of each lane's sum, as Mesh::NormalOfSum makes it, in branch-free form. Lanes
 // whose sum is unusable may compute anything (a division by zero, a NaN): the mask clears
-// them and their y becomes 1.
+// them and their y becomes 1. One over the length is the vector reciprocal square root
+// estimate refined by one Newton step where the target has one (relative error within about
+// 1e-6, against a square root and a division per lane, which were most of a sweep); a square
+// root and a division elsewhere.
 Points Normalise(const Points& sum) {
     const Four squared = sum.x * sum.x + sum.y * sum.y + sum.z * sum.z;
     const FourMask usable = (squared > 1e-24f) & (squared <= std::numeric_limits<float>::max());
+#if defined(__SSE__)
+    const Four estimate = Four(_mm_rsqrt_ps(__m128(squared)));
+    const Four inverse = estimate * (1.5f - 0.5f * squared * estimate * estimate);
+    // Nearly always every lane is usable: then there is nothing to mask.
+    if (_mm_movemask_ps(__m128(usable)) == 0xF)
+        return {sum.x * inverse, sum.y * inverse, sum.z * inverse};
+#else
     Four root;
     for (int l = 0; l < 4; ++l)
         root[l] = std::sqrt(squared[l]);
     const Four inverse = 1.0f / root;
+#endif
     const FourMask up = ~usable & FourMask(Four{1.0f, 1.0f, 1.0f, 1.0f});
     return {Four(FourMask(sum.x * inverse) & usable),
             Four((FourMask(sum.y * inverse) & usable) | up),

@@ -340,6 +340,80 @@ TEST_F(Deformables, CopiesShareTheBaseAndDeformOnTheirOwn) {
     EXPECT_EQ(filter.SharedMesh(), &base);
 }
 
+// The working mesh is made again only when an input changed; whatever changed, it must then
+// be what a copy that never kept anything makes (a fresh copy of the whole body).
+TEST_F(Deformables, AFrameRebuildsOnlyWhenAnInputChangedAndThenMatchesAFreshCopy) {
+    Mesh& base = Line();
+    DeformableMesh& deformable = Deformable(base);
+    SceneObject& arm = Create("Arm");
+    arm.transform().SetParent(&deformable.transform(), false);
+    auto& magnet = *arm.AddComponent<MagnetDeformer>();
+    magnet.transform().SetLocalPosition({2, 0, 0});
+    magnet.radius = 3.0f;
+    magnet.factor = 2.0f;
+    auto& inflate = Child<InflateDeformer>(deformable, "Charge");
+    inflate.amount = 0.25f;
+    Step();
+
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+        bool rebuilt;
+    };
+    const Case cases[] = {
+        {"nothing", [] {}, false},
+        {"magnet moved",
+         [&] {
+             arm.transform().Translate({0.5f, 0, 0});
+         },
+         true},
+        {"magnet factor", [&] { magnet.factor = 3.0f; }, true},
+        {"magnet radius", [&] { magnet.radius = 2.0f; }, true},
+        {"inflate amount", [&] { inflate.amount = -0.5f; }, true},
+        {"inflate along own normals", [&] { inflate.smooth = false; }, true},
+        {"body moved away from the magnet's world place",
+         [&] {
+             arm.transform().SetParent(nullptr, true);
+             deformable.transform().Translate({1, 0, 0});
+             arm.transform().SetParent(&deformable.transform(), true);
+         },
+         true},
+        {"base edited", [&] { base.EditPositions()[1].y = 0.5f; }, true},
+        {"working mesh edited elsewhere",
+         [&] {
+             deformable.WorkingMesh()->EditPositions()[2] = {9, 9, 9};
+         },
+         true},
+        {"magnet disabled", [&] { magnet.SetEnabled(false); }, true},
+        {"magnet enabled again", [&] { magnet.SetEnabled(true); }, true},
+        {"magnet's object inactive", [&] { arm.SetActive(false); }, true},
+        {"magnet's object active again", [&] { arm.SetActive(true); }, true},
+        {"deformer added", [&] { Child<InflateDeformer>(deformable, "More").amount = 1.0f; }, true},
+        {"magnet moved out of the hierarchy", [&] { arm.transform().SetParent(nullptr, true); },
+         true},
+        {"magnet moved back", [&] { arm.transform().SetParent(&deformable.transform(), true); },
+         true},
+        {"nothing, after all that", [] {}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NE(deformable.WorkingMesh(), nullptr);
+        const std::vector<Vector3> before = ShownPositions(deformable);
+        const uint64_t version = deformable.WorkingMesh()->Version();
+        c.change();
+        Step();
+        ASSERT_EQ(Shown(deformable), deformable.WorkingMesh());
+        EXPECT_EQ(deformable.WorkingMesh()->Version() != version, c.rebuilt);
+        if (!c.rebuilt) EXPECT_EQ(ShownPositions(deformable), before);
+
+        SceneObject& fresh = *world().Instantiate(deformable.sceneObject());
+        Step();
+        const DeformableMesh& copy = *fresh.GetComponent<DeformableMesh>();
+        EXPECT_EQ(ShownPositions(copy), ShownPositions(deformable));
+        world().DestroyImmediate(&fresh);
+    }
+}
+
 // Deformers in scene files: the phone's template sets them up and its effects refer to them.
 class DeformerFiles : public testing_support::WorldFixture {};
 
