@@ -5,11 +5,11 @@
 // MeshDeformation they are handed.
 #pragma once
 
-#include <bit>
 #include <cstdint>
 #include <span>
 #include <vector>
 
+#include "engine/core/BitCast.h"
 #include "engine/math/Math.h"
 #include "engine/world/Component.h"
 
@@ -46,7 +46,7 @@ public:
 
     /// Floats go in as their bits: a NaN that stays NaN counts as unchanged.
     static void AppendBits(std::vector<uint32_t>& inputs, float value) {
-        inputs.push_back(std::bit_cast<uint32_t>(value));
+        inputs.push_back(BitCast<uint32_t>(value));
     }
 
     static void Describe(TypeBuilder<Deformer>& type) { type.Base<Behaviour>(); }
