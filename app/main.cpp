@@ -49,7 +49,7 @@
 #include "engine/platform/WebStorage.h"
 #include "engine/platform/WebVibrateHapticsBackend.h"
 #else
-#include "app/Inspector.h"
+#include "app/DebugPanel.h"
 #include "engine/platform/RumbleHapticsBackend.h"
 #include "engine/platform/SdlAudioBackend.h"
 #endif
@@ -181,7 +181,7 @@ struct WindowedLoop {
     RecordingFile* recording = nullptr;
     long levelsWanted = 0;
 #ifndef __EMSCRIPTEN__
-    Inspector* inspector = nullptr;
+    DebugPanel* inspector = nullptr;
 #endif
     FramePacer pacer;
     long frame = 0;
@@ -341,9 +341,6 @@ int Run(Options options) {
         }
     }
 
-    // The font's atlas is packed meanwhile: it is needed by the first frame.
-    world.Service<UiSystem>().PreloadDefaultFont();
-
     // Declared after the world, so they go before it: the renderer needs both while it lives.
     std::unique_ptr<Window> window;
     std::unique_ptr<Renderer> renderer;
@@ -351,6 +348,8 @@ int Run(Options options) {
     world.pointer().SetScreenSize(WindowSettings{}.width, WindowSettings{}.height);
     bool draws = !headless || !options.screenshot.empty() || options.draw;
     if (draws) {
+        // The font's atlas is packed while the window and driver load: only drawing needs it.
+        world.Service<UiSystem>().PreloadDefaultFont();
         try {
             WindowSettings settings;
             settings.offscreen = headless || hiddenWindow;
@@ -437,7 +436,7 @@ int Run(Options options) {
     else {
         int swapInterval = -1;
         bool vsync = false;  // the driver accepted waiting for the display
-        Inspector inspector(world, *window);
+        DebugPanel inspector(world, *window);
         // Its edits, pauses and time scale would not be in a recording: off while recording.
         if (!recording)
             window->SetEventFilter(

@@ -81,19 +81,13 @@ void DeformableMesh::OnDisabled() {
 // Unlike the deformers' own lookups this needs no look at the components.
 bool DeformableMesh::SubtreeChanged() {
     _seen.clear();
-    _walk.clear();
-    _walk.push_back(&transform());
-    while (!_walk.empty()) {
-        const Transform* at = _walk.back();
-        _walk.pop_back();
-        const SceneObject& object = at->sceneObject();
+    WalkSubtree([this](const Transform& at) {
+        const SceneObject& object = at.sceneObject();
         const ObjectHandle handle = object.Handle();
         _seen.push_back(uint64_t(handle.index) << 32 | handle.generation);
         _seen.push_back(object.ComponentChanges());
-        const std::vector<Transform*>& children = at->Children();
-        for (auto child = children.rbegin(); child != children.rend(); ++child)
-            _walk.push_back(*child);
-    }
+        return true;
+    });
     if (_seen == _foundIn) return false;
     std::swap(_seen, _foundIn);
     return true;
@@ -108,20 +102,15 @@ void DeformableMesh::GatherDeformers() {
         stale = stale || !deformer;
     if (stale) {
         _found.clear();
-        _walk.clear();
-        _walk.push_back(&transform());
-        while (!_walk.empty()) {
-            const Transform* at = _walk.back();
-            _walk.pop_back();
-            const SceneObject& object = at->sceneObject();
-            if (at != &transform() && object.GetComponent<DeformableMesh>()) continue;
+        WalkSubtree([this](const Transform& at) {
+            const SceneObject& object = at.sceneObject();
+            // Another deformable mesh's deformers are its own.
+            if (&at != &transform() && object.GetComponent<DeformableMesh>()) return false;
             for (const auto& component : object.Components())
                 if (auto* deformer = dynamic_cast<const Deformer*>(component.get()))
                     _found.emplace_back(deformer);
-            const std::vector<Transform*>& children = at->Children();
-            for (auto child = children.rbegin(); child != children.rend(); ++child)
-                _walk.push_back(*child);
-        }
+            return true;
+        });
     }
     _stack.clear();
     for (const Ref<const Deformer>& deformer : _found)

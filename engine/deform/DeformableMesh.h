@@ -51,6 +51,21 @@ public:
 private:
     void GatherDeformers();
     bool SubtreeChanged();
+    // Depth first from this object, children in order; `visit(transform)` returns whether to go
+    // below it.
+    template <typename Visit>
+    void WalkSubtree(Visit visit) {
+        _walk.clear();
+        _walk.push_back(&transform());
+        while (!_walk.empty()) {
+            const Transform* at = _walk.back();
+            _walk.pop_back();
+            if (!visit(*at)) continue;
+            const std::vector<Transform*>& children = at->Children();
+            for (auto child = children.rbegin(); child != children.rend(); ++child)
+                _walk.push_back(*child);
+        }
+    }
     void Rebase(const Mesh& base);
 
     Ref<Mesh> _working;

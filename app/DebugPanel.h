@@ -29,12 +29,12 @@ class Window;
 class World;
 }  // namespace engine
 
-class Inspector {
+class DebugPanel {
 public:
-    Inspector(engine::World& world, engine::Window& window);
-    ~Inspector();
-    Inspector(const Inspector&) = delete;
-    Inspector& operator=(const Inspector&) = delete;
+    DebugPanel(engine::World& world, engine::Window& window);
+    ~DebugPanel();
+    DebugPanel(const DebugPanel&) = delete;
+    DebugPanel& operator=(const DebugPanel&) = delete;
 
     void SetOpen(bool open);
     bool IsOpen() const { return _open; }

@@ -1,4 +1,4 @@
-#include "app/Inspector.h"
+#include "app/DebugPanel.h"
 
 #include <SDL.h>
 #include <backends/imgui_impl_opengl3.h>
@@ -27,7 +27,7 @@ const ImVec4 WARNING_COLOUR{1.0f, 0.85f, 0.4f, 1.0f};
 const ImVec4 INACTIVE_COLOUR{0.6f, 0.6f, 0.6f, 1.0f};
 }  // namespace
 
-Inspector::Inspector(World& world, Window& window)
+DebugPanel::DebugPanel(World& world, Window& window)
     : _world(world),
       _window(window),
       _log(std::make_shared<RingLogSink>(200)),
@@ -37,14 +37,14 @@ Inspector::Inspector(World& world, Window& window)
     _world.log().AddSink(_log);
 }
 
-Inspector::~Inspector() {
+DebugPanel::~DebugPanel() {
     if (!_started) return;
     ImGui_ImplOpenGL3_Shutdown();
     ImGui_ImplSDL2_Shutdown();
     ImGui::DestroyContext();
 }
 
-void Inspector::Start() {
+void DebugPanel::Start() {
     if (_started) return;
     IMGUI_CHECKVERSION();
     ImGui::CreateContext();
@@ -56,18 +56,18 @@ void Inspector::Start() {
     _started = true;
 }
 
-void Inspector::SetOpen(bool open) {
+void DebugPanel::SetOpen(bool open) {
     if (open) Start();
     _open = open;
     // Closed, the game runs as if there were no inspector.
     if (!open) _paused = _stepOnce = false;
 }
 
-void Inspector::Select(const std::string& name) {
+void DebugPanel::Select(const std::string& name) {
     _pendingSelect = name;
 }
 
-void Inspector::FindPendingSelection() {
+void DebugPanel::FindPendingSelection() {
     if (_pendingSelect.empty()) return;
     const std::string name = _pendingSelect;
     std::function<SceneObject*(SceneObject&)> find = [&](SceneObject& object) -> SceneObject* {
@@ -87,7 +87,7 @@ void Inspector::FindPendingSelection() {
                 }
 }
 
-bool Inspector::HandleEvent(const SDL_Event& event) {
+bool DebugPanel::HandleEvent(const SDL_Event& event) {
     if (event.type == SDL_KEYDOWN && event.key.keysym.sym == SDLK_F1) {
         if (!event.key.repeat) SetOpen(!_open);
         return true;
@@ -113,14 +113,14 @@ bool Inspector::HandleEvent(const SDL_Event& event) {
     }
 }
 
-bool Inspector::RunFrame() {
+bool DebugPanel::RunFrame() {
     if (!_paused) return true;
     bool step = _stepOnce;
     _stepOnce = false;
     return step;
 }
 
-void Inspector::Draw(double frameSeconds) {
+void DebugPanel::Draw(double frameSeconds) {
     if (!_open) return;
     FindPendingSelection();
     const World::FrameTiming& timing = _world.LastFrameTiming();
@@ -136,7 +136,7 @@ void Inspector::Draw(double frameSeconds) {
     ImGui::SetNextWindowPos(viewport->WorkPos, ImGuiCond_Once);
     ImGui::SetNextWindowSize(ImVec2(PANEL_WIDTH, viewport->WorkSize.y), ImGuiCond_Once);
     ImGui::SetNextWindowBgAlpha(0.92f);
-    if (ImGui::Begin("Inspector (F1)")) {
+    if (ImGui::Begin("Debug panel (F1)")) {
         DrawControls();
         DrawTimes();
         DrawScenes();
@@ -148,7 +148,7 @@ void Inspector::Draw(double frameSeconds) {
     ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
 }
 
-void Inspector::DrawControls() {
+void DebugPanel::DrawControls() {
     if (ImGui::Button(_paused ? "Resume" : "Pause")) _paused = !_paused;
     ImGui::SameLine();
     ImGui::BeginDisabled(!_paused);
@@ -163,7 +163,7 @@ void Inspector::DrawControls() {
                 _world.time().GameTime());
 }
 
-void Inspector::DrawTimes() {
+void DebugPanel::DrawTimes() {
     if (!ImGui::CollapsingHeader("Frame times", ImGuiTreeNodeFlags_DefaultOpen)) return;
     auto graph = [&](const char* label, const std::vector<float>& samples) {
         float last = samples[(_next + HISTORY - 1) % HISTORY];
@@ -185,7 +185,7 @@ void Inspector::DrawTimes() {
     ImGui::PopID();
 }
 
-void Inspector::DrawScenes() {
+void DebugPanel::DrawScenes() {
     if (!ImGui::CollapsingHeader("Scenes", ImGuiTreeNodeFlags_DefaultOpen)) return;
     ImGui::BeginChild("tree", ImVec2(0.0f, 200.0f), true);
     auto drawScene = [&](Scene& scene, const std::string& label) {
@@ -204,7 +204,7 @@ void Inspector::DrawScenes() {
     ImGui::EndChild();
 }
 
-void Inspector::DrawObject(SceneObject& object) {
+void DebugPanel::DrawObject(SceneObject& object) {
     ImGui::PushID(&object);
     bool active = object.ActiveSelf();
     if (ImGui::Checkbox("##active", &active)) object.SetActive(active);
@@ -232,7 +232,7 @@ void Inspector::DrawObject(SceneObject& object) {
     ImGui::PopID();
 }
 
-void Inspector::DrawComponents() {
+void DebugPanel::DrawComponents() {
     if (!ImGui::CollapsingHeader("Components", ImGuiTreeNodeFlags_DefaultOpen)) return;
     auto* object = dynamic_cast<SceneObject*>(detail::ResolveHandle(_selected));
     if (!object) {
@@ -263,8 +263,8 @@ void Inspector::DrawComponents() {
     }
 }
 
-void Inspector::DrawField(Object& object, const TypeInfo& type, const FieldInfo& field,
-                          const std::string& place) {
+void DebugPanel::DrawField(Object& object, const TypeInfo& type, const FieldInfo& field,
+                           const std::string& place) {
     const FieldShape& shape = field.shape();
     if (shape.kind == FieldKind::Hook) return;
     ojson value = FieldValue(object, field);
@@ -333,14 +333,14 @@ void Inspector::DrawField(Object& object, const TypeInfo& type, const FieldInfo&
             EditField(object, type, field, *edited, _world.Service<AssetLibrary>(), place);
         if (!refusal.empty()) {
             _lastError = refusal;
-            _world.log().Warning("Inspector: " + refusal);
+            _world.log().Warning("Debug panel: " + refusal);
         } else {
             _lastError.clear();
         }
     }
 }
 
-void Inspector::DrawLog() {
+void DebugPanel::DrawLog() {
     if (!ImGui::CollapsingHeader("Log", ImGuiTreeNodeFlags_DefaultOpen)) return;
     ImGui::BeginChild("log", ImVec2(0.0f, 0.0f), true, ImGuiWindowFlags_HorizontalScrollbar);
     for (const LogLine& line : _log->Lines()) {

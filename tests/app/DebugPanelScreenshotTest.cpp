@@ -17,7 +17,7 @@ struct Rgb {
     int r, g, b;
 };
 
-class InspectorScreenshot : public testing_support::WorldFixture {
+class DebugPanelScreenshot : public testing_support::WorldFixture {
 protected:
     // Runs the game (in a window of the offscreen driver unless told headless) for 40 frames.
     bool Run(const std::string& options, const std::filesystem::path& png) {
@@ -35,7 +35,7 @@ protected:
     }
 };
 
-TEST_F(InspectorScreenshot, ThePanelIsDrawnOverTheLevel) {
+TEST_F(DebugPanelScreenshot, ThePanelIsDrawnOverTheLevel) {
     std::filesystem::path open = tempDir() / "open.png", plain = tempDir() / "plain.png";
     ASSERT_TRUE(Run("--inspect Plug", open));
     ASSERT_TRUE(Run("--headless", plain));
