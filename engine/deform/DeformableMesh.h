@@ -27,6 +27,7 @@
 
 #include "engine/mesh/Mesh.h"
 #include "engine/world/Component.h"
+#include "engine/world/Transform.h"
 
 namespace engine {
 
