@@ -35,29 +35,51 @@ Quaternion AngleAxis(float degrees, const Vector3& axis);
 /// The rotation whose +Z is `forward` and whose +Y is as close to `up` as possible.
 /// A zero forward gives identity; an `up` parallel to `forward` picks another up.
 Quaternion LookRotation(const Vector3& forward, const Vector3& up = axis::UP);
-/// LookRotation(forward, axis::UP), the same within float rounding, built from the yaw and
-/// pitch half angles instead of a matrix: fewer square roots and no data-dependent branches
-/// for the common case. Forward (anti)parallel to up goes through LookRotation.
-inline Quaternion LookRotationWorldUp(const Vector3& forward) {
+/// A rotation left unnormalised, with its norm: for callers that fold the normalisation into
+/// their own arithmetic instead of waiting for a division.
+struct ScaledRotation {
+    Quaternion unscaled;
+    float norm;  // |unscaled|: the unit rotation is unscaled / norm
+};
+
+/// LookRotationWorldUp before its division by the norm.
+inline ScaledRotation LookRotationWorldUpScaled(const Vector3& forward) {
     float horizontalSquared = forward.x * forward.x + forward.z * forward.z;
     float length = std::sqrt(horizontalSquared + forward.y * forward.y);
     float horizontal = std::sqrt(horizontalSquared);
     // LookRotation's own thresholds: no direction, and a forward too close to up to take
     // the right axis from (there the general form picks another up).
-    if (length < 1e-12f) return IdentityRotation();
-    if (horizontal < 1e-6f * length) return LookRotation(forward, axis::UP);
+    if (length < 1e-12f) return {IdentityRotation(), 1.0f};
+    if (horizontal < 1e-6f * length) return {LookRotation(forward, axis::UP), 1.0f};
     // Yaw about Y then pitch about X: q = (cy cx, cy sx, sy cx, -sy sx). Each half angle comes
     // from its full angle's unnormalised (cos, sin) as (|v| + cos, sin), or as (sin, |v| - cos)
     // when cos < 0, which is the same direction up to sign with no cancellation.
     bool front = forward.z >= 0.0f;
     float yawCos = front ? horizontal + forward.z : forward.x;
     float yawSin = front ? forward.x : horizontal - forward.z;
-    float pitchCos = length + horizontal;  // pitch is within +-90 degrees: no cancellation
-    float pitchSin = -forward.y;
-    float scale = 1.0f / (std::sqrt(yawCos * yawCos + yawSin * yawSin) *
-                          std::sqrt(pitchCos * pitchCos + pitchSin * pitchSin));
-    return Quaternion(yawCos * pitchCos * scale, yawCos * pitchSin * scale,
-                      yawSin * pitchCos * scale, -yawSin * pitchSin * scale);
+    // Pitch is within +-90 degrees: no cancellation. Halved (exactly) so that the norm below
+    // needs no factor after its square root.
+    float pitchCos = 0.5f * (length + horizontal);
+    float pitchSin = -0.5f * forward.y;
+    // yawCos^2 + yawSin^2 = 2h(h + |z|) and pitchCos^2 + pitchSin^2 = L(L + h) / 2: the norm
+    // is sqrt(h L (h + |z|)(L + h)), one square root and no sums of squares. The product is
+    // of degree four in the lengths and leaves the float range for very short or very long
+    // forwards; there the two factors are rooted apart.
+    float yawHalf = horizontal * (horizontal + std::abs(forward.z));
+    float pitchHalf = length * (length + horizontal);
+    float both = yawHalf * pitchHalf;
+    float norm = both >= 1e-36f && both <= 1e36f ? std::sqrt(both)
+                                                 : std::sqrt(yawHalf) * std::sqrt(pitchHalf);
+    return {Quaternion(yawCos * pitchCos, yawCos * pitchSin, yawSin * pitchCos, -yawSin * pitchSin),
+            norm};
+}
+
+/// LookRotation(forward, axis::UP), the same within float rounding, built from the yaw and
+/// pitch half angles instead of a matrix: fewer square roots and no data-dependent branches
+/// for the common case. Forward (anti)parallel to up goes through LookRotation.
+inline Quaternion LookRotationWorldUp(const Vector3& forward) {
+    ScaledRotation look = LookRotationWorldUpScaled(forward);
+    return look.unscaled * (1.0f / look.norm);
 }
 
 /// Linear interpolation along the shorter way, normalised.

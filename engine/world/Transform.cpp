@@ -79,21 +79,6 @@ bool Transform::SetParent(Transform* parent, bool keepWorld) {
     return true;
 }
 
-void Transform::SetLocalPosition(const Vector3& position) {
-    _localPosition = position;
-    Touch();
-}
-
-void Transform::SetLocalRotation(const Quaternion& rotation) {
-    _localRotation = glm::normalize(rotation);
-    Touch();
-}
-
-void Transform::SetLocalScale(const Vector3& scale) {
-    _localScale = scale;
-    Touch();
-}
-
 Matrix4 Transform::LocalToWorldMatrix() const {
     Matrix4 m = LocalMatrix();
     for (const Transform* t = _parent; t; t = t->_parent)

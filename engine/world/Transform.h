@@ -30,9 +30,19 @@ public:
     const Vector3& LocalPosition() const { return _localPosition; }
     const Quaternion& LocalRotation() const { return _localRotation; }
     const Vector3& LocalScale() const { return _localScale; }
-    void SetLocalPosition(const Vector3& position);
-    void SetLocalRotation(const Quaternion& rotation);
-    void SetLocalScale(const Vector3& scale);
+    // Inline: walks that place many objects a frame (the cable) keep their state in registers.
+    void SetLocalPosition(const Vector3& position) {
+        _localPosition = position;
+        Touch();
+    }
+    void SetLocalRotation(const Quaternion& rotation) {
+        _localRotation = glm::normalize(rotation);
+        Touch();
+    }
+    void SetLocalScale(const Vector3& scale) {
+        _localScale = scale;
+        Touch();
+    }
     Vector3 LocalEulerAngles() const { return RotationToEuler(_localRotation); }
     void SetLocalEulerAngles(const Vector3& degrees) { SetLocalRotation(EulerToRotation(degrees)); }
 

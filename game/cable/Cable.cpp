@@ -31,20 +31,22 @@ struct Pose {
 };
 
 // A fragment's new placement as the walk carries it on to the next one: the rotation is the
-// follow rule's unnormalised mix, with 1 / |mix|^2, so the next fragment can rotate by it
-// without waiting for a square root; the unit rotation is made off the walk (Settled).
+// follow rule's unnormalised mix (at any scale), with 1 / |mix|^2, so the next fragment can
+// rotate by it without waiting for a square root; the unit rotation is made off the walk, by
+// the transform's setter.
 struct Reached {
     Vector3 position;
     Quaternion mixed;
     float inverseNormSquared;
 };
 
-// `mixed` rotates v as (w^2 - |u|^2) v + 2 (u . v) u + 2 w (u x v), scaled by |mixed|^2.
-// Written out in floats: glm's vector forms shuffle more than they compute here.
-[[gnu::always_inline]] inline Vector3 Rotate(const Reached& by, const Vector3& v) {
+// `mixed` rotates v as (w^2 - |u|^2) v + 2 (u . v) u + 2 w (u x v), scaled by |mixed|^2;
+// `twice` is 2v. Written out in floats and summed in pairs: the walk waits for every step.
+[[gnu::always_inline]] inline Vector3 Rotate(const Reached& by, const Vector3& v,
+                                             const Vector3& twice) {
     const float w = by.mixed.w, x = by.mixed.x, y = by.mixed.y, z = by.mixed.z;
-    const float a = w * w - (x * x + y * y + z * z);
-    const float b = 2.0f * (x * v.x + y * v.y + z * v.z);
+    const float a = (w * w - x * x) - (y * y + z * z);
+    const float b = (x * twice.x + y * twice.y) + z * twice.z;
     const float c = 2.0f * w;
     // Scaled last: the division that makes the scale can still be under way until here.
     const float s = by.inverseNormSquared;
@@ -53,42 +55,59 @@ struct Reached {
             (v.z * a + z * b + (x * v.y - y * v.x) * c) * s};
 }
 
-// The rotation a mix stands for, for Transform::SetLocalRotation to normalise (once, where
-// Nlerp and the setter normalised twice); a mix too short for that is identity, as in Nlerp.
-Quaternion Settled(const Quaternion& mixed) {
-    return glm::dot(mixed, mixed) < 1e-24f ? engine::IdentityRotation() : mixed;
-}
-
-Reached Carried(const Vector3& position, const Quaternion& mixed) {
-    float squared = glm::dot(mixed, mixed);
-    if (squared < 1e-24f) return {position, engine::IdentityRotation(), 1.0f};  // as Nlerp
+// A mix with its squared norm, carried with the reciprocal; a mix too short to normalise is
+// identity, as in Nlerp. `norm` is the scale the mix was built at (the unit mix times it),
+// so the test is Nlerp's whatever the scale.
+Reached Carried(const Vector3& position, const Quaternion& mixed, float squared, float norm) {
+    if (squared < 1e-24f * norm * norm) return {position, engine::IdentityRotation(), 1.0f};
     return {position, mixed, 1.0f / squared};
 }
 
+Reached Carried(const Vector3& position, const Quaternion& mixed) {
+    return Carried(position, mixed, glm::dot(mixed, mixed), 1.0f);
+}
+
+// Beyond this the folded mix's squared norm could leave the float range (offsets of about
+// 1e9 units); there the facing is divided by its norm first.
+constexpr float MAX_FOLDED_NORM = 1e18f;
+
 // The follow rule: move by the fraction t of the offset to the rest point behind `pre`,
 // where t grows with the offset, and turn the same fraction toward facing along it (Nlerp,
-// left unnormalised). With world up the look rotation takes its cheaper form. `rate` is
-// lerpSpeed x dt / spacing: t is rate x the offset's length, clamped to 1.
+// left unnormalised: Transform::SetLocalRotation normalises once). With world up the look
+// rotation takes its cheaper form. `rate` is lerpSpeed x dt / spacing: t is rate x the
+// offset's length, clamped to 1.
 [[gnu::always_inline]] inline Reached Follow(const Pose& current, const Reached& pre,
-                                             const Vector3& interval, const Vector3& up,
-                                             bool worldUp, float rate) {
-    const Vector3 target = pre.position + Rotate(pre, interval);
+                                             const Vector3& interval, const Vector3& twice,
+                                             const Vector3& up, bool worldUp, float rate) {
+    const Vector3 target = pre.position + Rotate(pre, interval, twice);
     const Vector3 offset = target - current.position;
     // Summed as the look rotation sums it, so the square root is shared.
     const float squared = (offset.x * offset.x + offset.z * offset.z) + offset.y * offset.y;
     const float length = std::sqrt(squared);
-    Quaternion facing = squared < MIN_DIRECTION_SQUARED ? engine::IdentityRotation()
-                        : worldUp                       ? engine::LookRotationWorldUp(offset)
-                                                        : engine::LookRotation(offset, up);
+    const engine::ScaledRotation facing =
+        squared < MIN_DIRECTION_SQUARED ? engine::ScaledRotation{engine::IdentityRotation(), 1.0f}
+        : worldUp                       ? engine::LookRotationWorldUpScaled(offset)
+                  : engine::ScaledRotation{engine::LookRotation(offset, up), 1.0f};
     const float t = std::min(rate * length, 1.0f);  // neither factor is negative
-    const Quaternion& from = current.rotation;
-    const float side =
-        from.w * facing.w + from.x * facing.x + from.y * facing.y + from.z * facing.z < 0.0f ? -1.0f
-                                                                                             : 1.0f;
-    const Quaternion mixed(
-        from.w + (side * facing.w - from.w) * t, from.x + (side * facing.x - from.x) * t,
-        from.y + (side * facing.y - from.y) * t, from.z + (side * facing.z - from.z) * t);
-    return Carried(current.position + offset * t, mixed);
+    const Vector3 position = current.position + offset * t;
+    const Quaternion& to = facing.unscaled;
+    const Quaternion kept = current.rotation * (1.0f - t);
+    // The norm is positive, so the unscaled facing gives the side.
+    const float keptDotTo = glm::dot(kept, to);
+    const float take = keptDotTo < 0.0f ? -t : t;
+    const float norm = facing.norm;
+    if (norm > MAX_FOLDED_NORM) [[unlikely]] {
+        const Quaternion mixed = kept + to * (take / norm);
+        return Carried(position, mixed);
+    }
+    // The mix times the facing's norm: only its last multiply and add wait for the norm's
+    // square root, and no division does. Its squared norm is summed from parts made before
+    // the root (|to| is the norm), so the reciprocal's division starts early too.
+    const Quaternion mixed(kept.w * norm + to.w * take, kept.x * norm + to.x * take,
+                           kept.y * norm + to.y * take, kept.z * norm + to.z * take);
+    const float squaredNorm = norm * norm * (glm::dot(kept, kept) + take * take) +
+                              norm * (2.0f * take * keptDotTo);
+    return Carried(position, mixed, squaredNorm, norm);
 }
 }  // namespace
 
@@ -207,6 +226,7 @@ void Cable::UpdateFragments() {
     // and the normalised rotation, off the chain, is the setter's.
     const float rate = lerpSpeed * dt / spacing;
     const bool worldUp = up == engine::axis::UP;
+    const Vector3 twice = 2.0f * interval;
     bool atHead = true;
     Reached pre{};
     for (const Ref<SceneObject>& entry : _fragments) {
@@ -222,14 +242,13 @@ void Cable::UpdateFragments() {
             atHead = false;
             continue;
         }
-        pre = Follow(now, pre, interval, up, worldUp, rate);
-        Quaternion rotation = Settled(pre.mixed);
+        pre = Follow(now, pre, interval, twice, up, worldUp, rate);
         if (underRoot) {
             current.SetLocalPosition(pre.position);
-            current.SetLocalRotation(rotation);
+            current.SetLocalRotation(pre.mixed);
         } else {
             current.SetPositionAndRotation(rootRotation * pre.position + rootPosition,
-                                           rootRotation * glm::normalize(rotation));
+                                           rootRotation * glm::normalize(pre.mixed));
         }
     }
 }
@@ -238,8 +257,8 @@ void Cable::UpdateFragment(Transform& current, const Transform& pre) const {
     float rate = lerpSpeed * world().time().DeltaTime() / Spacing(interval);
     Reached next =
         Follow({current.Position(), current.Rotation()}, Carried(pre.Position(), pre.Rotation()),
-               interval, engine::axis::UP, true, rate);
-    current.SetPositionAndRotation(next.position, glm::normalize(Settled(next.mixed)));
+               interval, 2.0f * interval, engine::axis::UP, true, rate);
+    current.SetPositionAndRotation(next.position, glm::normalize(next.mixed));
 }
 
 void Cable::Finish() {

@@ -72,6 +72,9 @@ TEST(Math, LookRotationWorldUpTurnsTheAxesAsTheGeneralForm) {
         {"straight down, long", {0, -5, 0}},
         {"long", {1e6f, 2e6f, -3e6f}},
         {"short", {1e-8f, -2e-8f, 1e-8f}},
+        // The norm's product is of degree four in the lengths: out of float range here.
+        {"very long", {3e10f, -1e10f, 2e10f}},
+        {"very short", {2e-12f, 1e-12f, -3e-12f}},
         {"zero", {0, 0, 0}},
     };
     for (const Case& c : cases) {
