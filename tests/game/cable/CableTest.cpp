@@ -360,6 +360,29 @@ TEST_F(CableTest, TheFrameStepMatchesTheFollowRuleFragmentByFragment) {
     }
 }
 
+// Six spacings or more from its place (at 60 fps) t clamps to 1: the fragment lands on its target facing the way it
+// came, at any distance the floats hold (the step's arithmetic takes another form beyond
+// about 1e9 units, where its squared norms would overflow).
+TEST_F(CableTest, AFragmentFarFromItsPlaceLandsOnItInOneFrameAtAnyDistance) {
+    for (float distance : {10.0f, 1e5f, 1e10f, 1e15f}) {
+        SCOPED_TRACE("distance " + std::to_string(distance));
+        RestartWorld();
+        fragmentTemplate = &Create("Fragment");
+        MakeCable(2);
+        Vector3 away = Vector3{2, 1, -2} * (distance / 3.0f);
+        Vector3 target{0, 0, -1};
+        FragmentAt(1).SetPosition(target + away);
+        Step(1);
+        Transform& moved = FragmentAt(1);
+        Vector3 position = moved.Position();
+        Quaternion rotation = moved.Rotation();
+        for (int i = 0; i < 3; ++i) EXPECT_TRUE(std::isfinite(position[i]));
+        EXPECT_NEAR(glm::length(rotation), 1.0f, 1e-5f);
+        EXPECT_LE(glm::length(position - target), distance * 1e-6f + 1e-5f);
+        ExpectNear(moved.Forward(), -glm::normalize(away), 1e-4f);
+    }
+}
+
 TEST_F(CableTest, AZeroIntervalSetInCodeLogsOnceAndLeavesTheFragmentsWhereTheyAre) {
     MakeCable(3);
     cable->interval = {0, 0, 0};
