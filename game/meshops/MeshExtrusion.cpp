@@ -120,12 +120,9 @@ struct Ring {
 // `m` into `to`. The matrix is spread across lanes once: the stores may alias it as far as
 // the compiler knows, so read in the loop it would be loaded and spread again every group.
 void Place(const Matrix4& m, const float* __restrict from, Ring to, int groups) {
-    const Four m0x = Splat(m[0].x), m1x = Splat(m[1].x), m2x = Splat(m[2].x),
-               m3x = Splat(m[3].x);
-    const Four m0y = Splat(m[0].y), m1y = Splat(m[1].y), m2y = Splat(m[2].y),
-               m3y = Splat(m[3].y);
-    const Four m0z = Splat(m[0].z), m1z = Splat(m[1].z), m2z = Splat(m[2].z),
-               m3z = Splat(m[3].z);
+    const Four m0x = Splat(m[0].x), m1x = Splat(m[1].x), m2x = Splat(m[2].x), m3x = Splat(m[3].x);
+    const Four m0y = Splat(m[0].y), m1y = Splat(m[1].y), m2y = Splat(m[2].y), m3y = Splat(m[3].y);
+    const Four m0z = Splat(m[0].z), m1z = Splat(m[1].z), m2z = Splat(m[2].z), m3z = Splat(m[3].z);
     for (int g = 0; g < groups; ++g) {
         const Points p = Points::From(from + 12 * g);
         float* at = to.x + 4 * g;
