@@ -47,26 +47,18 @@ void CableExtrusionRenderer::Render() {
     // fragment; per section only the position, W x (p, 1), is new.
     const Matrix4 toLocal = transform().WorldToLocalMatrix();
     static const Quaternion HALF_TURN = engine::AngleAxis(180.0f, engine::axis::UP);
-    _xPositions.resize(c);
-    _yPositions.resize(c);
-    _zPositions.resize(c);
+    _points.resize(c);
     _turned.resize(c);
     size_t j = 0;
     for (const engine::Ref<engine::SceneObject>& ref : fragments) {
         const engine::SceneObject* fragment = ref.Get();
         if (!fragment) return;  // a fragment destroyed behind the cable's back: keep the tube
         const engine::Transform& placement = fragment->transform();
-        const Vector3 p = placement.Position();
-        _xPositions[j] = p.x;
-        _yPositions[j] = p.y;
-        _zPositions[j] = p.z;
+        _points[j] = engine::Vector4(placement.Position(), 0.0f);
         _turned[j] = toLocal * engine::TRS(Vector3(0.0f), placement.Rotation() * HALF_TURN,
                                            placement.LocalScale());
         ++j;
     }
-    _splineX = CatmullRomSpline(_xPositions);
-    _splineY = CatmullRomSpline(_yPositions);
-    _splineZ = CatmullRomSpline(_zPositions);
 
     const int factor = EffectiveFactor();
     const size_t count = (c - 1) * size_t(factor) + 1;
@@ -79,12 +71,13 @@ void CableExtrusionRenderer::Render() {
     // (its constant term as a point, the others as directions) and a section only evaluates
     // it at its t.
     auto localCubic = [&](size_t gap, engine::Vector4(&into)[4]) {
-        const CatmullRomSpline::Gap x = _splineX.GapAt(gap), y = _splineY.GapAt(gap),
-                                    z = _splineZ.GapAt(gap);
-        into[0] = toLocal * engine::Vector4(x.p1, y.p1, z.p1, 1.0f);
-        into[1] = toLocal * engine::Vector4(x.m1, y.m1, z.m1, 0.0f);
-        into[2] = toLocal * engine::Vector4(x.c2, y.c2, z.c2, 0.0f);
-        into[3] = toLocal * engine::Vector4(x.c3, y.c3, z.c3, 0.0f);
+        // All three axes' splines at once, one per lane.
+        const CatmullRomSpline::GapOf<engine::Vector4> world =
+            CatmullRomSpline::GapIn<engine::Vector4>(_points, gap);
+        into[0] = toLocal * engine::Vector4(Vector3(world.p1), 1.0f);
+        into[1] = toLocal * engine::Vector4(Vector3(world.m1), 0.0f);
+        into[2] = toLocal * engine::Vector4(Vector3(world.c2), 0.0f);
+        into[3] = toLocal * engine::Vector4(Vector3(world.c3), 0.0f);
     };
     auto emit = [&](const Matrix4& turned, const engine::Vector4(&cubic)[4], float t) {
         _sections.emplace_back(turned[0], turned[1], turned[2],

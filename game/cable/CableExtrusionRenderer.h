@@ -62,8 +62,8 @@ private:
 
     engine::Ref<engine::MeshRenderer> _meshRenderer;
     std::unique_ptr<MeshOperations::ExtrudedMeshBuilder> _extrudedMeshBuilder;
-    std::vector<float> _xPositions, _yPositions, _zPositions;
-    CatmullRomSpline _splineX, _splineY, _splineZ;
+    // The fragments' world positions (w 0), head first, splined axis by axis.
+    std::vector<engine::Vector4> _points;
     // Per fragment, head first: the world-to-local matrix times its rotation (half turned)
     // and scale, the part of its sections' matrices that does not depend on the position.
     std::vector<engine::Matrix4> _turned;

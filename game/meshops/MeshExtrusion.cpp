@@ -68,6 +68,10 @@ void Store(float* to, Four v) {
     *reinterpret_cast<FourAnywhere*>(to) = v;
 }
 
+Four Splat(float v) {
+    return Four{v, v, v, v};
+}
+
 // Four points, one per lane; stored as 12 floats (x block, y block, z block).
 struct Points {
     Four x, y, z;
@@ -113,14 +117,18 @@ struct Ring {
 };
 
 // Places `groups` x 4 points of `from` (12 floats per group: x block, y block, z block) by
-// `m` into `to`.
+// `m` into `to`. The matrix is spread across lanes once: the stores may alias it as far as
+// the compiler knows, so read in the loop it would be loaded and spread again every group.
 void Place(const Matrix4& m, const float* __restrict from, Ring to, int groups) {
+    const Four m0x = Splat(m[0].x), m1x = Splat(m[1].x), m2x = Splat(m[2].x), m3x = Splat(m[3].x);
+    const Four m0y = Splat(m[0].y), m1y = Splat(m[1].y), m2y = Splat(m[2].y), m3y = Splat(m[3].y);
+    const Four m0z = Splat(m[0].z), m1z = Splat(m[1].z), m2z = Splat(m[2].z), m3z = Splat(m[3].z);
     for (int g = 0; g < groups; ++g) {
         const Points p = Points::From(from + 12 * g);
         float* at = to.x + 4 * g;
-        Store(at, m[0].x * p.x + m[1].x * p.y + m[2].x * p.z + m[3].x);
-        Store(at + to.stride, m[0].y * p.x + m[1].y * p.y + m[2].y * p.z + m[3].y);
-        Store(at + 2 * to.stride, m[0].z * p.x + m[1].z * p.y + m[2].z * p.z + m[3].z);
+        Store(at, m0x * p.x + m1x * p.y + m2x * p.z + m3x);
+        Store(at + to.stride, m0y * p.x + m1y * p.y + m2y * p.z + m3y);
+        Store(at + 2 * to.stride, m0z * p.x + m1z * p.y + m2z * p.z + m3z);
     }
 }
 
@@ -169,6 +177,94 @@ Points Normalise(const Points& sum) {
     Store(out + 16, __builtin_shufflevector(yzHigh, xyHigh, 0, 1, 6, 7));
     Store(out + 20, __builtin_shufflevector(zxHigh, yzHigh, 2, 3, 6, 7));
 }
+
+// The walls' vertices and normals, ring by ring, from the scratch Sweep lays out: the source
+// ends in groups of four edges, the previous step's face normals (first + second, second),
+// and two rings of placed ends (this one and the next) that are swapped after each step.
+// `Shift` says where a ring's second ends are read: its first ends one lane on or back (a
+// closed loop) or, for 0, their own ring.
+struct Walls {
+    const float* srcFirst;
+    const float* srcSecond;
+    float* bothBefore;
+    float* secondBefore;
+    int edges, groups;
+
+    template <int Shift>
+    void PlaceRing(const Matrix4& m, Ring first, Ring second) const {
+        Place(m, srcFirst, first, groups);
+        if constexpr (Shift != 0)
+            first.Wrap(edges);
+        else
+            Place(m, srcSecond, second, groups);
+    }
+
+    template <int Shift>
+    static Points Seconds(Ring first, Ring second, int g) {
+        if constexpr (Shift != 0)
+            return first.At(g, Shift);
+        else
+            return second.At(g);
+    }
+
+    // Normals as Mesh::RecalculateNormals makes them (each vertex: the normalised sum of its
+    // triangles' area-weighted normals), summed knowing the layout: a wall vertex belongs to
+    // the quads of its edge in the steps before and after its ring, nothing else. The quad
+    // (a0, b0, a1, b1) of a step has the triangles (a0, a1, b0) and (a1, b1, b0).
+    template <int Shift, bool Invert, bool Last>
+    void Step(Ring curFirst, Ring curSecond, Ring aheadFirst, Ring aheadSecond,
+              float* __restrict out, float* __restrict outNormals) const {
+        for (int g = 0; g < groups; ++g) {
+            const size_t at = 12 * size_t(g);
+            const Points a0 = curFirst.At(g), b0 = Seconds<Shift>(curFirst, curSecond, g);
+            Points sumFirst = Points::From(bothBefore + at);
+            Points sumSecond = Points::From(secondBefore + at);
+            if constexpr (!Last) {
+                const Points a1 = aheadFirst.At(g);
+                const Points b1 = Seconds<Shift>(aheadFirst, aheadSecond, g);
+                Points f = Cross(a1 - a0, b0 - a0), s = Cross(b1 - a1, b0 - a1);
+                if constexpr (Invert) f = -f, s = -s;  // each triangle's first two swapped
+                const Points both = f + s;
+                sumFirst = sumFirst + f;
+                sumSecond = sumSecond + both;
+                both.To(bothBefore + at);
+                s.To(secondBefore + at);
+            }
+            const Points normalFirst = Normalise(sumFirst), normalSecond = Normalise(sumSecond);
+            const int lanes = edges - 4 * g;
+            if (lanes >= 4) {
+                WriteEnds(a0, b0, out + 24 * g);
+                WriteEnds(normalFirst, normalSecond, outNormals + 24 * g);
+            } else {
+                // The last group of an outline whose edge count is not a multiple of four.
+                float part[24];
+                WriteEnds(a0, b0, part);
+                std::copy_n(part, 6 * lanes, out + 24 * g);
+                WriteEnds(normalFirst, normalSecond, part);
+                std::copy_n(part, 6 * lanes, outNormals + 24 * g);
+            }
+        }
+    }
+
+    // Every ring, into the wall vertices from `out` and their normals from `outNormals`.
+    template <int Shift, bool Invert, typename RingAt>
+    void Sweep(std::span<const Matrix4> matrices, RingAt ringAt, float* out,
+               float* outNormals) const {
+        Ring curFirst = ringAt(0), curSecond = ringAt(1), aheadFirst = ringAt(2),
+             aheadSecond = ringAt(3);
+        const size_t n = matrices.size(), ringFloats = 6 * size_t(edges);
+        PlaceRing<Shift>(matrices[0], curFirst, curSecond);
+        for (size_t i = 0; i + 1 < n; ++i) {
+            PlaceRing<Shift>(matrices[i + 1], aheadFirst, aheadSecond);
+            Step<Shift, Invert, false>(curFirst, curSecond, aheadFirst, aheadSecond,
+                                       out + ringFloats * i, outNormals + ringFloats * i);
+            std::swap(curFirst, aheadFirst);
+            std::swap(curSecond, aheadSecond);
+        }
+        Step<Shift, Invert, true>(curFirst, curSecond, aheadFirst, aheadSecond,
+                                  out + ringFloats * (n - 1), outNormals + ringFloats * (n - 1));
+    }
+};
 
 bool LayoutKept(const SweepCache* cache, const Mesh& source, std::span<const Edge> outline,
                 size_t n, const Mesh& target, bool invertFaces) {
@@ -268,8 +364,6 @@ void Sweep(const Mesh& source, std::span<const Edge> outline, std::span<const Ma
     float* const bothBefore = srcSecond + block;
     float* const secondBefore = bothBefore + block;
     auto ringAt = [&](size_t k) { return Ring{secondBefore + block + 3 * stride * k + 4, stride}; };
-    Ring curFirst = ringAt(0), curSecond = ringAt(1), aheadFirst = ringAt(2),
-         aheadSecond = ringAt(3);
     bool ahead = true, behind = true;
     for (int e = 0; e < E; ++e) {
         const Edge& edge = outline[size_t(e)];
@@ -287,59 +381,20 @@ void Sweep(const Mesh& source, std::span<const Edge> outline, std::span<const Ma
     }
     // Where the second ends are read from: the first ends' ring shifted, or their own.
     const int shift = ahead ? 1 : behind ? -1 : 0;
-    auto placeRing = [&](const Matrix4& m, Ring first, Ring second) {
-        Place(m, srcFirst, first, groups);
-        if (shift != 0)
-            first.Wrap(E);
+    const Walls walls{srcFirst, srcSecond, bothBefore, secondBefore, E, groups};
+    if (E > 0) {
+        float* const out = &positions[0].x;
+        float* const outNormals = &normals[0].x;
+        // The choices that hold for the whole sweep are made once, outside the loops.
+        if (shift == 1)
+            invertFaces ? walls.Sweep<1, true>(matrices, ringAt, out, outNormals)
+                        : walls.Sweep<1, false>(matrices, ringAt, out, outNormals);
+        else if (shift == -1)
+            invertFaces ? walls.Sweep<-1, true>(matrices, ringAt, out, outNormals)
+                        : walls.Sweep<-1, false>(matrices, ringAt, out, outNormals);
         else
-            Place(m, srcSecond, second, groups);
-    };
-    auto seconds = [&](Ring first, Ring second, int g) {
-        return shift != 0 ? first.At(g, shift) : second.At(g);
-    };
-
-    // Normals as Mesh::RecalculateNormals makes them (each vertex: the normalised sum of its
-    // triangles' area-weighted normals), summed knowing the layout: a wall vertex belongs to
-    // the quads of its edge in the steps before and after its ring, nothing else. The quad
-    // (a0, b0, a1, b1) of a step has the triangles (a0, a1, b0) and (a1, b1, b0).
-    if (E > 0) placeRing(matrices[0], curFirst, curSecond);
-    for (size_t i = 0; i < n && E > 0; ++i) {
-        const bool last = i + 1 == n;
-        if (!last) placeRing(matrices[i + 1], aheadFirst, aheadSecond);
-        float* const out = &positions[ring * i].x;
-        float* const outNormals = &normals[ring * i].x;
-        for (int g = 0; g < groups; ++g) {
-            const size_t at = 12 * size_t(g);
-            const Points a0 = curFirst.At(g), b0 = seconds(curFirst, curSecond, g);
-            Points sumFirst = Points::From(bothBefore + at);
-            Points sumSecond = Points::From(secondBefore + at);
-            if (!last) {
-                const Points a1 = aheadFirst.At(g);
-                const Points b1 = seconds(aheadFirst, aheadSecond, g);
-                Points f = Cross(a1 - a0, b0 - a0), s = Cross(b1 - a1, b0 - a1);
-                if (invertFaces) f = -f, s = -s;  // each triangle's first two swapped
-                const Points both = f + s;
-                sumFirst = sumFirst + f;
-                sumSecond = sumSecond + both;
-                both.To(bothBefore + at);
-                s.To(secondBefore + at);
-            }
-            const Points normalFirst = Normalise(sumFirst), normalSecond = Normalise(sumSecond);
-            const int lanes = E - 4 * g;
-            if (lanes >= 4) {
-                WriteEnds(a0, b0, out + 24 * g);
-                WriteEnds(normalFirst, normalSecond, outNormals + 24 * g);
-            } else {
-                // The last group of an outline whose edge count is not a multiple of four.
-                float part[24];
-                WriteEnds(a0, b0, part);
-                std::copy_n(part, 6 * lanes, out + 24 * g);
-                WriteEnds(normalFirst, normalSecond, part);
-                std::copy_n(part, 6 * lanes, outNormals + 24 * g);
-            }
-        }
-        std::swap(curFirst, aheadFirst);
-        std::swap(curSecond, aheadSecond);
+            invertFaces ? walls.Sweep<0, true>(matrices, ringAt, out, outNormals)
+                        : walls.Sweep<0, false>(matrices, ringAt, out, outNormals);
     }
 
     // The caps: the source placed by the first and the last matrix, normals summed from their

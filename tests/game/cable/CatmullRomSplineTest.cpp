@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <span>
 #include <vector>
 
+#include "engine/math/Math.h"
 #include "game/cable/CatmullRomSpline.h"
 
 namespace {
@@ -40,6 +43,32 @@ TEST(CatmullRomSplineTest, ShortListsStayFinite) {
     EXPECT_EQ(CatmullRomSpline(one).GetValue(0.3f), 4.0f);
     EXPECT_FLOAT_EQ(CatmullRomSpline(two).GetValue(0.5f), 2.0f);
     EXPECT_FLOAT_EQ(CatmullRomSpline(two).GetValue(1.0f), 3.0f);
+}
+
+// The tube takes all three axes' cubics in one call over its points; each lane must be the
+// very cubic of that axis alone, bit for bit, whatever the count and the gap (ends included).
+TEST(CatmullRomSplineTest, PointsGiveEachAxisItsOwnCubicExactly) {
+    const std::vector<float> xs{0.1f, 2.3f, -1.7f, 7.9f, 3.3f}, ys{5, -2, 0.25f, 1e-3f, 9},
+        zs{-0.5f, 1e4f, 3, -8.125f, 0};
+    for (size_t count : {size_t(1), size_t(2), size_t(3), size_t(5)}) {
+        std::vector<engine::Vector4> points;
+        for (size_t i = 0; i < count; ++i)
+            points.push_back({xs[i], ys[i], zs[i], 0.0f});
+        const std::span<const float> axes[3] = {
+            std::span(xs).first(count), std::span(ys).first(count), std::span(zs).first(count)};
+        for (size_t gap = 0; gap + 1 < std::max<size_t>(count, 2); ++gap) {
+            SCOPED_TRACE(testing::Message() << count << " values, gap " << gap);
+            const auto together = CatmullRomSpline::GapIn<engine::Vector4>(points, gap);
+            for (int axis = 0; axis < 3; ++axis) {
+                const CatmullRomSpline::Gap alone = CatmullRomSpline(axes[axis]).GapAt(gap);
+                EXPECT_EQ(together.p1[axis], alone.p1);
+                EXPECT_EQ(together.m1[axis], alone.m1);
+                EXPECT_EQ(together.c2[axis], alone.c2);
+                EXPECT_EQ(together.c3[axis], alone.c3);
+                EXPECT_EQ(together.At(0.37f)[axis], alone.At(0.37f));
+            }
+        }
+    }
 }
 
 }  // namespace

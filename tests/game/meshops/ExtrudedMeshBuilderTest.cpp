@@ -261,6 +261,7 @@ TEST(ExtrudedMeshBuilderTest, NormalsAreThoseRecalculatedFromTheTrianglesWhateve
         {"16-gon, inverted", &sixteen, true},
         {"square", &square, false},
         {"square wound the other way", &reversed, false},
+        {"square wound the other way, inverted", &reversed, true},
         {"two separate triangles", &apart, false},
         {"two separate triangles, inverted", &apart, true},
     };
