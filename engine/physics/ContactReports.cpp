@@ -1,6 +1,7 @@
 #include "engine/physics/ContactReports.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <exception>
 #include <string>
 #include <utility>
@@ -77,16 +78,24 @@ bool ContactReports::Listens(const Side& side, uint8_t bit) const {
     return cache._handlers & bit;
 }
 
+void ContactReports::TakeMatched() {
+    _raw.assign(_lastRaw.begin(), _lastRaw.begin() + std::ptrdiff_t(_matched));
+    _sameAsLast = false;
+}
+
 void ContactReports::EndStep() {
     ++_steps;
     // The same pairs and bodies at every place as last step, and no pair ended since: the
     // pairs would come out as they are, so they are kept and only their points taken anew.
-    if (_sameAsLast && _raw.size() == _lastRaw.size() && !_closedSinceEndStep)
+    if (_sameAsLast && _matched == _lastRaw.size() && !_closedSinceEndStep) {
         KeepPairs();
-    else
+    } else {
+        if (_sameAsLast) TakeMatched();
         FormPairs();
-    _lastRaw.swap(_raw);
+        _lastRaw.swap(_raw);
+    }
     _raw.clear();
+    _matched = 0;
     _sameAsLast = true;
     _closedSinceEndStep = false;
 }
@@ -156,11 +165,11 @@ void ContactReports::FormPairs() {
 }
 
 void ContactReports::KeepPairs() {
-    // Every pair lasts, its points in the places they had: the order found for the last step's
-    // points sorts these too.
+    // Every pair lasts, its points (written over last step's) in the places they had: the order
+    // found for them then sorts them still.
     _points.clear();
     for (uint32_t k : _order)
-        if (_raw[k].kind == Kind::Collision) _points.push_back(_raw[k].point);
+        if (_lastRaw[k].kind == Kind::Collision) _points.push_back(_lastRaw[k].point);
     _enters.clear();
     _exits.clear();
     _stays.clear();

@@ -129,10 +129,7 @@ private:
     enum class Event : uint8_t { Enter, Stay, Exit };
 
     static bool KeyLess(const Pair& a, const Pair& b);
-    static bool SameSource(const Raw& a, const Raw& b) {
-        return a.low == b.low && a.high == b.high && a.kind == b.kind && a.bodyLow == b.bodyLow &&
-               a.bodyHigh == b.bodyHigh;
-    }
+    void TakeMatched();
     static Receivers* SideOf(const Party& party);
     static void BuildSide(const Party& party);
     bool RawInOrder() const;
@@ -146,11 +143,13 @@ private:
     void DeliverSide(Log& log, const Pair& pair, int receiver,
                      const std::vector<ContactPoint>& points, Event event, Scratch& scratch);
 
-    std::vector<Raw> _raw, _lastRaw;  // this step's points as they come, and last step's
-    std::vector<uint32_t> _order;     // _lastRaw by key, ties in the order they came
-    // Whether every point added so far this step came from the same pair and bodies as the
-    // one at its place last step; together with an unchanged count, the pairs are the same.
-    bool _sameAsLast = true;
+    // Last step's points (_lastRaw), and this step's (_raw) from the first one that differs from
+    // the one at its place last step: up to then each is written over its place in _lastRaw, and
+    // _matched counts them.
+    std::vector<Raw> _raw, _lastRaw;
+    std::vector<uint32_t> _order;  // _lastRaw by key, ties in the order they came
+    bool _sameAsLast = true;       // no point of this step has differed yet
+    size_t _matched = 0;
     bool _closedSinceEndStep = false;  // a pair of _current ended by a destruction
     bool _quietKnown = false;          // every pair of _current has its quiet flag found
     size_t _loudStays = 0;             // stays of _current that are not quiet
@@ -173,19 +172,26 @@ inline ContactReports::Receivers* ContactReports::SideOf(const Party& party) {
 
 inline void ContactReports::Add(Kind kind, const Party& a, const Party& b,
                                 const ContactPoint& seenByA) {
-    Raw raw{a.id, b.id, a.bodyId, b.bodyId, {SideOf(a), SideOf(b)}, kind, seenByA};
-    if (b.id < a.id) {
-        raw.low = b.id;
-        raw.high = a.id;
-        raw.bodyLow = b.bodyId;
-        raw.bodyHigh = a.bodyId;
-        std::swap(raw.sides[0], raw.sides[1]);
-        raw.point.normal = -seenByA.normal;
-    }
+    const bool swapped = b.id < a.id;
+    const Party& low = swapped ? b : a;
+    const Party& high = swapped ? a : b;
     if (_sameAsLast) {
-        const size_t at = _raw.size();
-        _sameAsLast = at < _lastRaw.size() && SameSource(raw, _lastRaw[at]);
+        // While the points come as they came last step, each only writes its new point over the
+        // last one; their sides were built for these same bodies then.
+        if (_matched < _lastRaw.size()) {
+            Raw& last = _lastRaw[_matched];
+            if (last.low == low.id && last.high == high.id && last.kind == kind &&
+                last.bodyLow == low.bodyId && last.bodyHigh == high.bodyId) {
+                last.point = seenByA;
+                if (swapped) last.point.normal = -seenByA.normal;
+                ++_matched;
+                return;
+            }
+        }
+        TakeMatched();
     }
+    Raw raw{low.id, high.id, low.bodyId, high.bodyId, {SideOf(low), SideOf(high)}, kind, seenByA};
+    if (swapped) raw.point.normal = -seenByA.normal;
     _raw.push_back(raw);
 }
 
