@@ -10,9 +10,14 @@
 //   rest_*_us          the physics step's parts over the resting steps (PhysicsWorld::StepStats)
 //   asleep_at_end      spheres the simulation has put to sleep by the last step
 //   all_asleep_step    the first step after which every sphere sleeps
+//   enters_heard       collision and trigger enters the counters heard in the last run
+//   pose_checksum      the bits of every sphere's final pose, folded: equal between two builds
+//                      when they simulate the same (its value means nothing else)
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "engine/physics/BoxCollider.h"
@@ -29,16 +34,24 @@ constexpr int TRIGGERS = 50;
 constexpr int STEPS = 500;
 constexpr int RESTING_FROM = 100;  // steps before this one are the landing
 
+long entersHeard = 0;  // by every counter of the run
+
 class CollisionEnterCounter final : public Behaviour {
 public:
     long enters = 0;
-    void OnCollisionEnter(const Collision&) override { ++enters; }
+    void OnCollisionEnter(const Collision&) override {
+        ++enters;
+        ++entersHeard;
+    }
 };
 
 class TriggerEnterCounter final : public Behaviour {
 public:
     long enters = 0;
-    void OnTriggerEnter(Collider&) override { ++enters; }
+    void OnTriggerEnter(Collider&) override {
+        ++enters;
+        ++entersHeard;
+    }
 };
 
 std::vector<RigidBody*> BuildScene(World& world, int bodies) {
@@ -72,7 +85,9 @@ void BM_ContactScene(benchmark::State& state) {
     const int bodies = int(state.range(0));
     double whole = 0, rest = 0, sync = 0, simulate = 0, diff = 0, dispatch = 0;
     double asleep = 0, sleepStep = 0;
+    uint32_t checksum = 2166136261u;  // FNV-1a over the final poses of the last run
     for (auto _ : state) {
+        entersHeard = 0;
         World world;
         std::vector<RigidBody*> balls = BuildScene(world, bodies);
         int allAsleepFrom = -1;
@@ -100,8 +115,18 @@ void BM_ContactScene(benchmark::State& state) {
         whole += run;
         sleepStep += allAsleepFrom;
         const PhysicsWorld& physics = *world.FindService<PhysicsWorld>();
-        for (RigidBody* ball : balls)
+        checksum = 2166136261u;
+        for (RigidBody* ball : balls) {
             asleep += physics.IsSleeping(*ball);
+            const Vector3 p = ball->transform().Position();
+            const Quaternion q = ball->transform().Rotation();
+            const float values[] = {p.x, p.y, p.z, q.x, q.y, q.z, q.w};
+            for (float value : values) {
+                uint32_t bits;
+                std::memcpy(&bits, &value, sizeof bits);
+                checksum = (checksum ^ bits) * 16777619u;
+            }
+        }
         state.SetIterationTime(run);
     }
     const double runs = double(state.iterations());
@@ -114,6 +139,10 @@ void BM_ContactScene(benchmark::State& state) {
     state.counters["rest_dispatch_us"] = dispatch / restSteps * 1e6;
     state.counters["asleep_at_end"] = asleep / runs;
     state.counters["all_asleep_step"] = sleepStep / runs;
+    // Up to 2^24 a double counter shows it exactly; the low 24 bits are enough to tell builds
+    // apart.
+    state.counters["enters_heard"] = double(entersHeard);
+    state.counters["pose_checksum"] = double(checksum & 0xFFFFFFu);
 }
 BENCHMARK(BM_ContactScene)->Arg(100)->Arg(500)->UseManualTime()->Unit(benchmark::kMillisecond);
 

@@ -1,8 +1,10 @@
 #include "engine/physics/ContactReports.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <exception>
 #include <string>
+#include <utility>
 
 #include "engine/core/Log.h"
 #include "engine/physics/Collider.h"
@@ -30,16 +32,16 @@ uint8_t HandlerBit(ContactReports::Kind kind, int event) {
 
 }  // namespace
 
-void ContactReports::Add(Kind kind, const Party& a, const Party& b, const ContactPoint& seenByA) {
-    Raw raw{a.id, b.id, kind, {a, b}, seenByA};
-    if (b.id < a.id) {
-        raw.low = b.id;
-        raw.high = a.id;
-        raw.sides[0] = b;
-        raw.sides[1] = a;
-        raw.point.normal = -seenByA.normal;
-    }
-    _raw.push_back(raw);
+void ContactReports::BuildSide(const Party& party) {
+    Receivers& cache = *party.receivers;
+    Side& side = cache._side;
+    side.collider = party.collider;
+    side.object = &party.collider->sceneObject();
+    side.body = party.body;
+    side.bodyObject = party.body ? &party.body->sceneObject() : nullptr;
+    side.receivers = &cache;
+    cache._sideBody = party.bodyId;
+    cache._sideBuilt = true;
 }
 
 bool ContactReports::KeyLess(const Pair& a, const Pair& b) {
@@ -76,8 +78,29 @@ bool ContactReports::Listens(const Side& side, uint8_t bit) const {
     return cache._handlers & bit;
 }
 
+void ContactReports::TakeMatched() {
+    _raw.assign(_lastRaw.begin(), _lastRaw.begin() + std::ptrdiff_t(_matched));
+    _sameAsLast = false;
+}
+
 void ContactReports::EndStep() {
     ++_steps;
+    // The same pairs and bodies at every place as last step, and no pair ended since: the
+    // pairs would come out as they are, so they are kept and only their points taken anew.
+    if (_sameAsLast && _matched == _lastRaw.size() && !_closedSinceEndStep) {
+        KeepPairs();
+    } else {
+        if (_sameAsLast) TakeMatched();
+        FormPairs();
+        _lastRaw.swap(_raw);
+    }
+    _raw.clear();
+    _matched = 0;
+    _sameAsLast = true;
+    _closedSinceEndStep = false;
+}
+
+void ContactReports::FormPairs() {
     _previous.swap(_current);
     _previousPoints.swap(_points);
     _current.clear();
@@ -97,21 +120,12 @@ void ContactReports::EndStep() {
             return ia < ib;
         });
     }
-    auto side = [](const Party& party) {
-        Side s;
-        s.collider = party.collider;
-        s.object = &party.collider->sceneObject();
-        s.body = party.body;
-        if (party.body) s.bodyObject = &party.body->sceneObject();
-        s.receivers = party.receivers;
-        return s;
-    };
     for (size_t k = 0; k < _order.size();) {
         const Raw& first = _raw[_order[k]];
         Pair pair{first.low,
                   first.high,
                   first.kind,
-                  {side(first.sides[0]), side(first.sides[1])},
+                  {first.sides[0]->_side, first.sides[1]->_side},
                   uint32_t(_points.size()),
                   0};
         const bool keepPoints = first.kind == Kind::Collision;
@@ -124,7 +138,6 @@ void ContactReports::EndStep() {
         }
         _current.push_back(std::move(pair));
     }
-    _raw.clear();
 
     // Both lists are sorted by key: one merge finds what began, lasted and ended.
     _enters.clear();
@@ -141,18 +154,50 @@ void ContactReports::EndStep() {
         } else {
             Pair& stay = _current[c++];
             stay.announced = _previous[p].announced;
-            // No handler has run since the pairs were formed: every side still exists.
-            const uint8_t bit = HandlerBit(stay.kind, int(Event::Stay));
-            stay.quiet = !Listens(stay.sides[0], bit) && !Listens(stay.sides[1], bit);
             _stays.push_back(&stay);
             ++p;
         }
     }
+    FindQuietStays(_stays);
+    // Enters are no stays yet: whether they are quiet is found when they last.
+    _quietKnown = _enters.empty();
     _quietUntil = SceneObject::ComponentChangesAnywhere();
+}
+
+void ContactReports::KeepPairs() {
+    // Every pair lasts, its points (written over last step's) in the places they had: the order
+    // found for them then sorts them still.
+    _points.clear();
+    for (uint32_t k : _order)
+        if (_lastRaw[k].kind == Kind::Collision) _points.push_back(_lastRaw[k].point);
+    _enters.clear();
+    _exits.clear();
+    _stays.clear();
+    for (Pair& pair : _current)
+        _stays.push_back(&pair);
+    // Whether a pair is quiet changes only with the component lists of its objects.
+    const uint64_t changes = SceneObject::ComponentChangesAnywhere();
+    if (!_quietKnown || changes != _quietUntil) FindQuietStays(_stays);
+    _quietKnown = true;
+    _quietUntil = changes;
+}
+
+void ContactReports::FindQuietStays(const std::vector<Pair*>& stays) {
+    // No handler has run since the pairs were formed: every side still exists.
+    _loudStays = 0;
+    for (Pair* stay : stays) {
+        const uint8_t bit = HandlerBit(stay->kind, int(Event::Stay));
+        stay->quiet = !Listens(stay->sides[0], bit) && !Listens(stay->sides[1], bit);
+        _loudStays += !stay->quiet;
+    }
 }
 
 void ContactReports::Dispatch(Log& log) {
     _reportCount = 0;
+    // Nothing began or ended and every stay is quiet: nobody would be called.
+    if (_exits.empty() && _enters.empty() && _loudStays == 0 &&
+        SceneObject::ComponentChangesAnywhere() == _quietUntil)
+        return;
     for (Pair* pair : _exits) {
         if (pair->closed) continue;  // ended by a destruction during this dispatch
         pair->closed = true;
@@ -175,6 +220,7 @@ void ContactReports::ColliderDestroyed(uint64_t id, Log& log) {
     auto end = [&](Pair& pair) {
         if (pair.closed || (pair.low != id && pair.high != id)) return;
         pair.closed = true;
+        _closedSinceEndStep = true;
         if (pair.announced) Deliver(log, pair, _points, Event::Exit, scratch);
     };
     // Exits of this step not delivered yet, then the contacts of this step. Handlers only set

@@ -15,16 +15,19 @@
 // was not delivered yet when that happens ends without reports: nobody heard it begin.
 //
 // Cost: the receivers of each collider are cached (Receivers, kept by the physics world per
-// collider) and taken again only when a component is added to or removed from their objects;
-// a report reaches only the receivers whose type overrides its handler, and a report nobody
-// overrides is not built at all (the stays of resting bodies, mostly): such stays are found
-// once per step and passed over while no component anywhere has been added or removed. The
-// points arrive in the simulation's order, which mostly holds from step to step; the previous
-// step's sorting is tried first. Trigger pairs carry no contact points: their handlers never
-// see any.
+// collider) and taken again only when a component is added to or removed from their objects; a
+// report reaches only the receivers whose type overrides its handler, and a report nobody overrides
+// is not built at all (the stays of resting bodies, mostly): such stays are found again only when
+// the pairs or some component list changed, and passed over while no component anywhere has been
+// added or removed. The points arrive in the simulation's order, which mostly holds from step to
+// step; the previous step's sorting is tried first, and when every point comes from the same pair
+// and bodies as the one at its place last step, the pairs are kept as they are and only their
+// points are new. A collider's side of a pair (the references it is named by) is built once per
+// body it has. Trigger pairs carry no contact points: their handlers never see any.
 #pragma once
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "engine/core/Object.h"
@@ -42,9 +45,22 @@ class ContactReports {
 public:
     enum class Kind : uint8_t { Collision, Trigger };
 
-    /// The behaviours that receive one collider's reports, as last taken from the component
-    /// lists of its object and its body's object. Owned by whoever owns the collider's record;
-    /// it must outlive every pair that names the collider (see ColliderDestroyed).
+    class Receivers;
+
+private:
+    struct Side {
+        Ref<Collider> collider;
+        Ref<SceneObject> object;
+        Ref<RigidBody> body;
+        Ref<SceneObject> bodyObject;
+        Receivers* receivers;
+    };
+
+public:
+    /// What the reports keep of one collider: the behaviours that receive its reports, as last
+    /// taken from the component lists of its object and its body's object, and its side of a
+    /// pair as last built. Owned by whoever owns the collider's record; it must outlive every
+    /// pair that names the collider (see ColliderDestroyed).
     class Receivers {
     private:
         friend class ContactReports;
@@ -58,6 +74,10 @@ public:
         uint8_t _handlers = 0;  // of all entries
         bool _valid = false;
         uint64_t _checkedInStep = 0;  // EndStep's count when it last made sure of it
+        // A side depends only on the collider and its body: built again when the body changes.
+        Side _side{};
+        uint64_t _sideBody = 0;  // the body's id it was built for, 0 for none
+        bool _sideBuilt = false;
     };
 
     /// One side of a touching point, as the simulation sees it at this step.
@@ -65,6 +85,7 @@ public:
         uint64_t id;
         Collider* collider;
         RigidBody* body;  // nullptr for a static collider
+        uint64_t bodyId;  // the body's stable id, never reused; 0 for a static collider
         Receivers* receivers;
     };
 
@@ -83,13 +104,6 @@ public:
     size_t ReportCount() const { return _reportCount; }
 
 private:
-    struct Side {
-        Ref<Collider> collider;
-        Ref<SceneObject> object;
-        Ref<RigidBody> body;
-        Ref<SceneObject> bodyObject;
-        Receivers* receivers;
-    };
     struct Pair {
         uint64_t low, high;
         Kind kind;
@@ -107,14 +121,21 @@ private:
     };
     struct Raw {
         uint64_t low, high;
+        uint64_t bodyLow, bodyHigh;  // with the colliders, what the sides are made of
+        Receivers* sides[2];         // low, high; their sides are built for these bodies
         Kind kind;
-        Party sides[2];
         ContactPoint point;  // seen by the low side
     };
     enum class Event : uint8_t { Enter, Stay, Exit };
 
     static bool KeyLess(const Pair& a, const Pair& b);
+    void TakeMatched();
+    static Receivers* SideOf(const Party& party);
+    static void BuildSide(const Party& party);
     bool RawInOrder() const;
+    void FormPairs();
+    void KeepPairs();
+    void FindQuietStays(const std::vector<Pair*>& stays);
     bool Listens(const Side& side, uint8_t bit) const;
     static void Refresh(Receivers& receivers, SceneObject* object, SceneObject* bodyObject);
     void Deliver(Log& log, const Pair& pair, const std::vector<ContactPoint>& points, Event event,
@@ -122,15 +143,56 @@ private:
     void DeliverSide(Log& log, const Pair& pair, int receiver,
                      const std::vector<ContactPoint>& points, Event event, Scratch& scratch);
 
-    std::vector<Raw> _raw;
-    std::vector<uint32_t> _order;  // _raw by key, ties in the order they came
-    uint64_t _quietUntil = 0;      // component changes anywhere when the quiet stays were found
-    uint64_t _steps = 0;           // EndStep calls so far
+    // Last step's points (_lastRaw), and this step's (_raw) from the first one that differs from
+    // the one at its place last step: up to then each is written over its place in _lastRaw, and
+    // _matched counts them.
+    std::vector<Raw> _raw, _lastRaw;
+    std::vector<uint32_t> _order;  // _lastRaw by key, ties in the order they came
+    bool _sameAsLast = true;       // no point of this step has differed yet
+    size_t _matched = 0;
+    bool _closedSinceEndStep = false;  // a pair of _current ended by a destruction
+    bool _quietKnown = false;          // every pair of _current has its quiet flag found
+    size_t _loudStays = 0;             // stays of _current that are not quiet
+    uint64_t _quietUntil = 0;          // component changes anywhere when the quiet stays were found
+    uint64_t _steps = 0;               // EndStep calls so far
     std::vector<Pair> _current, _previous;
     std::vector<ContactPoint> _points, _previousPoints;
     std::vector<Pair*> _enters, _stays, _exits;
     Scratch _scratch;
     size_t _reportCount = 0;
 };
+
+// Inline: the physics world adds every touching point of every step.
+inline ContactReports::Receivers* ContactReports::SideOf(const Party& party) {
+    Receivers& cache = *party.receivers;
+    if (!cache._sideBuilt || cache._sideBody != party.bodyId) [[unlikely]]
+        BuildSide(party);
+    return &cache;
+}
+
+inline void ContactReports::Add(Kind kind, const Party& a, const Party& b,
+                                const ContactPoint& seenByA) {
+    const bool swapped = b.id < a.id;
+    const Party& low = swapped ? b : a;
+    const Party& high = swapped ? a : b;
+    if (_sameAsLast) {
+        // While the points come as they came last step, each only writes its new point over the
+        // last one; their sides were built for these same bodies then.
+        if (_matched < _lastRaw.size()) {
+            Raw& last = _lastRaw[_matched];
+            if (last.low == low.id && last.high == high.id && last.kind == kind &&
+                last.bodyLow == low.bodyId && last.bodyHigh == high.bodyId) {
+                last.point = seenByA;
+                if (swapped) last.point.normal = -seenByA.normal;
+                ++_matched;
+                return;
+            }
+        }
+        TakeMatched();
+    }
+    Raw raw{low.id, high.id, low.bodyId, high.bodyId, {SideOf(low), SideOf(high)}, kind, seenByA};
+    if (swapped) raw.point.normal = -seenByA.normal;
+    _raw.push_back(raw);
+}
 
 }  // namespace engine

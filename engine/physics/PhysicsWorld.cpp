@@ -112,10 +112,12 @@ void PhysicsWorld::Impl::Sync() {
     bodiesChanged = false;
     for (size_t i = 0; i < colliders.size(); ++i)
         SyncCollider(*colliders[i], lookForOwner);
+    // A body's attached parts follow it once it is finished; no other body's finishing moves it.
     for (size_t i = 0; i < bodies.size(); ++i)
-        if (bodies[i]->live) FinishBody(*bodies[i]);
-    for (size_t i = 0; i < bodies.size(); ++i)
-        if (bodies[i]->live) PlaceAttached(*bodies[i]);
+        if (bodies[i]->live) {
+            FinishBody(*bodies[i]);
+            PlaceAttached(*bodies[i]);
+        }
     gravityChanged = false;
 }
 

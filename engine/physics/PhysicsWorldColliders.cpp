@@ -23,7 +23,14 @@ void PhysicsWorld::Impl::SyncCollider(PhysicsCollider& c, bool lookForOwner) {
     if (!moved && !lookForOwner && geometry == c.geometry && trigger == c.trigger &&
         center == c.center)
         return;
+    Resync(c, transform, geometry, trigger, center);
+}
 
+// The rest of a collider's sync, once it has changed: apart, so that the check most colliders
+// pass in most steps stays small.
+void PhysicsWorld::Impl::Resync(PhysicsCollider& c, const Transform& transform,
+                                const ColliderGeometry& geometry, bool trigger, Vector3 center) {
+    Collider& component = *c.component;
     if (!Finite(center)) {
         Reject(c.rejected,
                Describe(component) + ": center must be finite; it keeps its previous one");

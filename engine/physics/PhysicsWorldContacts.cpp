@@ -29,8 +29,9 @@ void PhysicsWorld::Impl::CollectContacts() {
     // A manifold lives while the bounds overlap and may hold points at positive distance:
     // only a point at negative distance makes a pair touch.
     auto party = [](PhysicsCollider& c) {
-        return ContactReports::Party{c.id, c.component, c.owner ? c.owner->component : nullptr,
-                                     &c.receivers};
+        return c.owner ? ContactReports::Party{c.id, c.component, c.owner->component, c.owner->id,
+                                               &c.receivers}
+                       : ContactReports::Party{c.id, c.component, nullptr, 0, &c.receivers};
     };
     int count = dispatcher.getNumManifolds();
     for (int i = 0; i < count; ++i) {

@@ -285,6 +285,8 @@ private:
     void Sync();
     void SyncBody(PhysicsBody& body);
     void SyncCollider(PhysicsCollider& collider, bool lookForOwner);
+    void Resync(PhysicsCollider& collider, const Transform& transform,
+                const ColliderGeometry& geometry, bool trigger, Vector3 center);
     void FinishBody(PhysicsBody& body);
     void WriteBack();
     void CollectContacts();

@@ -318,4 +318,76 @@ TEST_F(ContactReports, AStayListenerAddedByAnEnterHandlerHearsThatStepsStay) {
     EXPECT_EQ(adder.added->reports.size(), 4u);
 }
 
+// A pair that lasts unchanged from step to step: its stays carry the points of their own step,
+// not those of the step it began in.
+TEST_F(ContactReports, ALastingContactReportsThePointsOfEachStep) {
+    Ground();
+    SceneObject& ball = Object("Ball", {0, 0.5f, 0});
+    AddSphere(ball, 0.5f);
+    RigidBody& body = AddBody(ball);
+    body.SetFreezeRotation(true);  // slides: the point stays under the centre
+    body.SetVelocity({3, 0, 0});
+    ContactProbe& probe = Probe(ball);
+    Step(40);
+    ASSERT_EQ(probe.Count("CollisionEnter"), 1);
+    ASSERT_EQ(probe.Count("CollisionExit"), 0);
+    const physics_test::Report& last = probe.reports.back();
+    ASSERT_EQ(last.event, "CollisionStay");
+    ASSERT_FALSE(last.contacts.empty());
+    const float x = ball.transform().Position().x;
+    ASSERT_FALSE(probe.First("CollisionEnter")->contacts.empty());
+    EXPECT_GT(x - probe.First("CollisionEnter")->contacts[0].point.x, 1.0f) << "it slid on";
+    EXPECT_NEAR(last.contacts[0].point.x, x, 0.1f);
+}
+
+// Listeners added to or removed from a resting pair that calls nobody, between steps.
+TEST_F(ContactReports, AListenerAddedToARestingPairHearsItsStaysUntilRemoved) {
+    SceneObject& ground = Ground();
+    SceneObject& ball = Object("Ball", {0, 0.5f, 0});
+    AddSphere(ball, 0.5f);
+    RigidBody& body = AddBody(ball);
+    ASSERT_TRUE(StepUntil([&] { return body.IsSleeping(); }, 300));
+    Step(2);
+    EXPECT_EQ(physics().LastStep().reports, 0u);
+
+    ContactProbe& probe = Probe(ball);
+    Step(3);
+    EXPECT_EQ(probe.Count("CollisionStay"), 3);
+    EXPECT_EQ(probe.reports.size(), 3u) << "no enter: the contact began long ago";
+    EXPECT_EQ(physics().LastStep().reports, 1u);
+
+    world().DestroyImmediate(&probe);
+    Step(2);
+    EXPECT_EQ(physics().LastStep().reports, 0u);
+    ContactProbe& groundProbe = Probe(ground);
+    Step(1);
+    ASSERT_EQ(groundProbe.reports.size(), 1u);
+    EXPECT_EQ(groundProbe.EventsAt(groundProbe.reports[0].step),
+              std::vector<std::string>{"CollisionStay Ball"});
+}
+
+// A touching collider that comes to belong to another body is named by that body from then on.
+TEST_F(ContactReports, AColliderThatChangesBodyIsNamedByItsNewBody) {
+    SceneObject& ground = Ground();
+    ContactProbe& groundProbe = Probe(ground);
+    SceneObject& cart = Object("Cart", {0, 0.5f, 0});
+    RigidBody& cartBody = AddBody(cart, false, false);  // no shape of its own yet, and no gravity
+    SceneObject& ball = Create("Ball");
+    ball.transform().SetParent(&cart.transform(), false);
+    AddSphere(ball, 0.5f);
+    RigidBody& ballBody = AddBody(ball);
+    Step(20);
+    ASSERT_FALSE(groundProbe.reports.empty());
+    EXPECT_EQ(groundProbe.reports.back().otherObject, "Ball");
+    EXPECT_EQ(groundProbe.reports.back().otherBody, &ballBody);
+
+    ballBody.SetEnabled(false);  // the sphere is now a part of the cart
+    Step(5);
+    const physics_test::Report& last = groundProbe.reports.back();
+    EXPECT_EQ(last.event, "CollisionStay");
+    EXPECT_EQ(last.otherCollider, "Ball");
+    EXPECT_EQ(last.otherObject, "Cart");
+    EXPECT_EQ(last.otherBody, &cartBody);
+}
+
 }  // namespace
