@@ -50,7 +50,7 @@ constexpr int FLOATS_PER_VERTEX = 8;  // position, normal, uv
 // A variant of the mesh shader and where its uniforms are.
 struct MeshProgram {
     GLuint id = 0;
-    GLint model = -1, viewProjection = -1, normalMatrix = -1, color = -1, texture = -1, lit = -1,
+    GLint model = -1, viewProjection = -1, normalMatrix = -1, surface = -1, texture = -1,
           ambient = -1, lightDirection = -1, lightColor = -1;
     bool frameUniformsSet = false;  // this frame's camera and lights are in it
 
@@ -60,9 +60,8 @@ struct MeshProgram {
         model = uniform("u_model");
         viewProjection = uniform("u_viewProjection");
         normalMatrix = uniform("u_normalMatrix");
-        color = uniform("u_color");
+        surface = uniform("u_surface");
         texture = uniform("u_texture");
-        lit = uniform("u_lit");
         ambient = uniform("u_ambient");
         lightDirection = uniform("u_lightDirection");
         lightColor = uniform("u_lightColor");
@@ -411,8 +410,8 @@ struct Renderer::State {
             MeshProgram& program = UseMeshProgram(textured);
             glUniformMatrix4fv(program.model, 1, GL_FALSE, glm::value_ptr(model));
             glUniformMatrix3fv(program.normalMatrix, 1, GL_FALSE, glm::value_ptr(normalMatrix));
-            glUniform4fv(program.color, 1, glm::value_ptr(renderer->color));
-            glUniform1i(program.lit, renderer->lit ? 1 : 0);
+            const Color& color = renderer->color;
+            glUniform4f(program.surface, color.r, color.g, color.b, renderer->lit ? 1.0f : 0.0f);
             if (textured) TextureOf(texture);
             glBindVertexArray(gpu->vao);
             glDrawElements(GL_TRIANGLES, gpu->indexCount, GL_UNSIGNED_INT, nullptr);
