@@ -40,8 +40,8 @@ void main() {
 )";
 
 // The software renderer runs both sides of a branch and every turn of a loop whose count
-// is a uniform for each pixel, so the texture is a variant (TEXTURED) rather than a
-// uniform, and all four lights are always summed (the unused ones are black, adding 0).
+// is a uniform for each pixel, so the texture (TEXTURED) and the number of lights summed
+// (LIGHTS, 0 to 4) are variants rather than uniforms.
 const char* const MESH_FRAGMENT = R"(in vec3 v_normal;
 flat in vec4 v_surface;
 #ifdef TEXTURED
@@ -62,7 +62,7 @@ void main() {
     if (v_surface.a != 0.0 && len > 1e-6) {
         vec3 n = v_normal / len;
         vec3 light = u_ambient;
-        for (int i = 0; i < 4; ++i)
+        for (int i = 0; i < LIGHTS; ++i)
             light += max(dot(n, -u_lightDirection[i]), 0.0) * u_lightColor[i];
         base *= light;
     }
