@@ -50,19 +50,20 @@ constexpr int FLOATS_PER_VERTEX = 8;  // position, normal, uv
 // A variant of the mesh shader and where its uniforms are.
 struct MeshProgram {
     GLuint id = 0;
-    GLint model = -1, viewProjection = -1, normalMatrix = -1, color = -1, texture = -1, lit = -1,
+    GLint model = -1, viewProjection = -1, normalMatrix = -1, surface = -1, texture = -1,
           ambient = -1, lightDirection = -1, lightColor = -1;
     bool frameUniformsSet = false;  // this frame's camera and lights are in it
 
-    explicit MeshProgram(const char* defines) {
-        id = detail::LinkProgram(detail::MESH_VERTEX, detail::MESH_FRAGMENT, defines);
+    MeshProgram(bool textured, int lights) {
+        std::string defines = "#define LIGHTS " + std::to_string(lights) + "\n";
+        if (textured) defines += "#define TEXTURED\n";
+        id = detail::LinkProgram(detail::MESH_VERTEX, detail::MESH_FRAGMENT, defines.c_str());
         auto uniform = [this](const char* name) { return glGetUniformLocation(id, name); };
         model = uniform("u_model");
         viewProjection = uniform("u_viewProjection");
         normalMatrix = uniform("u_normalMatrix");
-        color = uniform("u_color");
+        surface = uniform("u_surface");
         texture = uniform("u_texture");
-        lit = uniform("u_lit");
         ambient = uniform("u_ambient");
         lightDirection = uniform("u_lightDirection");
         lightColor = uniform("u_lightColor");
@@ -75,10 +76,12 @@ struct MeshProgram {
 }  // namespace
 
 struct Renderer::State {
-    // Meshes without a texture (all the shipped ones) skip sampling; the textured variant
-    // is built the first time a textured mesh is drawn.
-    std::unique_ptr<MeshProgram> plainMesh, texturedMesh;
+    // The mesh shader's variants, [textured][running lights], each linked the first time it
+    // draws. Meshes without a texture (all the shipped ones) skip sampling, and only the
+    // running lights are summed.
+    std::unique_ptr<MeshProgram> meshPrograms[2][MAX_LIGHTS + 1];
     MeshProgram* meshProgram = nullptr;  // the one in use while meshes are drawn
+    int lightCount = 0;                  // running lights this frame, at most MAX_LIGHTS
     GLuint uiProgram = 0;
     struct {
         GLint transform, texture, coverage;
@@ -325,7 +328,7 @@ struct Renderer::State {
             const SceneObject& object = component.sceneObject();
             return !object.IsBeingDestroyed() && component.IsRunning();
         };
-        int lightCount = 0;
+        lightCount = 0;
         for (Light* light : RunningList<Light>::InLookupOrder(world)) {
             if (lightCount == MAX_LIGHTS) break;
             if (!shown(*light)) continue;
@@ -347,8 +350,8 @@ struct Renderer::State {
     // Makes the variant for a mesh with or without a texture current, with this frame's
     // camera and lights.
     MeshProgram& UseMeshProgram(bool textured) {
-        std::unique_ptr<MeshProgram>& wanted = textured ? texturedMesh : plainMesh;
-        if (!wanted) wanted = std::make_unique<MeshProgram>(textured ? "#define TEXTURED\n" : "");
+        std::unique_ptr<MeshProgram>& wanted = meshPrograms[textured][lightCount];
+        if (!wanted) wanted = std::make_unique<MeshProgram>(textured, lightCount);
         MeshProgram& program = *wanted;
         if (meshProgram == &program) return program;
         meshProgram = &program;
@@ -375,8 +378,9 @@ struct Renderer::State {
         viewProjection = cameraViewProjection;
         ambient = Vector3(ambientColor);
         meshProgram = nullptr;
-        for (MeshProgram* program : {plainMesh.get(), texturedMesh.get()})
-            if (program) program->frameUniformsSet = false;
+        for (auto& variants : meshPrograms)
+            for (auto& program : variants)
+                if (program) program->frameUniformsSet = false;
         glActiveTexture(GL_TEXTURE0);
         // Set only when it changes: each change is a new rasterizer state for the driver.
         GLenum frontFace = GL_CW;
@@ -411,8 +415,8 @@ struct Renderer::State {
             MeshProgram& program = UseMeshProgram(textured);
             glUniformMatrix4fv(program.model, 1, GL_FALSE, glm::value_ptr(model));
             glUniformMatrix3fv(program.normalMatrix, 1, GL_FALSE, glm::value_ptr(normalMatrix));
-            glUniform4fv(program.color, 1, glm::value_ptr(renderer->color));
-            glUniform1i(program.lit, renderer->lit ? 1 : 0);
+            const Color& color = renderer->color;
+            glUniform4f(program.surface, color.r, color.g, color.b, renderer->lit ? 1.0f : 0.0f);
             if (textured) TextureOf(texture);
             glBindVertexArray(gpu->vao);
             glDrawElements(GL_TRIANGLES, gpu->indexCount, GL_UNSIGNED_INT, nullptr);
@@ -450,7 +454,9 @@ struct Renderer::State {
 
 Renderer::Renderer(World& world) : _world(world), _state(std::make_unique<State>()) {
     State& s = *_state;
-    s.plainMesh = std::make_unique<MeshProgram>("");
+    // The variant the shipped scenes draw with (one light, no texture), ready before the first
+    // frame.
+    s.meshPrograms[0][1] = std::make_unique<MeshProgram>(false, 1);
     s.uiProgram = detail::LinkProgram(detail::UI_VERTEX, detail::UI_FRAGMENT);
     auto uniform = [](GLuint program, const char* name) {
         return glGetUniformLocation(program, name);
@@ -503,8 +509,9 @@ Renderer::~Renderer() {
         glDeleteRenderbuffers(1, &s.colorBuffer);
         glDeleteRenderbuffers(1, &s.depthBuffer);
     }
-    s.plainMesh.reset();
-    s.texturedMesh.reset();
+    for (auto& variants : s.meshPrograms)
+        for (auto& program : variants)
+            program.reset();
     glDeleteProgram(s.uiProgram);
 }
 

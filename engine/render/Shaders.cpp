@@ -13,46 +13,56 @@ const char* const SHADER_VERSION = "#version 300 es\nprecision highp float;\n";
 const char* const SHADER_VERSION = "#version 330 core\n";
 #endif
 
+// What changes from one draw to the next is read by the vertex stage only: the software
+// renderer stores the fragment stage's uniforms again for every draw that changes one, which
+// costs more than handing the surface on as a flat output. u_surface is the colour (rgb) and
+// whether the mesh is lit (a: 1 or 0; the picture's alpha is always 1).
 const char* const MESH_VERTEX = R"(layout(location = 0) in vec3 a_position;
 layout(location = 1) in vec3 a_normal;
 layout(location = 2) in vec2 a_uv;
 uniform mat4 u_model;
 uniform mat4 u_viewProjection;
 uniform mat3 u_normalMatrix;
+uniform vec4 u_surface;
 out vec3 v_normal;
+#ifdef TEXTURED
 out vec2 v_uv;
+#endif
+flat out vec4 v_surface;
 void main() {
     v_normal = u_normalMatrix * a_normal;
+#ifdef TEXTURED
     v_uv = a_uv;
+#endif
+    v_surface = u_surface;
     gl_Position = u_viewProjection * (u_model * vec4(a_position, 1.0));
 }
 )";
 
 // The software renderer runs both sides of a branch and every turn of a loop whose count
-// is a uniform for each pixel, so the texture is a variant (TEXTURED) rather than a
-// uniform, and all four lights are always summed (the unused ones are black, adding 0).
+// is a uniform for each pixel, so the texture (TEXTURED) and the number of lights summed
+// (LIGHTS, 0 to 4) are variants rather than uniforms.
 const char* const MESH_FRAGMENT = R"(in vec3 v_normal;
-in vec2 v_uv;
-uniform vec4 u_color;
+flat in vec4 v_surface;
 #ifdef TEXTURED
+in vec2 v_uv;
 uniform sampler2D u_texture;
 #endif
-uniform int u_lit;
 uniform vec3 u_ambient;
 uniform vec3 u_lightDirection[4];
 uniform vec3 u_lightColor[4];
 out vec4 o_color;
 void main() {
 #ifdef TEXTURED
-    vec3 base = u_color.rgb * texture(u_texture, v_uv).rgb;
+    vec3 base = v_surface.rgb * texture(u_texture, v_uv).rgb;
 #else
-    vec3 base = u_color.rgb;
+    vec3 base = v_surface.rgb;
 #endif
     float len = length(v_normal);
-    if (u_lit != 0 && len > 1e-6) {
+    if (v_surface.a != 0.0 && len > 1e-6) {
         vec3 n = v_normal / len;
         vec3 light = u_ambient;
-        for (int i = 0; i < 4; ++i)
+        for (int i = 0; i < LIGHTS; ++i)
             light += max(dot(n, -u_lightDirection[i]), 0.0) * u_lightColor[i];
         base *= light;
     }

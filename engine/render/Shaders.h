@@ -10,8 +10,8 @@ namespace engine::detail {
 /// "#version 330 core" on the desktop, "#version 300 es" (with a default float precision) in
 /// the browser: put before every stage's source by LinkProgram.
 extern const char* const SHADER_VERSION;
-/// Lit meshes: up to four directional lights over an ambient term; with TEXTURED defined,
-/// the colour is multiplied by a texture.
+/// Lit meshes: LIGHTS (0 to 4, defined by the caller) directional lights over an ambient
+/// term; with TEXTURED defined, the colour is multiplied by a texture.
 extern const char* const MESH_VERTEX;
 extern const char* const MESH_FRAGMENT;
 /// UI quads: a texture (or a font atlas's coverage) tinted by the vertex colour.

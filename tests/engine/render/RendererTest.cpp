@@ -141,6 +141,41 @@ TEST_F(RendererTest, LitSurfaceSumsAmbientAndUpToFourLights) {
     }
 }
 
+// Lit and unlit meshes drawn in turn each keep their own colour and shading, while lights
+// come and go between frames (each count of lights draws with its own shader variant).
+TEST_F(RendererTest, LitAndUnlitMeshesInTurnKeepTheirShadingAsLightsComeAndGo) {
+    AddCamera();
+    renderer().ambientColor = {0.2f, 0.1f, 0.05f, 1.0f};
+    const Color litColor{1.0f, 0.5f, 1.0f, 1.0f}, unlitColor{0.25f, 0.75f, 0.5f, 1.0f};
+    const float lefts[] = {-2.0f, -0.5f, 0.9f};
+    for (int i = 0; i < 3; ++i) {
+        MeshFilter& flat = AddFlat(i == 1 ? unlitColor : litColor);
+        Rectangle(flat.MutableMesh(), lefts[i], -1.0f, lefts[i] + 1.1f, 1.0f, 3.0f);
+        flat.GetComponent<MeshRenderer>()->lit = i != 1;
+    }
+    const Vector3 each{0.15f, 0.1f, 0.05f};
+    std::vector<SceneObject*> lights;
+    for (int count : {1, 3, 0, 2, 4}) {
+        while (int(lights.size()) < count) {
+            lights.push_back(&Create("Light"));
+            Light& light = *lights.back()->AddComponent<Light>();
+            light.color = {each.x, each.y, each.z, 1.0f};
+            light.intensity = 1.0f;
+        }
+        for (; int(lights.size()) > count; lights.pop_back())
+            lights.back()->SetActive(false);
+        Vector3 light = Vector3(0.2f, 0.1f, 0.05f) + float(count) * each;
+        Pixel lit = ToPixel({litColor.r * light.x, litColor.g * light.y, litColor.b * light.z, 1});
+        FrameCapture shot = Shoot();
+        const int y = HEIGHT / 2;
+        EXPECT_TRUE(shot.At(WIDTH / 8, y).Near(lit, 1))
+            << count << " lights: " << testing::PrintToString(shot.At(WIDTH / 8, y));
+        EXPECT_EQ(shot.At(WIDTH / 2, y), ToPixel(unlitColor)) << count << " lights";
+        EXPECT_TRUE(shot.At(7 * WIDTH / 8, y).Near(lit, 1))
+            << count << " lights: " << testing::PrintToString(shot.At(7 * WIDTH / 8, y));
+    }
+}
+
 TEST_F(RendererTest, UploadsAMeshOnlyWhenItChangedAndReusesItsBuffers) {
     AddCamera();
     MeshFilter& still = AddFlat({1, 1, 1, 1});
