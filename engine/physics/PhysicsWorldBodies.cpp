@@ -195,6 +195,11 @@ void PhysicsWorld::Impl::Rebuild(PhysicsBody& entry) {
     // nothing itself (its triggers do).
     int group = entry.members.empty() ? 0 : entry.kinematic ? GROUP_KINEMATIC : GROUP_DYNAMIC;
     int mask = entry.members.empty() ? 0 : MASK_ALL;
+    // Posed before it joins, so the broadphase files it where it is: a body that joined at
+    // the origin and was moved after would first pair with everything else made in the step.
+    const Transform& transform = entry.component->transform();
+    body.setWorldTransform(btTransform(ToBt(transform.Rotation()), ToBt(transform.Position())) *
+                           entry.com);
     dynamics.addRigidBody(&body, group, mask);
     entry.inWorld = true;
     if (entry.kinematic) {
