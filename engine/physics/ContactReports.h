@@ -175,6 +175,8 @@ inline void ContactReports::Add(Kind kind, const Party& a, const Party& b,
     const bool swapped = b.id < a.id;
     const Party& low = swapped ? b : a;
     const Party& high = swapped ? a : b;
+    ContactPoint seenByLow = seenByA;
+    if (swapped) seenByLow.normal = -seenByA.normal;
     if (_sameAsLast) {
         // While the points come as they came last step, each only writes its new point over the
         // last one; their sides were built for these same bodies then.
@@ -182,17 +184,15 @@ inline void ContactReports::Add(Kind kind, const Party& a, const Party& b,
             Raw& last = _lastRaw[_matched];
             if (last.low == low.id && last.high == high.id && last.kind == kind &&
                 last.bodyLow == low.bodyId && last.bodyHigh == high.bodyId) {
-                last.point = seenByA;
-                if (swapped) last.point.normal = -seenByA.normal;
+                last.point = seenByLow;
                 ++_matched;
                 return;
             }
         }
         TakeMatched();
     }
-    Raw raw{low.id, high.id, low.bodyId, high.bodyId, {SideOf(low), SideOf(high)}, kind, seenByA};
-    if (swapped) raw.point.normal = -seenByA.normal;
-    _raw.push_back(raw);
+    _raw.push_back(
+        {low.id, high.id, low.bodyId, high.bodyId, {SideOf(low), SideOf(high)}, kind, seenByLow});
 }
 
 }  // namespace engine

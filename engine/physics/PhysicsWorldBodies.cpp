@@ -197,9 +197,7 @@ void PhysicsWorld::Impl::Rebuild(PhysicsBody& entry) {
     int mask = entry.members.empty() ? 0 : MASK_ALL;
     // Posed before it joins, so the broadphase files it where it is: a body that joined at
     // the origin and was moved after would first pair with everything else made in the step.
-    const Transform& transform = entry.component->transform();
-    body.setWorldTransform(btTransform(ToBt(transform.Rotation()), ToBt(transform.Position())) *
-                           entry.com);
+    body.setWorldTransform(FrameFromTransform(entry));
     dynamics.addRigidBody(&body, group, mask);
     entry.inWorld = true;
     if (entry.kinematic) {
@@ -263,10 +261,14 @@ void PhysicsWorld::Impl::FinishBody(PhysicsBody& entry) {
     }
 }
 
+btTransform PhysicsWorld::Impl::FrameFromTransform(const PhysicsBody& entry) {
+    const Transform& transform = entry.component->transform();
+    return btTransform(ToBt(transform.Rotation()), ToBt(transform.Position())) * entry.com;
+}
+
 void PhysicsWorld::Impl::Teleport(PhysicsBody& entry) {
     const Transform& transform = entry.component->transform();
-    btTransform objectPose(ToBt(transform.Rotation()), ToBt(transform.Position()));
-    btTransform frame = objectPose * entry.com;
+    const btTransform frame = FrameFromTransform(entry);
     btRigidBody& body = *entry.body;
     body.setWorldTransform(frame);
     // A kinematic body keeps its previous pose as the interpolation pose, from which Bullet

@@ -297,6 +297,8 @@ private:
     void Rebuild(PhysicsBody& body);
     void SweepFastMotion(PhysicsBody& body, const btCollisionShape& shape);
     void Teleport(PhysicsBody& body);
+    /// The simulated frame that puts `body` where its transform is.
+    static btTransform FrameFromTransform(const PhysicsBody& body);
     void PlaceAttached(PhysicsBody& body);
     void TakeOut(PhysicsBody& body);
     void ClearShape(PhysicsBody& body);
