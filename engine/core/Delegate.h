@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/core/Object.h"
+#include "engine/core/SafePoint.h"
 
 namespace engine {
 
@@ -132,6 +133,7 @@ public:
     /// Calls every delegate of `snapshot`, reading nothing of the list it came from.
     static void Invoke(const Snapshot& snapshot, const Args&... args) {
         if (!snapshot) return;
+        DispatchScope dispatch;  // a delegate's target stays readable while it runs
         for (const DelegateType& delegate : *snapshot)
             delegate(args...);
     }
@@ -139,6 +141,7 @@ public:
     void Invoke(const Args&... args) const {
         if (!_list) return;
         Snapshot snapshot = _list;
+        DispatchScope dispatch;
         for (const DelegateType& delegate : *snapshot)
             delegate(args...);
     }

@@ -105,6 +105,7 @@ public:
         // Both taken before any listener runs: after that, `this` may be gone.
         std::shared_ptr<const std::vector<HookBinding>> bindings = _bindings;
         typename CallbackList<Args...>::Snapshot listeners = _listeners.Current();
+        DispatchScope dispatch;  // a listener's target stays readable while it runs
         if (bindings) {
             Argument hookArgument = MakeArgument(args...);
             for (const HookBinding& binding : *bindings)

@@ -54,7 +54,12 @@ ObjectTable& Table() {
 Object::Object(std::string name) : _name(std::move(name)), _handle(Table().Add(this)) {}
 
 Object::~Object() {
-    Table().Remove(_handle);
+    // A retired object has given its slot back already; the slot may hold another by now.
+    if (detail::ResolveHandle(_handle) == this) Table().Remove(_handle);
+}
+
+void detail::RetireObject(Object& object) {
+    if (ResolveHandle(object.Handle()) == &object) Table().Remove(object.Handle());
 }
 
 size_t Object::LiveCount() {

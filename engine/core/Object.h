@@ -45,6 +45,11 @@ inline Object* ResolveHandle(ObjectHandle handle) {
     const ObjectSlot& slot = objectSlots.data[handle.index];
     return slot.generation == handle.generation ? slot.object : nullptr;
 }
+
+/// Ends `object`'s identity before its memory goes: references to it test as absent from now
+/// on, and it no longer counts as live. Its destructor then leaves the table alone. For objects
+/// whose memory is freed at a safe point (SafePoint.h) after their destruction.
+void RetireObject(Object& object);
 }  // namespace detail
 
 class Object {

@@ -44,6 +44,11 @@ void ContactReports::BuildSide(const Party& party) {
     cache._sideBuilt = true;
 }
 
+bool ContactReports::SameBodies(const Pair& a, const Pair& b) {
+    return a.sides[0].body.Handle() == b.sides[0].body.Handle() &&
+           a.sides[1].body.Handle() == b.sides[1].body.Handle();
+}
+
 bool ContactReports::KeyLess(const Pair& a, const Pair& b) {
     if (a.low != b.low) return a.low < b.low;
     if (a.high != b.high) return a.high < b.high;
@@ -151,10 +156,16 @@ void ContactReports::FormPairs() {
             ++p;
         } else if (p == _previous.size() || KeyLess(_current[c], _previous[p])) {
             _enters.push_back(&_current[c++]);
-        } else {
+        } else if (SameBodies(_current[c], _previous[p])) {
             Pair& stay = _current[c++];
             stay.announced = _previous[p].announced;
             _stays.push_back(&stay);
+            ++p;
+        } else {
+            // A touching collider moved to another body: the old body's side leaves, the new
+            // one's arrives, as if the collider had been removed and added.
+            if (!_previous[p].closed) _exits.push_back(&_previous[p]);
+            _enters.push_back(&_current[c++]);
             ++p;
         }
     }

@@ -4,12 +4,15 @@
 //
 // Delivery: per step all exits first, then enters, then stays, each in pair order (lower id
 // first, then the other side), so that leaving one volume and entering another in the same
-// step ends with the second one's state. Each side's reports go to every behaviour on the
+// step ends with the second one's state. A touching collider that comes to belong to another
+// body exits for the old body and enters for the new one in the same step. Each side's reports go to every behaviour on the
 // collider's object and, when different, on its body's object, disabled ones included.
 //
 // Pairs are held weakly (references that test as absent once destroyed), because handlers may
 // destroy objects: a report is delivered only while its receiver and the other collider both
-// still exist. A collider destroyed while in contact ends its contacts at once, while it still
+// still exist. Delivery runs inside a dispatch scope (SafePoint.h), so the records of
+// colliders destroyed by its handlers (the receiver caches a pair points at) are freed only
+// once it is over. A collider destroyed while in contact ends its contacts at once, while it still
 // exists (ColliderDestroyed): both sides get their exits then, except behaviours on objects
 // that are being destroyed themselves, and the pair reports nothing more. A pair whose enter
 // was not delivered yet when that happens ends without reports: nobody heard it begin.
@@ -129,6 +132,7 @@ private:
     enum class Event : uint8_t { Enter, Stay, Exit };
 
     static bool KeyLess(const Pair& a, const Pair& b);
+    static bool SameBodies(const Pair& a, const Pair& b);
     void TakeMatched();
     static Receivers* SideOf(const Party& party);
     static void BuildSide(const Party& party);

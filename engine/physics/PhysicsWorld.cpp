@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/core/SafePoint.h"
 #include "engine/physics/PhysicsWorldImpl.h"
 
 namespace engine {
@@ -57,11 +58,14 @@ void PhysicsWorld::Impl::Track(Collider& component) {
 template <class T>
 static void EraseSlot(std::vector<std::unique_ptr<T>>& list, T& entry) {
     size_t slot = entry.slot;
+    // Contact pairs of a dispatch in progress still point at a dropped collider's record.
+    std::unique_ptr<T> dropped = std::move(list[slot]);
     if (slot != list.size() - 1) {
         list[slot] = std::move(list.back());
         list[slot]->slot = slot;
     }
     list.pop_back();
+    FreeAtSafePoint(std::move(dropped));
 }
 
 void PhysicsWorld::Impl::Drop(PhysicsBody& body) {
@@ -79,6 +83,7 @@ void PhysicsWorld::Impl::Drop(PhysicsCollider& collider) {
 // The step ------------------------------------------------------------------------------
 
 void PhysicsWorld::Impl::Step(float h) {
+    DispatchScope dispatch;  // the contact reports' handlers run in it
     auto t0 = std::chrono::steady_clock::now();
     Sync();
     auto t1 = std::chrono::steady_clock::now();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <exception>
 
+#include "engine/core/SafePoint.h"
 #include "engine/world/World.h"
 
 namespace engine {
@@ -17,14 +18,20 @@ SceneManager::SceneManager(World& world) : _world(world) {
 SceneManager::~SceneManager() = default;
 
 namespace {
+// Passes over a going scene's roots before its handlers are taken to be respawning objects
+// into it for good; far above what any honest chain of destruction handlers makes.
+constexpr int UNLOAD_PASSES = 64;
+
 // Destroying one root can destroy others through its handlers: hold references, not pointers.
-// Returns whether there was any root to destroy.
+// A root that a handler has moved to another scene (kept across loads) stays there. Returns
+// whether there was any root to destroy.
 bool DestroyRoots(World& world, const Scene& scene) {
     std::vector<Ref<SceneObject>> roots;
     for (SceneObject* root : scene.RootObjects())
         roots.emplace_back(root);
     for (const Ref<SceneObject>& root : roots)
-        world.DestroyImmediate(root.Get());
+        if (SceneObject* object = root.Get(); object && &object->scene() == &scene)
+            world.DestroyImmediate(object);
     return !roots.empty();
 }
 }  // namespace
@@ -127,7 +134,9 @@ SceneHandle SceneManager::ActiveScene() const {
 
 bool SceneManager::SetActiveScene(const SceneHandle& handle) {
     Scene* scene = handle.Get();
-    if (!scene || scene == _persistent.get() || !scene->IsLoaded()) return false;
+    // A scene on its way out cannot become active: it would be left active once freed.
+    if (!scene || scene == _persistent.get() || !scene->IsLoaded() || scene->_unloading)
+        return false;
     SetActive(scene);
     return true;
 }
@@ -206,6 +215,7 @@ int SceneManager::LookupIndexOf(const Scene& scene) const {
 }
 
 void SceneManager::DoSceneWork() {
+    DispatchScope dispatch;
     int64_t frame = _world.time().FrameCount();
     // Requests come due in the order they were made; those made now wait for a later frame.
     while (!_requests.empty() && _requests.front().dueFrame <= frame) {
@@ -222,6 +232,7 @@ void SceneManager::DoSceneWork() {
 }
 
 void SceneManager::CarryOutLoad(Scene& scene, LoadSceneMode mode) {
+    DispatchScope dispatch;
     SceneHandle handle(&_world, scene);
     {
         World::ConstructionScope scope(_world);
@@ -235,8 +246,7 @@ void SceneManager::CarryOutLoad(Scene& scene, LoadSceneMode mode) {
             _building = nullptr;
             scope.Abandon();
             DestroyRoots(_world, scene);
-            _open.erase(std::find_if(_open.begin(), _open.end(),
-                                     [&](auto& s) { return s.get() == &scene; }));
+            Close(scene);
             _world.log().Error("Scene \"" + handle.Name() + "\" could not be loaded: " + e.what());
             return;
         }
@@ -261,6 +271,7 @@ void SceneManager::CarryOutLoad(Scene& scene, LoadSceneMode mode) {
 
 void SceneManager::CarryOutUnload(Scene& scene) {
     if (&scene == _persistent.get() || scene._unloading) return;
+    DispatchScope dispatch;
     scene._unloading = true;
     SceneHandle handle(&_world, scene);
     // Another scene becomes active first, so objects that the destruction handlers create
@@ -274,25 +285,51 @@ void SceneManager::CarryOutUnload(Scene& scene) {
             }
         SetActive(next);
     }
-    // Handlers may still put objects into this scene; each gets its handlers before the
-    // scene (which owns it) goes.
-    while (DestroyRoots(_world, scene)) {
-    }
-    _open.erase(
-        std::find_if(_open.begin(), _open.end(), [&](auto& s) { return s.get() == &scene; }));
+    EmptyScene(scene);
+    // A handler may have made it active again through a path that did not refuse it.
+    if (_active == &scene) SetActive(nullptr);
+    Close(scene);
     sceneUnloaded.Invoke(handle);
 }
 
+void SceneManager::EmptyScene(Scene& scene) {
+    // Handlers may still put objects into this scene; each gets its handlers before the scene
+    // (which owns it) goes. Handlers that respawn without end are cut off: from then on what
+    // they make there never starts, so it goes with no handlers to run.
+    for (int pass = 0; DestroyRoots(_world, scene); ++pass)
+        if (pass == UNLOAD_PASSES && !scene.IsDormant()) {
+            _world.log().Error("Scene \"" + scene.Name() + "\" kept getting new objects from " +
+                               "destruction handlers while it unloaded; what they make there " +
+                               "from now on is not started");
+            scene.MakeDormant();
+        }
+}
+
+void SceneManager::Close(Scene& scene) {
+    auto it = std::find_if(_open.begin(), _open.end(), [&](auto& s) { return s.get() == &scene; });
+    if (it == _open.end()) return;
+    std::unique_ptr<Scene> owned = std::move(*it);
+    _open.erase(it);
+    if (_active == owned.get()) _active = nullptr;
+    // Walks up the stack (the unload that called this) may still read it.
+    FreeAtSafePoint(std::move(owned));
+}
+
 void SceneManager::UnloadAllForQuit() {
-    for (Scene* scene : ScenesForLookup()) {
-        // Handlers may create objects while others go; repeat until the scene is empty.
-        for (int pass = 0; pass < 8 && scene->ObjectCount() > 0; ++pass)
-            DestroyRoots(_world, *scene);
-        scene->_objects.clear();
-        scene->_holes = 0;
+    DispatchScope dispatch;
+    // Every object goes through its handlers. Handlers may create objects in any scene while
+    // others go (none of them starts once the world quits): sweep until all are empty.
+    for (bool any = true; any;) {
+        any = false;
+        for (Scene* scene : ScenesForLookup())
+            if (scene->ObjectCount() > 0) {
+                EmptyScene(*scene);
+                any = true;
+            }
     }
-    _open.clear();
     _active = nullptr;
+    while (!_open.empty())
+        Close(*_open.back());
     _requests.clear();
 }
 

@@ -128,6 +128,9 @@ private:
     Scene& ListScene(std::string name, int buildIndex);
     void CarryOutLoad(Scene& scene, LoadSceneMode mode);
     void CarryOutUnload(Scene& scene);
+    void EmptyScene(Scene& scene);
+    /// Takes a scene off the open list; its memory goes at the safe point.
+    void Close(Scene& scene);
     void SetActive(Scene* scene);
     Scene* OpenScene(std::string_view name) const;
     Scene* OpenScene(int buildIndex) const;

@@ -103,6 +103,7 @@ private:
     bool _activeSelf = true;
     bool _activeInHierarchy = true;
     bool _destroying = false;
+    bool _freed = false;  // released from its scene; its memory waits for the safe point
     bool _savedWithScene = true;
     std::vector<std::unique_ptr<Component>> _components;
     uint64_t _componentChanges = 0;

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <exception>
 
+#include "engine/core/SafePoint.h"
 #include "engine/world/HandlerCall.h"
 
 namespace engine {
@@ -30,7 +31,10 @@ World::World() : _time(_log), _prefs(_log), _scenes(*this), _routines(_log, _tim
 }
 
 World::~World() {
-    if (!_quit) _scenes.UnloadAllForQuit();
+    if (!_quit) {
+        _quit = true;  // nothing new starts while the last objects go
+        _scenes.UnloadAllForQuit();
+    }
     _routines.Clear();
     _systems.clear();
     // Newest first: a later service may rely on an earlier one while it shuts down.
@@ -92,6 +96,10 @@ void World::Activate(const std::vector<Ref<Component>>& batch) {
         _constructed.insert(_constructed.end(), batch.begin(), batch.end());
         return;
     }
+    // Once quitting, nothing new starts: what quit handlers or destructions make has no
+    // handlers to run, so the last unload cannot be kept going by objects it spawns.
+    if (_quit) return;
+    DispatchScope dispatch;
     std::vector<Ref<Component>> ordered;
     ordered.reserve(batch.size());
     for (const Ref<Component>& ref : batch)
@@ -171,6 +179,7 @@ void World::RefreshActiveInHierarchy(SceneObject& object, bool parentActive,
 
 void World::ApplyActivityChange(const std::vector<SceneObject*>& changed) {
     if (changed.empty()) return;
+    DispatchScope dispatch;
     std::vector<Ref<Component>> components;
     for (SceneObject* object : changed)
         for (auto& component : object->_components)
@@ -322,29 +331,37 @@ void World::DestroyComponent(Component& component) {
     SceneObject& object = component.sceneObject();
     // Goes with its object, or its destruction is under way further up the stack.
     if (object._destroying || component._destroying) return;
+    DispatchScope dispatch;  // the component and its object stay readable until it closes
     component._destroying = true;
-    Ref<Component> ref(&component);
     if (auto* behaviour = dynamic_cast<Behaviour*>(&component)) {
         StopRunning(*behaviour);
-        if (!ref) return;  // its handler destroyed the object, which ran the rest
+        // Its handler destroyed the object, which ran the rest.
+        if (object._destroying) return;
         StopAllRoutines(*behaviour);
         RunDestructionHandler(*behaviour);
-        if (!ref || object._destroying) return;
+        if (object._destroying) return;
     }
-    for (FrameSystem* system : _systems)
-        system->ObjectDestroyed(*this, component);
+    // By index: a system's handlers (a collider's exits) may start another system.
+    for (size_t i = 0; i < _systems.size() && !object._destroying; ++i)
+        _systems[i]->ObjectDestroyed(*this, component);
+    if (object._destroying) return;  // an exit handler destroyed the object: it goes with it
     auto& list = object._components;
     auto it =
         std::find_if(list.begin(), list.end(), [&](auto& c) { return c.get() == &component; });
-    if (it != list.end()) {
-        list.erase(it);
-        ++object._componentChanges;
-        ++SceneObject::_anyComponentChanges;
-    }
+    if (it == list.end()) return;
+    std::unique_ptr<Component> owned = std::move(*it);
+    list.erase(it);
+    ++object._componentChanges;
+    ++SceneObject::_anyComponentChanges;
+    detail::RetireObject(component);
+    FreeAtSafePoint(std::move(owned));
 }
 
 void World::DestroyObject(SceneObject& root) {
     if (root._destroying) return;
+    // Handlers may destroy the parent or root of what is being destroyed, which frees this
+    // subtree with it: the walk below still reads it, so its memory waits for the scope.
+    DispatchScope dispatch;
     ObjectList subtree;
     CollectSubtree(root, subtree);
     for (SceneObject* object : subtree)
@@ -371,26 +388,37 @@ void World::DestroyObject(SceneObject& root) {
 }
 
 void World::FreeObject(SceneObject& root) {
+    // A handler of this destruction destroyed an ancestor, which took this subtree with it.
+    if (root._freed) return;
     ObjectList subtree;
     CollectSubtree(root, subtree);
-    for (SceneObject* object : subtree) {
-        for (FrameSystem* system : _systems) {
-            for (auto& component : object->_components)
-                system->ObjectDestroyed(*this, *component);
-            system->ObjectDestroyed(*this, *object);
+    // By index: exit handlers that run from here (a collider's partners) may add components
+    // to these objects or start a new system.
+    for (SceneObject* object : subtree)
+        for (size_t s = 0; s < _systems.size(); ++s) {
+            for (size_t c = 0; c < object->_components.size(); ++c)
+                _systems[s]->ObjectDestroyed(*this, *object->_components[c]);
+            _systems[s]->ObjectDestroyed(*this, *object);
         }
-    }
+    if (root._freed) return;  // those handlers destroyed an ancestor meanwhile
     if (Transform* parent = root._transform->_parent) {
         auto& siblings = parent->_children;
         siblings.erase(std::find(siblings.begin(), siblings.end(), root._transform));
         root._transform->_parent = nullptr;
     }
-    // Taken out first, freed together: no destructor sees a half-freed hierarchy.
+    // Taken out first, freed together: no destructor sees a half-freed hierarchy. Gone for
+    // game code now; the memory goes at the safe point.
     std::vector<std::unique_ptr<SceneObject>, block_pool::Allocator<std::unique_ptr<SceneObject>>>
         freed;
     freed.reserve(subtree.size());
-    for (SceneObject* object : subtree)
+    for (SceneObject* object : subtree) {
+        object->_freed = true;
+        for (auto& component : object->_components)
+            detail::RetireObject(*component);
+        detail::RetireObject(*object);
         freed.push_back(object->_scene->Release(*object));
+    }
+    FreeBatchAtSafePoint(std::move(freed));
 }
 
 void World::MoveToScene(SceneObject& root, Scene& scene) {
@@ -436,6 +464,9 @@ void World::RemoveSystem(FrameSystem& system) {
 
 void World::Frame(double realDelta) {
     if (_quit) return;
+    // The frame is one dispatch: what its handlers destroy is freed, and a quit they ask for
+    // is carried out, as it ends.
+    DispatchScope dispatch;
     using Clock = std::chrono::steady_clock;
     auto Seconds = [](Clock::duration d) { return std::chrono::duration<double>(d).count(); };
     auto frameStart = Clock::now();
@@ -517,8 +548,18 @@ void World::EndOfFrame() {
 
 void World::Quit() {
     // Set on entry: a quit handler that asks to quit again must not start a second quit.
-    if (_quit) return;
+    if (_quit || _quitQueued) return;
+    if (IsDispatching()) {
+        // Asked for by a handler: the walks in progress still read the scenes quit frees.
+        _quitQueued = true;
+        RunAtSafePoint([this] {
+            _quitQueued = false;
+            Quit();
+        });
+        return;
+    }
     _quit = true;
+    DispatchScope dispatch;
     std::vector<Ref<Behaviour>> behaviours;
     for (Scene* scene : _scenes.ScenesForLookup())
         for (SceneObject* object : scene->Objects())

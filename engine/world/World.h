@@ -246,6 +246,7 @@ private:
     std::vector<FrameSystem*> _systems;
     std::vector<std::pair<const std::type_info*, std::unique_ptr<FrameSystem>>> _services;
     bool _quit = false;
+    bool _quitQueued = false;  // asked for by a handler, carried out at the safe point
     FrameTiming _lastTiming;
 };
 
