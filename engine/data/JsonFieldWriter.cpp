@@ -27,7 +27,8 @@ FieldWriter& JsonFieldWriter::Member(std::string_view key) {
 
 void JsonFieldWriter::WriteBindings(const std::vector<HookBinding>& bindings) {
     _out = ojson::array();
-    for (const HookBinding& binding : bindings) {
+    for (size_t index = 0; index < bindings.size(); ++index) {
+        const HookBinding& binding = bindings[index];
         Object* target = detail::ResolveHandle(binding.target);
         if (!target || !binding.operation) continue;
         // A target outside the scene and its files (a manager kept across loads) has no
@@ -40,6 +41,8 @@ void JsonFieldWriter::WriteBindings(const std::vector<HookBinding>& bindings) {
                 using V = std::decay_t<decltype(value)>;
                 if constexpr (std::is_same_v<V, ObjectHandle>)
                     listener["argument"] = _reference(detail::ResolveHandle(value));
+                else if constexpr (std::is_same_v<V, float>)
+                    listener["argument"] = ListenerFloat(value, index, binding.operation->name);
                 else if constexpr (!std::is_same_v<V, std::monostate>)
                     listener["argument"] = value;
             },
@@ -56,6 +59,17 @@ double JsonFieldWriter::ForText(float value) {
         throw DataError(std::string(std::isnan(value) ? "nan" : "inf") +
                         " cannot be saved (not a finite number)");
     return std::strtod(FloatText(value).c_str(), nullptr);
+}
+
+// A listener's fixed float goes through the same test as a float field, named by its place
+// in the hook as the loader names it.
+double JsonFieldWriter::ListenerFloat(float value, size_t index, const std::string& operation) {
+    try {
+        return ForText(value);
+    } catch (const DataError& e) {
+        throw DataError("listener [" + std::to_string(index) + "] (" + operation +
+                        ") argument: " + e.what());
+    }
 }
 
 std::string CompactNumberArrays(const std::string& text) {

@@ -36,6 +36,7 @@ public:
 
 private:
     static double ForText(float value);
+    static double ListenerFloat(float value, size_t index, const std::string& operation);
 
     ojson& _out;
     const NameOfFn& _reference;

@@ -16,7 +16,11 @@
 //   3 the new scene's handlers, then scene-loaded (new, Single).
 // Unloading the active scene likewise raises active-scene-changed (it, the next loaded open
 // scene or none) before its objects go, and scene-unloaded after. Objects that handlers put
-// into a scene as it unloads are destroyed too, through their handlers.
+// into a scene as it unloads are destroyed too, through their handlers; handlers that keep
+// refilling it are cut off with one error, after which what they put there never starts. A
+// root that a handler moves to another scene while its own unloads stays where it went; a
+// scene that is unloading cannot be made active again. A closed scene's memory waits for the
+// safe point (engine/core/SafePoint.h), since the walk that closed it may still read it.
 #pragma once
 
 #include <cstdint>

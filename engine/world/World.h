@@ -12,6 +12,14 @@
 // classes; the world keeps the objects and the frame. Lists walked while handlers may change
 // them (tick lists, routines, destruction queues) are guarded: removals leave holes that are
 // compacted after the walk, additions wait in a side list until the walk ends.
+//
+// Changes made from inside handlers follow one rule (engine/core/SafePoint.h): the frame,
+// every handler call, destruction, scene work and quit each hold a dispatch scope. What a
+// handler destroys is gone for game code at once, but its memory is freed at the safe point,
+// when the outermost scope closes (the end of the frame, or of the outside call that started
+// the dispatch); a quit that a handler asks for runs there too. Creations take effect at once,
+// and walks over lists they append to go by index. After each handler a walk re-checks what
+// it goes on using.
 #pragma once
 
 #include <functional>
@@ -93,7 +101,9 @@ public:
     void Destroy(Object* object, float delaySeconds = 0.0f);
     /// Destroys now. A scene object takes its children and components with it: handlers run
     /// children before parents, each object's disabled handlers before its destruction
-    /// handlers, and all memory is freed after the last handler.
+    /// handlers. Once the last handler has run, references to them test as absent; their
+    /// memory is freed at the safe point (at once when no dispatch is under way). A handler of
+    /// a child may destroy the parent or the root: they go too, each handler running once.
     void DestroyImmediate(Object* object);
 
     /// Keeps a root object (and its children) across scene loads, in the persistent scene.
@@ -129,8 +139,9 @@ public:
         double render = 0.0;
     };
     const FrameTiming& LastFrameTiming() const { return _lastTiming; }
-    /// Runs the application-quit handlers, destroys every object and saves preferences.
-    /// Called once; the world is empty afterwards.
+    /// Runs the application-quit handlers, destroys every object (each through its
+    /// handlers; nothing new starts once quitting) and saves preferences. Called once; the
+    /// world is empty afterwards. Asked for from inside a handler, it runs at the safe point.
     void Quit();
     bool HasQuit() const { return _quit; }
 

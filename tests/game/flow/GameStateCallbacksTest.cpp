@@ -90,6 +90,27 @@ TEST_F(GameStateCallbacksTest, OneSwitchedOffByAnEarlierListenerOfTheSameEventRa
     }
 }
 
+// A scene reaction to the end hook that removes the level's objects at once: the component
+// that raised it goes too, and neither it nor the finished hook is reached again.
+TEST_F(GameStateCallbacksTest, AnEndHookListenerMayDestroyTheRaisingObjectAtOnce) {
+    for (bool win : {true, false}) {
+        SCOPED_TRACE(win);
+        g_raised.clear();
+        events = std::make_unique<GameStateEvents>();
+        GameStateCallbacks& callbacks = MakeCallbacks();
+        engine::Ref<engine::SceneObject> object(&callbacks.sceneObject());
+        auto destroy = engine::Delegate<>::From(
+            [&] { engine::World::Current()->DestroyImmediate(object.Get()); });
+        (win ? callbacks.OnGameWinEvent : callbacks.OnGameOverEvent).AddListener(destroy);
+        if (win)
+            events->TriggerWinEvent();
+        else
+            events->TriggerGameOverEvent();
+        EXPECT_FALSE(object);
+        EXPECT_EQ(g_raised, (Strings{win ? "win" : "over"}));
+    }
+}
+
 TEST_F(GameStateCallbacksTest, TheSharedEventsReachADerivedComponentsOverride) {
     MakeCallbacks<LoudCallbacks>();
     events->TriggerWinEvent();

@@ -1,0 +1,180 @@
+// Contact handlers that change the world while reports are delivered or while a collider goes:
+// they destroy either party, their own object, add components to a dying object or start the
+// first of a system. No delivery reads what they freed (the sanitizers watch), and the world
+// ends up as they asked.
+#include <gtest/gtest.h>
+
+#include "PhysicsFixture.h"
+#include "engine/mesh/MeshRenderer.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Light.h"
+#include "engine/ui/Canvas.h"
+
+using namespace engine;
+using physics_test::ContactProbe;
+
+namespace {
+
+class ContactChanges : public physics_test::PhysicsFixture {};
+
+enum class Action {
+    DestroyOther,       // the other party's object, at once
+    DestroyOwn,         // its own object, at once
+    AddToOther,         // components onto the other party's object
+    SpawnSystems,       // the run's first mesh, light, camera and canvas
+    DestroyOtherAsItGoes,  // from its own destruction handler, not from a report
+};
+
+class Exiter : public Behaviour {
+public:
+    Action action = Action::DestroyOther;
+    Ref<SceneObject> partner;
+    int exits = 0;
+
+    void OnTriggerExit(Collider& other) override {
+        ++exits;
+        SceneObject& them = other.sceneObject();
+        switch (action) {
+            case Action::DestroyOther:
+                world().DestroyImmediate(&them);
+                break;
+            case Action::DestroyOwn:
+                world().DestroyImmediate(&sceneObject());
+                break;
+            case Action::AddToOther:
+                for (int i = 0; i < 16; ++i)
+                    them.AddComponent<ContactProbe>();
+                break;
+            case Action::SpawnSystems: {
+                SceneObject& spawned = world().CreateObject("Spawned");
+                spawned.AddComponent<MeshRenderer>();
+                spawned.AddComponent<Light>();
+                spawned.AddComponent<Camera>();
+                world().CreateObject("Hud").AddComponent<Canvas>();
+                break;
+            }
+            case Action::DestroyOtherAsItGoes:
+                break;
+        }
+    }
+    void OnDestruction() override {
+        if (action == Action::DestroyOtherAsItGoes) world().DestroyImmediate(partner.Get());
+    }
+};
+
+TEST_F(ContactChanges, HandlersThatChangeTheWorldAsAContactEndsLeaveItSound) {
+    enum class End { MoveAway, RemoveMoverCollider, DestroyMover };
+    enum class On { Zone, Mover };
+    struct Case {
+        const char* name;
+        bool zoneFirst;  // the zone's collider has the lower id, so it hears first
+        On on;
+        Action action;
+        End end;
+        bool zoneLives, moverLives;
+    } cases[] = {
+        {"low side destroys the high side", true, On::Zone, Action::DestroyOther, End::MoveAway,
+         true, false},
+        {"low side destroys the high side, mover low", false, On::Mover, Action::DestroyOther,
+         End::MoveAway, false, true},
+        {"high side destroys the low side", false, On::Zone, Action::DestroyOther, End::MoveAway,
+         true, false},
+        {"high side destroys the low side, mover high", true, On::Mover, Action::DestroyOther,
+         End::MoveAway, false, true},
+        {"partner's exit destroys its own object as the mover goes", true, On::Zone,
+         Action::DestroyOwn, End::DestroyMover, false, false},
+        {"the mover's removal destroys the zone", true, On::Mover, Action::DestroyOtherAsItGoes,
+         End::DestroyMover, false, false},
+        {"removed collider's own exit destroys its object", true, On::Mover, Action::DestroyOwn,
+         End::RemoveMoverCollider, true, false},
+        {"removed collider's own exit destroys its object, mover low", false, On::Mover,
+         Action::DestroyOwn, End::RemoveMoverCollider, true, false},
+        {"exit adds components to the dying object", true, On::Zone, Action::AddToOther,
+         End::DestroyMover, true, false},
+        {"exit starts the first of several systems", true, On::Zone, Action::SpawnSystems,
+         End::DestroyMover, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RestartWorld();
+        auto makeZone = [&] {
+            SceneObject& zone = Object("Zone", {0, 0, 0});
+            AddBox(zone, {2, 2, 2}, true);
+            return &zone;
+        };
+        auto makeMover = [&] {
+            SceneObject& mover = Object("Mover", {0, 0, 0});
+            AddSphere(mover, 0.5f);
+            AddBody(mover, true);
+            return &mover;
+        };
+        SceneObject *zone, *mover;
+        if (c.zoneFirst) {
+            zone = makeZone();
+            mover = makeMover();
+        } else {
+            mover = makeMover();
+            zone = makeZone();
+        }
+        SceneObject& listener = c.on == On::Zone ? *zone : *mover;
+        Exiter& exiter = *listener.AddComponent<Exiter>();
+        exiter.action = c.action;
+        exiter.partner = c.on == On::Zone ? mover : zone;
+        Ref<SceneObject> zoneRef(zone), moverRef(mover);
+        Step(3);
+        ASSERT_EQ(physics().LastStep().touchingPairs, 1u);
+
+        switch (c.end) {
+            case End::MoveAway:
+                mover->transform().SetPosition({50, 0, 0});
+                break;
+            case End::RemoveMoverCollider:
+                world().DestroyImmediate(mover->GetComponent<SphereCollider>());
+                break;
+            case End::DestroyMover:
+                world().DestroyImmediate(mover);
+                break;
+        }
+        Step(3);
+        EXPECT_EQ(bool(zoneRef), c.zoneLives);
+        EXPECT_EQ(bool(moverRef), c.moverLives);
+        EXPECT_EQ(physics().LastStep().touchingPairs, 0u);
+        size_t colliders = (zoneRef ? 1u : 0u) +
+                           (moverRef && moverRef->GetComponent<SphereCollider>() ? 1u : 0u);
+        EXPECT_EQ(physics().TrackedColliderCount(), colliders);
+    }
+}
+
+// A touching collider that comes to belong to another body: the old body leaves, the new one
+// arrives, in the same step, as if the collider had been removed and added.
+TEST_F(ContactChanges, AColliderMovedToAnotherBodyExitsForTheOldAndEntersForTheNew) {
+    SceneObject& ground = Ground();
+    ContactProbe& groundProbe = Probe(ground);
+    SceneObject& cart = Object("Cart", {0, 0.5f, 0});
+    AddBody(cart, false, false);  // no shape of its own, and no gravity
+    ContactProbe& cartProbe = Probe(cart);
+    SceneObject& ball = Create("Ball");
+    ball.transform().SetParent(&cart.transform(), false);
+    AddSphere(ball, 0.5f);
+    RigidBody& ballBody = AddBody(ball);
+    Step(20);
+    ASSERT_FALSE(groundProbe.reports.empty());
+    EXPECT_EQ(cartProbe.reports.size(), 0u) << "the cart's body has no collider yet";
+
+    ballBody.SetEnabled(false);  // the sphere is now a part of the cart
+    groundProbe.reports.clear();
+    Step(3);
+    ASSERT_GE(groundProbe.reports.size(), 2u);
+    const auto& exit = groundProbe.reports[0];
+    const auto& enter = groundProbe.reports[1];
+    EXPECT_EQ(exit.event, "CollisionExit");
+    EXPECT_EQ(exit.otherObject, "Ball");
+    EXPECT_EQ(enter.event, "CollisionEnter");
+    EXPECT_EQ(enter.otherObject, "Cart");
+    EXPECT_EQ(exit.step, enter.step);
+    ASSERT_FALSE(cartProbe.reports.empty());
+    EXPECT_EQ(cartProbe.reports[0].event, "CollisionEnter") << "no stay before the enter";
+    EXPECT_EQ(cartProbe.reports[0].step, enter.step);
+}
+
+}  // namespace
