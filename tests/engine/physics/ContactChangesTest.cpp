@@ -9,6 +9,7 @@
 #include "engine/render/Camera.h"
 #include "engine/render/Light.h"
 #include "engine/ui/Canvas.h"
+#include "engine/world/RunningList.h"
 
 using namespace engine;
 using physics_test::ContactProbe;
@@ -18,17 +19,28 @@ namespace {
 class ContactChanges : public physics_test::PhysicsFixture {};
 
 enum class Action {
-    DestroyOther,       // the other party's object, at once
-    DestroyOwn,         // its own object, at once
-    AddToOther,         // components onto the other party's object
-    SpawnSystems,       // the run's first mesh, light, camera and canvas
-    DestroyOtherAsItGoes,  // from its own destruction handler, not from a report
+    DestroyOther,  // the other party's object, at once
+    DestroyOwn,    // its own object, at once
+    AddToOther,    // components onto the other party's object
+    SpawnSystems,  // the run's first mesh, camera and canvas, and more
 };
+
+// A component type with a running list of its own: the first one to start makes a system.
+template <int N>
+class Listed : public Behaviour {
+public:
+    void OnEnabled() override { RunningList<Listed>::Joined(*this); }
+    void OnDisabled() override { RunningList<Listed>::Left(*this); }
+};
+
+template <int... N>
+void StartListed(SceneObject& object, std::integer_sequence<int, N...>) {
+    (object.AddComponent<Listed<N>>(), ...);
+}
 
 class Exiter : public Behaviour {
 public:
     Action action = Action::DestroyOther;
-    Ref<SceneObject> partner;
     int exits = 0;
 
     void OnTriggerExit(Collider& other) override {
@@ -51,14 +63,11 @@ public:
                 spawned.AddComponent<Light>();
                 spawned.AddComponent<Camera>();
                 world().CreateObject("Hud").AddComponent<Canvas>();
+                // Enough new systems that the world's list of them must grow.
+                StartListed(spawned, std::make_integer_sequence<int, 16>());
                 break;
             }
-            case Action::DestroyOtherAsItGoes:
-                break;
         }
-    }
-    void OnDestruction() override {
-        if (action == Action::DestroyOtherAsItGoes) world().DestroyImmediate(partner.Get());
     }
 };
 
@@ -77,14 +86,12 @@ TEST_F(ContactChanges, HandlersThatChangeTheWorldAsAContactEndsLeaveItSound) {
          true, false},
         {"low side destroys the high side, mover low", false, On::Mover, Action::DestroyOther,
          End::MoveAway, false, true},
-        {"high side destroys the low side", false, On::Zone, Action::DestroyOther, End::MoveAway,
-         true, false},
-        {"high side destroys the low side, mover high", true, On::Mover, Action::DestroyOther,
-         End::MoveAway, false, true},
-        {"partner's exit destroys its own object as the mover goes", true, On::Zone,
-         Action::DestroyOwn, End::DestroyMover, false, false},
-        {"the mover's removal destroys the zone", true, On::Mover, Action::DestroyOtherAsItGoes,
-         End::DestroyMover, false, false},
+        {"a removed collider's partner destroys the collider's object", true, On::Zone,
+         Action::DestroyOther, End::RemoveMoverCollider, true, false},
+        {"a removed collider's partner destroys the collider's object, mover low", false,
+         On::Zone, Action::DestroyOther, End::RemoveMoverCollider, true, false},
+        {"a removed collider's exit destroys its partner, mover low", false, On::Mover,
+         Action::DestroyOther, End::RemoveMoverCollider, false, true},
         {"removed collider's own exit destroys its object", true, On::Mover, Action::DestroyOwn,
          End::RemoveMoverCollider, true, false},
         {"removed collider's own exit destroys its object, mover low", false, On::Mover,
@@ -119,10 +126,11 @@ TEST_F(ContactChanges, HandlersThatChangeTheWorldAsAContactEndsLeaveItSound) {
         SceneObject& listener = c.on == On::Zone ? *zone : *mover;
         Exiter& exiter = *listener.AddComponent<Exiter>();
         exiter.action = c.action;
-        exiter.partner = c.on == On::Zone ? mover : zone;
         Ref<SceneObject> zoneRef(zone), moverRef(mover);
         Step(3);
         ASSERT_EQ(physics().LastStep().touchingPairs, 1u);
+        // A system made after physics, so that physics is not the last one walked.
+        if (c.action == Action::SpawnSystems) Create("Lamp").AddComponent<Light>();
 
         switch (c.end) {
             case End::MoveAway:

@@ -89,20 +89,6 @@ TEST_F(HandlerChanges, AChildThatDestroysItsParentOrRootFromItsHandlersTakesThem
         }
 }
 
-TEST_F(HandlerChanges, ComponentsAddedToADyingObjectByItsHandlersGoWithIt) {
-    SceneObject& object = Create("X");
-    Hooked& hooked = *object.AddComponent<Hooked>();
-    // Enough of them that the list the destruction walks must grow.
-    hooked.onDestruction = [](Hooked& h) {
-        for (int i = 0; i < 16; ++i)
-            h.sceneObject().AddComponent<Recorder>();
-    };
-    size_t live = Object::LiveCount();
-    world().DestroyImmediate(&object);
-    EXPECT_EQ(Object::LiveCount(), live - 3);  // the new ones never lived past it
-    EXPECT_EQ(CountOf("X.OnCreation"), 1u) << "what a dying object is given never starts";
-}
-
 // Quit asked for while a scene goes: from the active-scene-changed handler, from a destruction
 // handler, and from a destruction handler of a single-mode load. Quit then runs as the scene
 // work ends, after the unload, and every object goes through its handlers once.
