@@ -5,8 +5,9 @@
 // Delivery: per step all exits first, then enters, then stays, each in pair order (lower id
 // first, then the other side), so that leaving one volume and entering another in the same
 // step ends with the second one's state. A touching collider that comes to belong to another
-// body exits for the old body and enters for the new one in the same step. Each side's reports go to every behaviour on the
-// collider's object and, when different, on its body's object, disabled ones included.
+// body exits for the old body and enters for the new one in the same step. Each side's reports go
+// to every behaviour on the collider's object and, when different, on its body's object, disabled
+// ones included.
 //
 // Pairs are held weakly (references that test as absent once destroyed), because handlers may
 // destroy objects: a report is delivered only while its receiver and the other collider both

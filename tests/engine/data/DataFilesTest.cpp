@@ -301,11 +301,17 @@ TEST_F(DataFiles, ValuesWithNoFileFormRefuseTheSaveNamingThePlace) {
          [&] { child.transform().SetLocalPosition({}); },
          "scene \"Test\": objects[0].children[0].transform.position: inf cannot be saved"},
         // A listener's fixed float would be written as null, which no argument reads back.
-        {[&] { e.OnDone.AddBinding(*child.GetComponent<Everything>(), TypeOf<Everything>(), "Add", INFINITY); },
+        {[&] {
+             e.OnDone.AddBinding(*child.GetComponent<Everything>(), TypeOf<Everything>(), "Add",
+                                 INFINITY);
+         },
          [&] { e.OnDone.EditBindings().pop_back(); },
          "scene \"Test\": objects[0].components[0].fields.OnDone: listener [2] (Add) argument: "
          "inf cannot be saved"},
-        {[&] { e.OnDone.AddBinding(*child.GetComponent<Everything>(), TypeOf<Everything>(), "Add", std::nanf("")); },
+        {[&] {
+             e.OnDone.AddBinding(*child.GetComponent<Everything>(), TypeOf<Everything>(), "Add",
+                                 std::nanf(""));
+         },
          [&] { e.OnDone.EditBindings().pop_back(); },
          "scene \"Test\": objects[0].components[0].fields.OnDone: listener [2] (Add) argument: "
          "nan cannot be saved"},

@@ -88,8 +88,8 @@ TEST_F(ContactChanges, HandlersThatChangeTheWorldAsAContactEndsLeaveItSound) {
          End::MoveAway, false, true},
         {"a removed collider's partner destroys the collider's object", true, On::Zone,
          Action::DestroyOther, End::RemoveMoverCollider, true, false},
-        {"a removed collider's partner destroys the collider's object, mover low", false,
-         On::Zone, Action::DestroyOther, End::RemoveMoverCollider, true, false},
+        {"a removed collider's partner destroys the collider's object, mover low", false, On::Zone,
+         Action::DestroyOther, End::RemoveMoverCollider, true, false},
         {"a removed collider's exit destroys its partner, mover low", false, On::Mover,
          Action::DestroyOther, End::RemoveMoverCollider, false, true},
         {"removed collider's own exit destroys its object", true, On::Mover, Action::DestroyOwn,
@@ -147,8 +147,8 @@ TEST_F(ContactChanges, HandlersThatChangeTheWorldAsAContactEndsLeaveItSound) {
         EXPECT_EQ(bool(zoneRef), c.zoneLives);
         EXPECT_EQ(bool(moverRef), c.moverLives);
         EXPECT_EQ(physics().LastStep().touchingPairs, 0u);
-        size_t colliders = (zoneRef ? 1u : 0u) +
-                           (moverRef && moverRef->GetComponent<SphereCollider>() ? 1u : 0u);
+        size_t colliders =
+            (zoneRef ? 1u : 0u) + (moverRef && moverRef->GetComponent<SphereCollider>() ? 1u : 0u);
         EXPECT_EQ(physics().TrackedColliderCount(), colliders);
     }
 }

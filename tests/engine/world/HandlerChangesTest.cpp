@@ -153,9 +153,7 @@ TEST_F(HandlerChanges, AnUnloadingSceneCannotBeMadeActiveAgain) {
         SceneManager* scenes;
         SceneHandle to;
         bool refused = false;
-        void OnChange(SceneHandle, SceneHandle) {
-            refused = !scenes->SetActiveScene(to);
-        }
+        void OnChange(SceneHandle, SceneHandle) { refused = !scenes->SetActiveScene(to); }
     } back{&scenes(), scenes().SceneByName("A")};
     scenes().activeSceneChanged.Subscribe<&Back::OnChange>(&back);
     scenes().UnloadSceneAsync("A");
@@ -226,10 +224,8 @@ public:
 
 TEST_F(HandlerChanges, AnUnloadThatHandlersKeepRefillingStopsWithOneError) {
     Respawner::made = 0;
-    SetBuildList({{"A",
-                   [](World& w, Scene& scene) {
-                       w.CreateObject("R", scene).AddComponent<Respawner>();
-                   }},
+    SetBuildList({{"A", [](World& w,
+                           Scene& scene) { w.CreateObject("R", scene).AddComponent<Respawner>(); }},
                   {"B", {}}});
     scenes().LoadSceneNow(0);
     scenes().LoadSceneAsync("B", LoadSceneMode::Additive);
