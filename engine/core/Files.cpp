@@ -33,8 +33,27 @@ std::string NotAFile(fs::file_type type) {
     }
 }
 
+// Empty for a regular file, else why it is not one.
+std::string KindProblem(mode_t mode) {
+    if (S_ISREG(mode)) return {};
+    if (S_ISDIR(mode)) return NotAFile(fs::file_type::directory);
+    if (S_ISBLK(mode) || S_ISCHR(mode)) return NotAFile(fs::file_type::character);
+    if (S_ISFIFO(mode)) return NotAFile(fs::file_type::fifo);
+    if (S_ISSOCK(mode)) return NotAFile(fs::file_type::socket);
+    return NotAFile(fs::file_type::unknown);
+}
+
 std::string Reason(int error) {
     return std::generic_category().message(error);
+}
+
+std::string CannotRead(int error) {
+    return "cannot be read (" + Reason(error) + ")";
+}
+
+std::string TooLarge() {
+    return "is larger than " + std::to_string(MAX_WHOLE_FILE_BYTES >> 20) +
+           " MiB, the most that is read of a file";
 }
 
 // "<name>.tmp-" prefixes every temporary of one target, so stale ones can be found again.
@@ -82,35 +101,48 @@ void SyncDirectory(const fs::path& directory) {
 
 std::string ReadWholeFile(const fs::path& path, std::string& text) {
     text.clear();
-    // Non-blocking only for the open, so a pipe with no writer does not hang it.
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return "cannot be read (" + Reason(errno) + ")";
+    // Non-blocking only for the open, so a pipe with no writer does not hang it before it is
+    // refused; a terminal does not become the process's own.
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) return CannotRead(errno);
     struct stat info {};
-    if (::fstat(fd, &info) != 0) {
-        int error = errno;
+    std::string problem = ::fstat(fd, &info) != 0 ? CannotRead(errno) : KindProblem(info.st_mode);
+    if (problem.empty() && std::uintmax_t(info.st_size) > MAX_WHOLE_FILE_BYTES)
+        problem = TooLarge();
+    if (!problem.empty()) {
         ::close(fd);
-        return "cannot be read (" + Reason(error) + ")";
-    }
-    if (S_ISDIR(info.st_mode)) {
-        ::close(fd);
-        return NotAFile(fs::file_type::directory);
+        return problem;
     }
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    text.reserve(size_t(info.st_size));
     char buffer[65536];
     for (;;) {
         ssize_t got = ::read(fd, buffer, sizeof buffer);
         if (got == 0) break;
         if (got < 0) {
             if (errno == EINTR) continue;
-            int error = errno;
-            ::close(fd);
-            text.clear();
-            return "cannot be read (" + Reason(error) + ")";
+            problem = CannotRead(errno);
+            break;
         }
         text.append(buffer, size_t(got));
+        // Also for a file that grows while it is read, or says it is smaller than it is.
+        if (text.size() > MAX_WHOLE_FILE_BYTES) {
+            problem = TooLarge();
+            break;
+        }
     }
     ::close(fd);
-    return {};
+    if (!problem.empty()) {
+        text.clear();
+        text.shrink_to_fit();
+    }
+    return problem;
+}
+
+std::string RegularFileProblem(int fd) {
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) return "cannot be examined (" + Reason(errno) + ")";
+    return KindProblem(info.st_mode);
 }
 
 std::string WriteTarget(const fs::path& path, fs::path& target) {
