@@ -32,15 +32,13 @@ std::string RegularFileProblem(int fd);
 std::string WriteTarget(const std::filesystem::path& path, std::filesystem::path& target);
 
 /// Replaces the file at `path` (see WriteTarget) with `bytes`, or creates it; its folder must
-/// exist. The bytes go to a temporary file of a unique name beside the target, are flushed to
-/// disk, and the temporary is renamed over the target, so the file holds the old bytes or the
-/// new ones whole, whoever else writes it at the same time. On failure the old file stands, no
-/// temporary is left behind, and the reason is returned; empty when it worked.
+/// exist. The bytes go to a temporary file of a unique name beside the target
+/// ("<name>.tmp-<process>-<count>"), are flushed to disk, and the temporary is renamed over
+/// the target, so the file holds the old bytes or the new ones whole, whoever else writes it
+/// at the same time. On failure (a full disk, a file-size limit) the old file stands, no
+/// temporary is left behind, and the reason is returned; empty when it worked. Writers take
+/// turns through a lock on the folder, which lets each remove the temporaries of the target
+/// that a process killed mid-write left there.
 std::string ReplaceFile(const std::filesystem::path& path, std::string_view bytes);
-
-/// Removes temporary files that ReplaceFile (or an older version, "<name>.tmp") left beside
-/// `target` when a process died mid-write. Only safe while holding a lock that every writer
-/// of `target` holds while it writes.
-void RemoveStaleTemporaries(const std::filesystem::path& target);
 
 }  // namespace engine

@@ -130,16 +130,22 @@ TEST_F(FilesTest, ReadingTakesOnlyARegularFileUpToTheCapAndNeverWaits) {
     EXPECT_EQ(Read(dir / "file"), std::string(100000, 'x'));
 }
 
-TEST_F(FilesTest, StaleTemporariesOfOneFileAreRemovedAndOthersKept) {
-    for (const char* name : {"prefs.json.tmp", "prefs.json.tmp-123-4", "other.json.tmp-1-1",
-                             "prefs.json.corrupt-1", "prefs.json"})
+// Whatever the file (a screenshot, a recording, preferences), a write clears the temporaries
+// of it that a process killed mid-write left, and only those.
+TEST_F(FilesTest, AWriteRemovesStaleTemporariesOfItsFileAndKeepsTheRest) {
+    for (const char* name :
+         {"shot.png.tmp-123-4", "shot.png.tmp-1-0", "shot.png.tmp", "shot.png.tmp-mine",
+          "shot.png.tmp-12-x", "other.png.tmp-1-1", "shot.png.corrupt-1", "shot.png"})
         Write(dir / name, "x");
-    engine::RemoveStaleTemporaries(dir / "prefs.json");
+    fs::create_directory(dir / "shot.png.tmp-7-7");  // not a file we made either
+    EXPECT_EQ(engine::ReplaceFile(dir / "shot.png", "new"), "");
     std::set<std::string> names;
     for (const auto& entry : fs::directory_iterator(dir))
         names.insert(entry.path().filename().string());
-    EXPECT_EQ(names,
-              (std::set<std::string>{"other.json.tmp-1-1", "prefs.json.corrupt-1", "prefs.json"}));
+    EXPECT_EQ(names, (std::set<std::string>{"shot.png.tmp", "shot.png.tmp-mine",
+                                            "shot.png.tmp-12-x", "other.png.tmp-1-1",
+                                            "shot.png.corrupt-1", "shot.png", "shot.png.tmp-7-7"}));
+    EXPECT_EQ(Read(dir / "shot.png"), "new");
 }
 
 }  // namespace
