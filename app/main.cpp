@@ -113,8 +113,14 @@ std::string WholeNumber64(const std::string& text) {
     return {};
 }
 
+// An empty path is refused, never taken for the option not given (which means the user's
+// own files or the defaults).
 std::string FileName(const std::string& text) {
     return text.empty() ? "expected a file name, got an empty one" : std::string();
+}
+
+std::string FolderName(const std::string& text) {
+    return text.empty() ? "expected a folder name, got an empty one" : std::string();
 }
 
 // A path the run will write as a whole file: refused now, before any frame runs, when
@@ -530,16 +536,19 @@ int main(int argc, char** argv) {
             ->check(PositiveWholeNumber);
     app.add_option("--dt", options.dt, "Seconds per frame headless (default 1/60)")
         ->check(PositiveSeconds);
-    app.add_option("--screenshot", options.screenshot, "Write the last frame to this PNG file");
+    app.add_option("--screenshot", options.screenshot, "Write the last frame to this PNG file")
+        ->check(FileName);
     app.add_option("--scene", options.scene, "Start in this scene of the build list");
     app.add_option("--seed", options.seed, "Seed of the random source")->check(WholeNumber64);
     app.add_option("--prefs", options.prefs, "Preferences file to use")->check(FileName);
-    app.add_option("--input", options.inputScript, "Pointer script to play");
+    app.add_option("--input", options.inputScript, "Pointer script to play")->check(FileName);
     app.add_option("--assets", options.assets,
-                   "Folder of the game's data files (build.json, scenes, ...)");
+                   "Folder of the game's data files (build.json, scenes, ...)")
+        ->check(FolderName);
     app.add_option("--analytics", options.analytics,
                    "Append analytics events to this file (JSON lines) instead of the user's "
-                   "data folder");
+                   "data folder")
+        ->check(FileName);
     CLI::Option* describe = app.add_flag("--describe-types", options.describeTypes,
                                          "Print the reference of every type data files may name");
     app.add_option("--format", options.format,

@@ -13,6 +13,7 @@
 #include <system_error>
 #include <vector>
 
+#include "engine/core/Files.h"
 #include "engine/core/Log.h"
 
 namespace engine {
@@ -128,9 +129,18 @@ bool JsonLinesAnalyticsSink::Open(std::string& error) {
         error = "cannot make its folder: " + made.message();
         return false;
     }
-    _fd = ::open(_path.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    // Only a regular file: a write to a pipe nobody reads, or to a device, can wait for good,
+    // and the frame waits with it. Non-blocking so that the open itself never waits either (a
+    // regular file ignores the flag afterwards).
+    _fd = ::open(_path.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC | O_NONBLOCK | O_NOCTTY,
+                 0644);
     if (_fd < 0) {
         error = std::strerror(errno);
+        return false;
+    }
+    error = RegularFileProblem(_fd);
+    if (!error.empty()) {
+        Close();
         return false;
     }
     struct stat status {};

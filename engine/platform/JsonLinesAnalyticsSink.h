@@ -5,10 +5,12 @@
 // written with replacement characters rather than refused.
 //
 // The file is opened (and its folder made) at the first event and kept open; each line goes
-// out in one append. When the file does not end with a line break (a line cut short by a
-// crash or a full disk) a break is written first, so one torn line never spoils the next.
-// A failure is logged as one error and the event is dropped; later failures stay quiet
-// until a write succeeds again, and each event tries again, so the game goes on either way.
+// out in one append. Only a regular file is written: a pipe or device at the path (a link is
+// followed) is refused like a write that fails, since a write there could block the frame.
+// When the file does not end with a line break (a line cut short by a crash or a full disk) a
+// break is written first, so one torn line never spoils the next. A failure is logged as one
+// error and the event is dropped; later failures stay quiet until a write succeeds again, and
+// each event tries again, so the game goes on either way.
 #pragma once
 
 #include <filesystem>

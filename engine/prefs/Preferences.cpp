@@ -1,11 +1,8 @@
 #include "engine/prefs/Preferences.h"
 
-#include <fcntl.h>
 #include <pwd.h>
-#include <sys/file.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
@@ -57,38 +54,6 @@ std::string ParseValues(const std::string& text, std::map<std::string, int, std:
     }
     return {};
 }
-
-// Held while saving, so two processes sharing a file take turns and a save can clear what a
-// killed one left behind. The lock is on the file's folder: each save replaces the file
-// itself, so a lock on the file would stay with a copy that is no longer the file. Waits a
-// second at most: a stuck holder delays a save, it never stops one (the rename keeps the file
-// whole either way).
-class FolderLock {
-public:
-    explicit FolderLock(const fs::path& file) {
-        fs::path folder = file.parent_path().empty() ? fs::path(".") : file.parent_path();
-        _fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (_fd < 0) return;
-        for (int attempt = 0; attempt < 1000; ++attempt) {
-            if (::flock(_fd, LOCK_EX | LOCK_NB) == 0) {
-                _held = true;
-                return;
-            }
-            if (errno != EWOULDBLOCK && errno != EINTR) return;
-            ::usleep(1000);
-        }
-    }
-    ~FolderLock() {
-        if (_fd >= 0) ::close(_fd);  // closing releases the lock
-    }
-    FolderLock(const FolderLock&) = delete;
-    FolderLock& operator=(const FolderLock&) = delete;
-    bool Held() const { return _held; }
-
-private:
-    int _fd = -1;
-    bool _held = false;
-};
 
 }  // namespace
 
@@ -249,8 +214,9 @@ std::string Preferences::WriteFile(const std::string& bytes) {
         fs::create_directories(target.parent_path(), ec);
         if (ec) return "cannot create " + Quoted(target.parent_path()) + ": " + ec.message();
     }
-    FolderLock lock(target);
-    if (lock.Held()) RemoveStaleTemporaries(target);
+    // The temporary an older build wrote under one fixed name (ReplaceFile clears its own).
+    fs::path older = WithSuffix(target, ".tmp");
+    if (fs::symlink_status(older, ec).type() == fs::file_type::regular) fs::remove(older, ec);
     return ReplaceFile(target, bytes);
 }
 

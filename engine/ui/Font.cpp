@@ -2,9 +2,10 @@
 
 #include <stb_truetype.h>
 
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
+#include <string>
+
+#include "engine/core/Files.h"
 
 namespace engine {
 
@@ -21,13 +22,13 @@ const int EXTRA_CODE_POINTS[] = {0x2013, 0x2014, 0x2018, 0x2019, 0x201C, 0x201D,
 }  // namespace
 
 std::unique_ptr<Font> Font::Load(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) throw std::runtime_error(file.string() + ": cannot open the font file");
-    std::vector<unsigned char> data((std::istreambuf_iterator<char>(in)),
-                                    std::istreambuf_iterator<char>());
+    std::string bytes;
+    if (std::string problem = ReadWholeFile(file, bytes); !problem.empty())
+        throw std::runtime_error(file.string() + ": " + problem);
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
     stbtt_fontinfo info;
-    if (data.size() < 12 || stbtt_GetNumberOfFonts(data.data()) < 1 ||
-        !stbtt_InitFont(&info, data.data(), stbtt_GetFontOffsetForIndex(data.data(), 0)))
+    if (bytes.size() < 12 || stbtt_GetNumberOfFonts(data) < 1 ||
+        !stbtt_InitFont(&info, data, stbtt_GetFontOffsetForIndex(data, 0)))
         throw std::runtime_error(file.string() + ": not a TrueType font");
 
     std::unique_ptr<Font> font(new Font());
@@ -54,7 +55,7 @@ std::unique_ptr<Font> Font::Load(const std::filesystem::path& file) {
                          nullptr))
         throw std::runtime_error(file.string() + ": cannot start packing the font atlas");
     stbtt_PackSetOversampling(&pack, OVERSAMPLING, OVERSAMPLING);
-    int ok = stbtt_PackFontRanges(&pack, data.data(), 0, &range, 1);
+    int ok = stbtt_PackFontRanges(&pack, data, 0, &range, 1);
     stbtt_PackEnd(&pack);
     if (!ok) throw std::runtime_error(file.string() + ": the glyphs do not fit the font atlas");
 

@@ -3,7 +3,8 @@
 # given, was written as a PNG, and that JSONL, when given, holds a line containing JSONL_TEXT.
 # Preferences and analytics go to that folder, never to the user's own, unless ARGS names
 # files of its own. Shell commands: SETUP runs in the folder before the game, CHECK after it
-# (and must succeed). LIMIT_FILE_SIZE runs the game under "ulimit -f" (writes past it fail).
+# (and must succeed). LIMIT_FILE_SIZE runs the game under "ulimit -f" (the game itself must
+# keep a write past it from ending the run).
 # SIGNAL (TERM, INT) is sent once the game has reported its start, and it must end within 30 s.
 set(dir "${WORK}/${NAME}")
 file(REMOVE_RECURSE "${dir}")
@@ -31,8 +32,7 @@ if(NOT ARGS MATCHES "--prefs")
     string(APPEND run " --prefs '${dir}/prefs.json'")
 endif()
 if(DEFINED LIMIT_FILE_SIZE)
-    # Ignored, so a write past the limit fails with an error instead of ending the process.
-    set(run "trap '' XFSZ; ulimit -f ${LIMIT_FILE_SIZE}; ${run}")
+    set(run "ulimit -f ${LIMIT_FILE_SIZE}; ${run}")
 endif()
 if(DEFINED SIGNAL)
     # A background job starts with SIGINT ignored: the game gets it back at its default.

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -122,32 +125,68 @@ TEST_F(AnalyticsService, ATornLastLineIsClosedBeforeTheNextOne) {
 
 TEST_F(AnalyticsService, WriteFailuresAreLoggedOnceAndTheGameGoesOn) {
     std::ofstream(tempDir() / "plain-file") << "not a folder";
+    ASSERT_EQ(::mkfifo((tempDir() / "pipe").c_str(), 0644), 0);
+    std::filesystem::create_symlink("/dev/null", tempDir() / "null");
     struct Case {
         const char* name;
         std::filesystem::path path;
+        const char* reason;
     };
+    // A pipe nobody reads or a device could block the write, and the frame with it.
     const Case cases[] = {
-        {"folder cannot be made", tempDir() / "plain-file" / "analytics.jsonl"},
-        {"disk full", "/dev/full"},
-        {"no home folder", ""},
+        {"folder cannot be made", tempDir() / "plain-file" / "analytics.jsonl",
+         "cannot make its folder"},
+        {"a pipe", tempDir() / "pipe", "is a pipe, not a file"},
+        {"a link to a device", tempDir() / "null", "is a device, not a file"},
+        {"a full device", "/dev/full", "is a device, not a file"},
+        {"no home folder", "", "no data folder"},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         log().Clear();
-        service().WriteTo(c.path);
+        EXPECT_NE(service().WriteTo(c.path).OpenNow().find(c.reason), std::string::npos);
         for (int i = 0; i < 3; ++i)
             service().GameFinished(false, 0.0f, "1");
-        ASSERT_EQ(log().Count(LogLevel::Error), 1u) << c.name;
-        EXPECT_EQ(log().Lines().size(), 1u) << c.name;
-        EXPECT_NE(
-            log().Lines()[0].message.find("Analytics: cannot write '" + c.path.string() + "'"),
-            std::string::npos)
-            << log().Lines()[0].message;
+        ASSERT_EQ(log().Count(LogLevel::Error), 1u);
+        EXPECT_EQ(log().Lines().size(), 1u);
+        const std::string& message = log().Lines()[0].message;
+        EXPECT_NE(message.find("Analytics: cannot write '" + c.path.string() + "': " + c.reason),
+                  std::string::npos)
+            << message;
     }
+    EXPECT_EQ(std::filesystem::status(tempDir() / "pipe").type(), std::filesystem::file_type::fifo);
     // A sink that can write again says nothing more and writes.
     service().WriteTo(File());
     service().GameStarted("2");
     EXPECT_EQ(ReadLines(File()).size(), 1u);
     EXPECT_EQ(log().Lines().size(), 1u);
+}
+
+// A write that fails part way, as on a full disk (here past a file-size limit, in a child
+// process that the limit goes with), is one error; the next event tries again.
+TEST_F(AnalyticsService, AWriteThatFailsIsLoggedOnceAndTheNextTriesAgain) {
+    std::filesystem::create_directories(File().parent_path());
+    std::ofstream(File()) << "{\"event\":\"game_started\"}\n";
+    EXPECT_EXIT(
+        {
+            std::signal(SIGXFSZ, SIG_IGN);
+            rlimit limit{};
+            ::getrlimit(RLIMIT_FSIZE, &limit);
+            limit.rlim_cur = std::filesystem::file_size(File());
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+            service().WriteTo(File());
+            for (int i = 0; i < 3; ++i)
+                service().GameFinished(false, 0.0f, "1");
+            bool once = log().Count(LogLevel::Error) == 1 &&
+                        log().Lines()[0].message.find("File too large") != std::string::npos &&
+                        ReadLines(File()).size() == 1;
+            limit.rlim_cur = limit.rlim_max;
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+            service().GameStarted("2");
+            bool again = ReadLines(File()).size() == 2 && log().Lines().size() == 1;
+            std::exit(once && again ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 // The browser build's sink: each event is one info line holding the file sink's JSON line.

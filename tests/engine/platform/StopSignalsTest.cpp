@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstdlib>
 
 #include "engine/platform/StopSignals.h"
 #include "engine/platform/Window.h"
@@ -31,6 +35,25 @@ TEST(StopSignalsTest, ASignalIgnoredOnEntryStaysIgnored) {
     struct sigaction now {};
     sigaction(SIGINT, nullptr, &now);
     EXPECT_EQ(now.sa_handler, SIG_IGN);
+}
+
+// Under a file-size limit (ulimit -f) a write past it fails, for the writer to handle as a full
+// disk, instead of SIGXFSZ ending the run mid-write. In a child: the limit goes with it.
+TEST(StopSignalsTest, AWritePastTheFileSizeLimitFailsInsteadOfEndingTheProcess) {
+    EXPECT_EXIT(
+        {
+            StopSignals::Install();
+            char name[] = "/tmp/stop-signals-test-XXXXXX";
+            int fd = ::mkstemp(name);
+            ::unlink(name);
+            rlimit limit{};
+            ::getrlimit(RLIMIT_FSIZE, &limit);
+            limit.rlim_cur = 0;
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+            bool failed = ::write(fd, "x", 1) < 0 && errno == EFBIG;
+            std::exit(failed ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

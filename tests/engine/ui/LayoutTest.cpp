@@ -219,11 +219,12 @@ TEST_F(TextLayoutFontTest, UnknownCharactersShowAsQuestionMarks) {
     EXPECT_EQ(unknown[0].uvMin, question[0].uvMin);
 }
 
-TEST(FontTest, MissingOrBrokenFontFileIsAnErrorNamingIt) {
+TEST(FontTest, MissingBrokenOrEndlessFontFileIsAnErrorNamingIt) {
     auto dir = std::filesystem::temp_directory_path();
     auto broken = dir / "chargeline-broken-font.ttf";
     { std::ofstream(broken) << "not a font at all"; }
-    for (const auto& file : {dir / "chargeline-no-such-font.ttf", broken}) {
+    for (const auto& file :
+         {dir / "chargeline-no-such-font.ttf", broken, std::filesystem::path("/dev/zero")}) {
         try {
             Font::Load(file);
             ADD_FAILURE() << "loaded " << file;
