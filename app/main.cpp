@@ -330,7 +330,7 @@ int Run(Options options) {
     std::vector<std::string> sceneNames;
     for (const BuildListEntry& entry : buildList)
         sceneNames.push_back(entry.name);
-    world.scenes().SetBuildList(std::move(buildList));
+    world.scenes().SetBuildList(std::move(buildList), AssetLibrary::BUILD_LIST_FILE);
     int startScene = 0;
     if (!options.scene.empty()) {
         startScene = world.scenes().BuildIndexOf(options.scene);
@@ -408,6 +408,13 @@ int Run(Options options) {
         recording.emplace(options.record, world, options.seed, sceneNames[size_t(startScene)]);
     // A start scene that fails to load has logged why; there is nothing to play.
     if (!world.scenes().LoadSceneNow(startScene).IsLoaded()) return EXIT_BAD_USAGE;
+    // A scene that does not load later on (a level) ends a headless run, which has nobody to
+    // read the game's error screen; a window shows that screen and plays on.
+    std::string loadFailure;
+    world.scenes().sceneLoadFailed.Subscribe(
+        Delegate<const SceneLoadFailure&>::From([&loadFailure](const SceneLoadFailure& failure) {
+            if (loadFailure.empty()) loadFailure = failure.message;
+        }));
 
     // The bot alone ends a headless run at its first end panel (--levels asks for more); in a
     // window it plays on until --levels are done or the player quits.
@@ -436,6 +443,7 @@ int Run(Options options) {
             world.Frame(delta);
             if (renderer && options.draw) inFlight.EndFrame();
             framesRun = frame;
+            if (!loadFailure.empty()) break;  // its screenshot shows the error screen
         }
     }
 #ifndef __EMSCRIPTEN__
@@ -489,7 +497,11 @@ int Run(Options options) {
     }
 
     int status = recorded ? 0 : 1;
-    if (levelsWanted > 0 && bot && !levelsDone()) {
+    if (headless && !loadFailure.empty()) {
+        std::fprintf(stderr, "chargeline: stopped after frame %ld: %s\n", framesRun,
+                     loadFailure.c_str());
+        status = EXIT_BAD_USAGE;
+    } else if (levelsWanted > 0 && bot && !levelsDone()) {
         std::fprintf(stderr, "chargeline: --autoplay: %d of %ld levels ended in %ld frames\n",
                      bot->LevelsEnded(), levelsWanted, framesRun);
         status = 1;

@@ -37,6 +37,7 @@
 #include "game/player/PlayerInputData.h"
 #include "game/player/ScreenSpaceJoytick.h"
 #include "game/ui/GameMenu.h"
+#include "game/ui/LevelLoadErrorPanel.h"
 #include "game/ui/LevelNumberText.h"
 #include "game/ui/SoundToggle.h"
 
@@ -55,6 +56,6 @@ void RegisterGameTypes() {
         __FILE__);
     TypeRegistry::Add<CameraHandler, PlayerController, InputProvider, ScreenSpaceJoytick,
                       PlayerInputData>(__FILE__);
-    TypeRegistry::Add<GameMenu, LevelNumberText, SoundToggle>(__FILE__);
+    TypeRegistry::Add<GameMenu, LevelNumberText, SoundToggle, LevelLoadErrorPanel>(__FILE__);
     TypeRegistry::Add<RoadPlacement>(__FILE__);
 }

@@ -191,7 +191,7 @@ void AssetLibrary::BuildSceneFromFile(Scene& scene, const std::string& name) {
 }
 
 std::vector<BuildListEntry> AssetLibrary::LoadBuildList() {
-    const std::string fileName = "build.json";
+    const std::string fileName = BUILD_LIST_FILE;
     json document = ParseJsonText(ReadFile(fileName), fileName);
     FileContext context{fileName, *this, {}, {}};
     JsonFieldReader in(document, context);

@@ -57,6 +57,8 @@ public:
     /// The objects and components of template NAME by their ids in its file.
     const std::map<std::string, Ref<Object>>& TemplateIds(const std::string& name) const;
 
+    /// The build list's file under the root.
+    static constexpr const char* BUILD_LIST_FILE = "build.json";
     /// Build list from build.json: scene sources that build scenes/NAME.json.
     std::vector<BuildListEntry> LoadBuildList();
     /// Fills `scene` from scene-file text (already read); `fileName` names it in errors.

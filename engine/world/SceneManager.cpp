@@ -36,8 +36,9 @@ bool DestroyRoots(World& world, const Scene& scene) {
 }
 }  // namespace
 
-void SceneManager::SetBuildList(std::vector<BuildListEntry> entries) {
+void SceneManager::SetBuildList(std::vector<BuildListEntry> entries, std::string origin) {
     _buildList = std::move(entries);
+    _buildListOrigin = std::move(origin);
 }
 
 int SceneManager::BuildIndexOf(std::string_view name) const {
@@ -64,10 +65,18 @@ std::shared_ptr<AsyncOperation> SceneManager::RequestLoad(int buildIndex, LoadSc
     return operation;
 }
 
+void SceneManager::RefuseLoad(std::string sceneName, int buildIndex) {
+    std::string scene = sceneName.empty() ? "Scene with build index " + std::to_string(buildIndex)
+                                          : "Scene \"" + sceneName + "\"";
+    std::string message = scene + " is not in the build list";
+    if (!_buildListOrigin.empty()) message += " (" + _buildListOrigin + ")";
+    _world.log().Error(message);
+    sceneLoadFailed.Invoke(SceneLoadFailure{std::move(sceneName), buildIndex, 0, message});
+}
+
 std::shared_ptr<AsyncOperation> SceneManager::LoadSceneAsync(int buildIndex, LoadSceneMode mode) {
     if (!BuildSceneName(buildIndex)) {
-        _world.log().Error("Scene with build index " + std::to_string(buildIndex) +
-                           " is not in the build list");
+        RefuseLoad({}, buildIndex);
         return nullptr;
     }
     return RequestLoad(buildIndex, mode);
@@ -77,7 +86,7 @@ std::shared_ptr<AsyncOperation> SceneManager::LoadSceneAsync(std::string_view na
                                                              LoadSceneMode mode) {
     int index = BuildIndexOf(name);
     if (index < 0) {
-        _world.log().Error("Scene \"" + std::string(name) + "\" is not in the build list");
+        RefuseLoad(std::string(name), -1);
         return nullptr;
     }
     return RequestLoad(index, mode);
@@ -111,8 +120,7 @@ std::shared_ptr<AsyncOperation> SceneManager::UnloadSceneAsync(const SceneHandle
 
 SceneHandle SceneManager::LoadSceneNow(int buildIndex) {
     if (!BuildSceneName(buildIndex)) {
-        _world.log().Error("Scene with build index " + std::to_string(buildIndex) +
-                           " is not in the build list");
+        RefuseLoad({}, buildIndex);
         return {};
     }
     Scene& scene = ListScene(_buildList[buildIndex].name, buildIndex);
@@ -234,6 +242,7 @@ void SceneManager::DoSceneWork() {
 void SceneManager::CarryOutLoad(Scene& scene, LoadSceneMode mode) {
     DispatchScope dispatch;
     SceneHandle handle(&_world, scene);
+    std::string failure;
     {
         World::ConstructionScope scope(_world);
         const SceneSource& source = _buildList[scene.BuildIndex()].source;
@@ -247,10 +256,9 @@ void SceneManager::CarryOutLoad(Scene& scene, LoadSceneMode mode) {
             scope.Abandon();
             DestroyRoots(_world, scene);
             Close(scene);
-            _world.log().Error("Scene \"" + handle.Name() + "\" could not be loaded: " + e.what());
-            return;
+            failure = "Scene \"" + handle.Name() + "\" could not be loaded: " + e.what();
         }
-        if (mode == LoadSceneMode::Single) {
+        if (failure.empty() && mode == LoadSceneMode::Single) {
             SetActive(&scene);
             std::vector<uint64_t> others;
             for (auto& open : _open) {
@@ -262,7 +270,14 @@ void SceneManager::CarryOutLoad(Scene& scene, LoadSceneMode mode) {
             for (uint64_t id : others)
                 if (Scene* other = FindScene(id)) CarryOutUnload(*other);
         }
-    }                               // the new scene's handlers run here
+    }  // the new scene's handlers run here
+    // Reported outside the construction scope: what listeners make gets its handlers at once.
+    if (!failure.empty()) {
+        _world.log().Error(failure);
+        sceneLoadFailed.Invoke(
+            SceneLoadFailure{handle.Name(), handle.BuildIndex(), handle.Id(), failure});
+        return;
+    }
     if (!handle.IsValid()) return;  // a handler unloaded it at once
     scene._loaded = true;
     if (!_active) SetActive(&scene);

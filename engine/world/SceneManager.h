@@ -21,6 +21,10 @@
 // root that a handler moves to another scene while its own unloads stays where it went; a
 // scene that is unloading cannot be made active again. A closed scene's memory waits for the
 // safe point (engine/core/SafePoint.h), since the walk that closed it may still read it.
+//
+// A load that gives no scene raises scene-load-failed once, after logging why: at the request
+// itself when the build list has no such scene, or at the scene work, in place of
+// scene-loaded, when its source refuses it (the scene is no longer listed by then).
 #pragma once
 
 #include <cstdint>
@@ -49,6 +53,18 @@ struct BuildListEntry {
     SceneSource source;
 };
 
+/// A load request that gave no scene.
+struct SceneLoadFailure {
+    /// The scene asked for; empty for a build index outside the build list.
+    std::string sceneName;
+    /// Its build index; -1 for a name the build list does not have.
+    int buildIndex = -1;
+    /// The id the scene was listed under until it failed; 0 when it was never listed.
+    uint64_t sceneId = 0;
+    /// What was logged: the scene, and for a refused file its name, the place and the fault.
+    std::string message;
+};
+
 /// Progress of a load or unload request.
 class AsyncOperation {
 public:
@@ -65,14 +81,16 @@ public:
     explicit SceneManager(World& world);
     ~SceneManager();
 
-    /// The scenes of the build, in build-index order.
-    void SetBuildList(std::vector<BuildListEntry> entries);
+    /// The scenes of the build, in build-index order. `origin` (the file they came from, if
+    /// any) is named when a request asks for a scene the list does not have.
+    void SetBuildList(std::vector<BuildListEntry> entries, std::string origin = {});
     int BuildSceneCount() const { return int(_buildList.size()); }
     /// Build index of `name`, or -1.
     int BuildIndexOf(std::string_view name) const;
     const std::string* BuildSceneName(int buildIndex) const;
 
-    /// Load or unload requests; an unknown scene logs an error, lists nothing and gives null.
+    /// Load or unload requests; an unknown scene logs an error, lists nothing and gives null
+    /// (a load also raises sceneLoadFailed before it returns).
     std::shared_ptr<AsyncOperation> LoadSceneAsync(int buildIndex,
                                                    LoadSceneMode mode = LoadSceneMode::Single);
     std::shared_ptr<AsyncOperation> LoadSceneAsync(std::string_view name,
@@ -106,6 +124,7 @@ public:
     CallbackList<SceneHandle, LoadSceneMode> sceneLoaded;
     CallbackList<SceneHandle> sceneUnloaded;
     CallbackList<SceneHandle, SceneHandle> activeSceneChanged;
+    CallbackList<const SceneLoadFailure&> sceneLoadFailed;
 
     // Driven by the world.
     void DoSceneWork();
@@ -128,6 +147,8 @@ private:
     };
 
     std::shared_ptr<AsyncOperation> RequestLoad(int buildIndex, LoadSceneMode mode);
+    /// Logs and reports a load of a scene the build list does not have.
+    void RefuseLoad(std::string sceneName, int buildIndex);
     std::shared_ptr<AsyncOperation> RequestUnload(Scene* scene, std::string_view what);
     Scene& ListScene(std::string name, int buildIndex);
     void CarryOutLoad(Scene& scene, LoadSceneMode mode);
@@ -143,6 +164,7 @@ private:
     // Before _persistent: the constructor gives the persistent scene the first id.
     uint64_t _nextSceneId = 1;
     std::vector<BuildListEntry> _buildList;
+    std::string _buildListOrigin;
     std::vector<std::unique_ptr<Scene>> _open;
     std::unique_ptr<Scene> _persistent;
     std::vector<Request> _requests;

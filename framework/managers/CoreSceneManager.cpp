@@ -38,22 +38,25 @@ std::unique_ptr<T> TakeWaiting(std::vector<std::unique_ptr<T>>& waiting, T* list
 class LoadListener : public engine::Object {
 public:
     LoadListener(engine::World& world, int buildIndex, std::vector<uint64_t> openBefore,
-                 CoreSceneManager::Callback callback)
+                 CoreSceneManager::Callback callback, CoreSceneManager::FailureCallback onFailed)
         : _world(&world),
           _buildIndex(buildIndex),
           _openBefore(std::move(openBefore)),
-          _callback(std::move(callback)) {}
+          _callback(std::move(callback)),
+          _onFailed(std::move(onFailed)) {}
 
-    void Register() { _world->scenes().sceneLoaded.Subscribe<&LoadListener::OnSceneLoaded>(this); }
+    void Register() {
+        _world->scenes().sceneLoaded.Subscribe<&LoadListener::OnSceneLoaded>(this);
+        _world->scenes().sceneLoadFailed.Subscribe<&LoadListener::OnSceneLoadFailed>(this);
+    }
     void Unregister() {
-        if (engine::World::Current() == _world)
-            _world->scenes().sceneLoaded.Unsubscribe<&LoadListener::OnSceneLoaded>(this);
+        if (engine::World::Current() != _world) return;
+        _world->scenes().sceneLoaded.Unsubscribe<&LoadListener::OnSceneLoaded>(this);
+        _world->scenes().sceneLoadFailed.Unsubscribe<&LoadListener::OnSceneLoadFailed>(this);
     }
 
     void OnSceneLoaded(engine::SceneHandle scene, engine::LoadSceneMode) {
-        if (scene.BuildIndex() != _buildIndex) return;
-        if (std::find(_openBefore.begin(), _openBefore.end(), scene.Id()) != _openBefore.end())
-            return;
+        if (!AwaitedScene(scene.BuildIndex(), scene.Id())) return;
         Unregister();
         // Freed when this handler returns; nothing of it is touched after the callback.
         std::unique_ptr<LoadListener> self = TakeWaiting(WaitingLoads(), this);
@@ -62,11 +65,27 @@ public:
         CoreSceneManager::sceneLoadingEvent.Invoke(false);
     }
 
+    // A refusal names the build index asked for (-1 for an unknown name) and no scene id, so
+    // it matches the listener made just before its own request.
+    void OnSceneLoadFailed(const engine::SceneLoadFailure& failure) {
+        if (!AwaitedScene(failure.buildIndex, failure.sceneId)) return;
+        Unregister();
+        std::unique_ptr<LoadListener> self = TakeWaiting(WaitingLoads(), this);
+        CoreSceneManager::FailureCallback onFailed = std::move(_onFailed);
+        if (onFailed) onFailed(failure.message);
+    }
+
 private:
+    bool AwaitedScene(int buildIndex, uint64_t sceneId) const {
+        return buildIndex == _buildIndex &&
+               std::find(_openBefore.begin(), _openBefore.end(), sceneId) == _openBefore.end();
+    }
+
     engine::World* _world;
     int _buildIndex;
     std::vector<uint64_t> _openBefore;  // ids of scenes of this build index open at the request
     CoreSceneManager::Callback _callback;
+    CoreSceneManager::FailureCallback _onFailed;
 };
 
 class UnloadListener : public engine::Object {
@@ -111,30 +130,28 @@ std::vector<uint64_t> OpenScenesWithBuildIndex(engine::World& world, int buildIn
 
 }  // namespace
 
-void CoreSceneManager::LoadSceneAsync(int sceneIndex, engine::LoadSceneMode mode,
-                                      Callback onLoaded) {
+void CoreSceneManager::LoadSceneAsync(int sceneIndex, engine::LoadSceneMode mode, Callback onLoaded,
+                                      FailureCallback onFailed) {
     engine::World* world = engine::World::Current();
     if (!world) return;
     sceneLoadingEvent.Invoke(true);
-    std::vector<uint64_t> openBefore = OpenScenesWithBuildIndex(*world, sceneIndex);
-    if (!world->scenes().LoadSceneAsync(sceneIndex, mode)) return;  // refused and logged
-    if (onLoaded)
-        HandleSceneLoadedDelegation(sceneIndex, std::move(openBefore), std::move(onLoaded));
+    if (onLoaded || onFailed)
+        HandleSceneLoadedDelegation(sceneIndex, OpenScenesWithBuildIndex(*world, sceneIndex),
+                                    std::move(onLoaded), std::move(onFailed));
+    world->scenes().LoadSceneAsync(sceneIndex, mode);  // a refusal is logged and reported
 }
 
 void CoreSceneManager::LoadSceneAsync(const std::string& name, engine::LoadSceneMode mode,
-                                      Callback onLoaded) {
+                                      Callback onLoaded, FailureCallback onFailed) {
     engine::World* world = engine::World::Current();
     if (!world) return;
     sceneLoadingEvent.Invoke(true);
-    std::vector<uint64_t> openBefore =
-        OpenScenesWithBuildIndex(*world, world->scenes().BuildIndexOf(name));
-    if (!world->scenes().LoadSceneAsync(name, mode)) return;
-    // Listed at once, so the open scene of that name gives the build index to wait for.
-    engine::SceneHandle listed = world->scenes().SceneByName(name);
-    if (onLoaded && listed.IsValid())
-        HandleSceneLoadedDelegation(listed.BuildIndex(), std::move(openBefore),
-                                    std::move(onLoaded));
+    // The build index the listed scene will have (-1 for a name the build does not have).
+    int buildIndex = world->scenes().BuildIndexOf(name);
+    if (onLoaded || onFailed)
+        HandleSceneLoadedDelegation(buildIndex, OpenScenesWithBuildIndex(*world, buildIndex),
+                                    std::move(onLoaded), std::move(onFailed));
+    world->scenes().LoadSceneAsync(name, mode);
 }
 
 void CoreSceneManager::UnloadSceneAsync(int index, Callback onUnloaded) {
@@ -167,9 +184,10 @@ bool CoreSceneManager::IsSceneExist(int index) {
 }
 
 void CoreSceneManager::HandleSceneLoadedDelegation(int buildIndex, std::vector<uint64_t> openBefore,
-                                                   Callback onLoaded) {
-    auto listener = std::make_unique<LoadListener>(*engine::World::Current(), buildIndex,
-                                                   std::move(openBefore), std::move(onLoaded));
+                                                   Callback onLoaded, FailureCallback onFailed) {
+    auto listener =
+        std::make_unique<LoadListener>(*engine::World::Current(), buildIndex, std::move(openBefore),
+                                       std::move(onLoaded), std::move(onFailed));
     listener->Register();
     WaitingLoads().push_back(std::move(listener));
 }

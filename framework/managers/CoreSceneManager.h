@@ -9,14 +9,18 @@
 // satisfies the request. A load waits for a scene that is new since the request: a scene of
 // that build index that was already open (the start-up scene, whose loaded notification
 // comes after its own handlers have run) cannot complete it. A request that the runtime
-// refuses (a scene that is not in the build, or not open) gets no waiting listener, so its
+// refuses (a scene that is not in the build, or not open) leaves no waiting listener, so its
 // callback never runs and a later scene of the same name or index cannot run it either.
 //
-// Each waiting listener is subscribed to the runtime's scene-loaded or scene-unloaded
-// notification and kept here, so one that never sees its scene is still freed (at reset or
-// exit); it unsubscribes and goes once its scene is reported. Listeners are engine objects,
-// so a notification that is still walking its list skips one that has gone. All of it is on
-// the main thread.
+// A load that fails (refused at the request, or its scene did not build) runs its failure
+// callback, when it has one, with the runtime's message, and never its completion callback;
+// it raises no false. A refused load fails during the request itself.
+//
+// Each waiting listener is subscribed to the runtime's scene-loaded (and scene-load-failed) or
+// scene-unloaded notification and kept here, so one that never sees its scene is still freed
+// (at reset or exit); it unsubscribes and goes once its scene is reported, or its load failed.
+// Listeners are engine objects, so a notification that is still walking its list skips one that has
+// gone. All of it is on the main thread.
 #pragma once
 
 #include <cstdint>
@@ -32,13 +36,16 @@ namespace BriskCore::Managers {
 class CoreSceneManager {
 public:
     using Callback = std::function<void()>;
+    /// Gets the runtime's message: the scene, and the file, place and fault when it had one.
+    using FailureCallback = std::function<void(const std::string& message)>;
 
     /// Raised with true at every request, with false when a load with a callback completes.
     static inline engine::CallbackList<bool> sceneLoadingEvent;
 
-    static void LoadSceneAsync(int sceneIndex, engine::LoadSceneMode mode, Callback onLoaded = {});
+    static void LoadSceneAsync(int sceneIndex, engine::LoadSceneMode mode, Callback onLoaded = {},
+                               FailureCallback onFailed = {});
     static void LoadSceneAsync(const std::string& name, engine::LoadSceneMode mode,
-                               Callback onLoaded = {});
+                               Callback onLoaded = {}, FailureCallback onFailed = {});
     static void UnloadSceneAsync(int index, Callback onUnloaded = {});
     static void UnloadSceneAsync(const std::string& name, Callback onUnloaded = {});
 
@@ -54,8 +61,9 @@ public:
 
 private:
     /// `openBefore`: ids of the scenes of that build index that were open before the request.
+    /// Made before the request, so that a refusal reported during it finds the listener.
     static void HandleSceneLoadedDelegation(int buildIndex, std::vector<uint64_t> openBefore,
-                                            Callback onLoaded);
+                                            Callback onLoaded, FailureCallback onFailed);
     static void HandleSceneUnloadedDelegation(const std::string& name, Callback onUnloaded);
 };
 

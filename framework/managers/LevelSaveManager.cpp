@@ -30,7 +30,32 @@ int ReadInSense(std::string_view key, int defaultValue, int lowest) {
     prefs.DeleteKey(key);
     return defaultValue;
 }
+std::optional<int> Stored(std::string_view key) {
+    engine::World* world = engine::World::Current();
+    if (!world || !world->prefs().HasKey(key)) return std::nullopt;
+    return world->prefs().GetInt(key);
+}
+
+void Restore(std::string_view key, std::optional<int> value) {
+    engine::World* world = engine::World::Current();
+    if (!world) return;
+    if (value)
+        world->prefs().SetInt(key, *value);
+    else
+        world->prefs().DeleteKey(key);
+}
 }  // namespace
+
+LevelSaveManager::Progress LevelSaveManager::GetProgress() {
+    return {Stored(LastSavedLevelNumberKey), Stored(LastSavedLevelIndexKey),
+            Stored(HighestSavedLevelNumberKey)};
+}
+
+void LevelSaveManager::RestoreProgress(const Progress& progress) {
+    Restore(LastSavedLevelNumberKey, progress.number);
+    Restore(LastSavedLevelIndexKey, progress.index);
+    Restore(HighestSavedLevelNumberKey, progress.highest);
+}
 
 void LevelSaveManager::SaveLevel(int levelNumber, int levelIndex) {
     if (GetHighestSavedLevelNumber() < levelNumber) SaveHighestLevelNumber(levelNumber);

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <climits>
+#include <optional>
 #include <string_view>
 
 namespace BriskCore::Managers {
@@ -42,6 +43,17 @@ public:
     static int GetLastSavedLevelNumberInSense();
     static int GetLastSavedLevelIndexInSense();
     static int GetHighestSavedLevelNumberInSense();
+
+    /// The three values as the store holds them (absent: never saved), taken before an
+    /// operation that writes them, so that it can be undone.
+    struct Progress {
+        std::optional<int> number;
+        std::optional<int> index;
+        std::optional<int> highest;
+    };
+    static Progress GetProgress();
+    /// Puts the three values back as they were taken; one that was absent is deleted.
+    static void RestoreProgress(const Progress& progress);
 
     LevelSaveManager() = delete;
 };

@@ -53,11 +53,13 @@ void LevelSystem::SaveLevel(int levelNumber, int levelIndex) {
 // Public loads -----------------------------------------------------------------------------
 
 void LevelSystem::LoadLevel(int levelNumber) {
+    RememberProgress();
     int number = std::clamp(levelNumber, 0, std::max(0, HighestSavedLevelNumber()));
     LoadLevelInternal(number - 1);
 }
 
 void LevelSystem::LoadNextLevel(bool randomizeOnRecycle) {
+    RememberProgress();
     SetCurrentLevelNumber(CurrentLevelNumber() + 1);
     if (LevelCount() < CurrentLevelNumber() && randomizeOnRecycle)
         LoadRandomLevel();
@@ -66,15 +68,18 @@ void LevelSystem::LoadNextLevel(bool randomizeOnRecycle) {
 }
 
 void LevelSystem::LoadLastSavedLevel() {
+    RememberProgress();
     SetCurrentLevelNumber(LastSavedLevelNumber());
     LoadLevelInternal(LastSavedLevelIndex());
 }
 
 void LevelSystem::LoadHighestSavedLevel() {
+    RememberProgress();
     LoadLevelInternal(HighestSavedLevelNumber() - 1);
 }
 
 void LevelSystem::RestartLevel() {
+    RememberProgress();
     LoadLevelInternal(LastSavedLevelIndex());
 }
 
@@ -137,6 +142,7 @@ void LevelSystem::LoadLevelInternal(int index) {
         LogError(world(), "At least one level is needed to load!");
         return;
     }
+    _loadError.clear();
     _previousLevel = _currentLevel;
     SetCurrentLevelIndex(index % LevelCount());
     _currentLevel = levels[LastSavedLevelIndex()];
@@ -165,14 +171,16 @@ void LevelSystem::HandleLoadingMainScene(Step next) {
             system->_activeSceneIndex = index;
             next();
         };
-        CoreSceneManager::LoadSceneAsync(main, engine::LoadSceneMode::Additive, loaded);
+        CoreSceneManager::LoadSceneAsync(main, engine::LoadSceneMode::Additive, loaded, FailLoad());
     } else if (reloadMainSceneOnLoading) {
         if (world->scenes().SceneCount() == 1) {
-            CoreSceneManager::LoadSceneAsync(main, engine::LoadSceneMode::Single, next);
+            CoreSceneManager::LoadSceneAsync(main, engine::LoadSceneMode::Single, next, FailLoad());
         } else {
-            CoreSceneManager::UnloadSceneAsync(main, [name = std::string(main), next] {
-                CoreSceneManager::LoadSceneAsync(name, engine::LoadSceneMode::Additive, next);
-            });
+            CoreSceneManager::UnloadSceneAsync(
+                main, [name = std::string(main), next, failed = FailLoad()] {
+                    CoreSceneManager::LoadSceneAsync(name, engine::LoadSceneMode::Additive, next,
+                                                     failed);
+                });
         }
     } else {
         next();
@@ -223,7 +231,8 @@ void LevelSystem::PerformLevelLoading(Step onComplete) {
         // Still open: a restart, or the level scene the game was started in.
         if (IsSceneLoaded(scene)) CoreSceneManager::UnloadSceneAsync(scene);
         CoreSceneManager::LoadSceneAsync(
-            scene, engine::LoadSceneMode::Additive, [self, scene = std::string(scene), onComplete] {
+            scene, engine::LoadSceneMode::Additive,
+            [self, scene = std::string(scene), onComplete] {
                 LevelSystem* system = self.Get();
                 engine::World* world = system ? system->world() : nullptr;
                 if (!world) return;
@@ -234,7 +243,8 @@ void LevelSystem::PerformLevelLoading(Step onComplete) {
                     world->scenes().SetActiveScene(loaded);
                 }
                 if (onComplete) onComplete();
-            });
+            },
+            FailLoad());
     } else {
         ReportLoad();
         if (onComplete) onComplete();
@@ -249,6 +259,21 @@ void LevelSystem::ReportLoad() {
 void LevelSystem::ReportUnload() {
     OnLevelUnloaded(PreviousLevel());
     onLevelUnloaded.Invoke(PreviousLevel());
+}
+
+void LevelSystem::RememberProgress() {
+    _progressBeforeLoad = LevelSaveManager::GetProgress();
+}
+
+CoreSceneManager::FailureCallback LevelSystem::FailLoad() {
+    return [self = engine::Ref<LevelSystem>(this)](const std::string& message) {
+        LevelSystem* system = self.Get();
+        if (!system) return;
+        // Nothing of a load that did not happen is kept: the player resumes where they were.
+        LevelSaveManager::RestoreProgress(system->_progressBeforeLoad);
+        system->_loadError = message;
+        system->onLevelLoadFailed.Invoke(system->CurrentLevel());
+    };
 }
 
 void LevelSystem::OnLevelLoaded(Level*) {}

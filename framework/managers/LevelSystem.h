@@ -14,6 +14,12 @@
 //
 // Progress is read from the store at every access and never cached. Configuration errors are
 // written to the debug log as errors and the operation returns.
+//
+// A load whose main scene or level scene does not load (the runtime refuses it or its file is
+// broken) is undone as far as it can be: the progress goes back to what the store held before
+// the load began, and onLevelLoadFailed is raised with the level that failed, which stays the
+// current level; LoadError() says why. The previous level scene is gone by then, so
+// RestartLevel() is the way back: it loads the saved level, the one played before.
 #pragma once
 
 #include <functional>
@@ -23,7 +29,9 @@
 
 #include "engine/core/EventHook.h"
 #include "engine/data/DataAsset.h"
+#include "framework/managers/CoreSceneManager.h"
 #include "framework/managers/Level.h"
+#include "framework/managers/LevelSaveManager.h"
 #include "framework/utils/SceneField.h"
 
 namespace BriskCore::Core {
@@ -38,6 +46,8 @@ public:
     engine::EventHook<Level*> onLevelLoaded;
     /// Raised with the previous level when it has been taken away.
     engine::EventHook<Level*> onLevelUnloaded;
+    /// Raised with the current level when its load failed, after the progress was put back.
+    engine::EventHook<Level*> onLevelLoadFailed;
 
     int LevelCount() const { return int(levels.size()); }
     /// The last saved level index; may stand outside the list until the next load.
@@ -50,6 +60,9 @@ public:
     /// The level being loaded or played, and the one current before the latest load.
     Level* CurrentLevel() const { return _currentLevel.Get(); }
     Level* PreviousLevel() const { return _previousLevel.Get(); }
+    /// Why the latest load failed (the runtime's message: the scene, and the file, the place
+    /// and the fault when a file was at fault); empty when it has not failed.
+    const std::string& LoadError() const { return _loadError; }
 
     /// Loads the level of that number (clamped to the highest saved number) without changing
     /// the stored number. A number of 0 or less is refused.
@@ -97,6 +110,7 @@ public:
             .Field<&LevelSystem::onLevelLoadingStarted>("onLevelLoadingStarted")
             .Field<&LevelSystem::onLevelLoaded>("onLevelLoaded")
             .Field<&LevelSystem::onLevelUnloaded>("onLevelUnloaded")
+            .Field<&LevelSystem::onLevelLoadFailed>("onLevelLoadFailed")
             .Operation<&LevelSystem::LoadLevel>("LoadLevel")
             .Operation<&LevelSystem::LoadNextLevel>("LoadNextLevel")
             .Operation<&LevelSystem::LoadLastSavedLevel>("LoadLastSavedLevel")
@@ -128,6 +142,10 @@ private:
     void PerformLevelLoading(Step onComplete);
     void ReportLoad();
     void ReportUnload();
+    /// Taken by each public load before it writes anything, for a failed load to put back.
+    void RememberProgress();
+    /// What a scene request of the load sequence runs when its scene does not load.
+    Managers::CoreSceneManager::FailureCallback FailLoad();
     /// Continues `step` only while this asset still exists.
     Step Continue(void (LevelSystem::*step)(Step), Step next);
     std::string GetOrCreateBackgroundScene();
@@ -139,6 +157,8 @@ private:
     // No text at all (nullopt) is what makes the background scene; the constructor and Clear
     // leave the empty text, so no level operation ever creates it.
     std::optional<std::string> _backgroundScene = std::string();
+    Managers::LevelSaveManager::Progress _progressBeforeLoad;
+    std::string _loadError;
 };
 
 }  // namespace BriskCore::Core

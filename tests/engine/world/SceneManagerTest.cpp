@@ -246,6 +246,53 @@ TEST_F(Scenes, FailingSourceLoadsNothing) {
                                "Scene \"Broken\" could not be loaded: bad data at objects[1]"));
 }
 
+// A load that gives no scene is reported once, in place of scene-loaded: a refusal during the
+// request, a scene that does not build at its scene work. What a listener makes then (an error
+// screen) is an ordinary object that runs.
+TEST_F(Scenes, LoadsThatGiveNoSceneAreReportedOnceWithWhatWentWrong) {
+    scenes().SetBuildList(
+        {{"Main", {}},
+         {"Broken",
+          [](World&, Scene&) {
+              throw std::runtime_error("scenes/Broken.json: objects[1]: expected a number");
+          }}},
+        "build.json");
+    scenes().LoadSceneNow(0);
+    Strings failures;
+    uint64_t failedId = 0;
+    scenes().sceneLoadFailed.Subscribe(
+        Delegate<const SceneLoadFailure&>::From([&](const SceneLoadFailure& f) {
+            failures.push_back(f.sceneName + "|" + std::to_string(f.buildIndex) + "|" +
+                               (f.sceneId ? "was listed" : "never listed") + "|" + f.message);
+            failedId = f.sceneId;
+            if (f.sceneId) world().CreateObject("Shown").AddComponent<Recorder>();
+        }));
+    events.clear();
+    Journal().clear();
+
+    EXPECT_FALSE(scenes().LoadSceneAsync("Nowhere", LoadSceneMode::Additive));
+    EXPECT_FALSE(scenes().LoadSceneAsync(7, LoadSceneMode::Single));
+    EXPECT_EQ(failures, (Strings{"Nowhere|-1|never listed|Scene \"Nowhere\" is not in the build "
+                                 "list (build.json)",
+                                 "|7|never listed|Scene with build index 7 is not in the build "
+                                 "list (build.json)"}));
+    failures.clear();
+    scenes().LoadSceneAsync("Broken", LoadSceneMode::Single);
+    uint64_t listed = scenes().SceneByName("Broken").Id();
+    EXPECT_TRUE(failures.empty());  // it is built at a later scene work
+    Step();
+    EXPECT_EQ(failures, (Strings{"Broken|1|was listed|Scene \"Broken\" could not be loaded: "
+                                 "scenes/Broken.json: objects[1]: expected a number"}));
+    EXPECT_EQ(failedId, listed);
+    EXPECT_FALSE(scenes().SceneByName("Broken").IsValid());
+    EXPECT_EQ(testing_support::JournalOf({"OnCreation", "OnEnabled"}),
+              (Strings{"Shown.OnCreation", "Shown.OnEnabled"}));
+    Step(3);
+    EXPECT_EQ(failures.size(), 1u);
+    EXPECT_TRUE(events.empty());  // no scene-loaded, and Main was neither unloaded nor left
+    EXPECT_EQ(scenes().ActiveScene().Name(), "Main");
+}
+
 TEST_F(Scenes, CreateSetActiveAndMoveObjects) {
     scenes().LoadSceneNow(0);
     events.clear();

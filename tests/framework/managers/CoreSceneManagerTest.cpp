@@ -125,6 +125,37 @@ TEST_F(CoreSceneManagerTest, RefusedRequestsRaiseTrueButNeverRunTheirCallbacks) 
     EXPECT_EQ(log().Count(engine::LogLevel::Error), 4u);
 }
 
+// A load that fails runs its failure callback once with the runtime's message and never its
+// completion; it is then forgotten, so a later load of the same scene cannot run it.
+TEST_F(CoreSceneManagerTest, AFailedLoadRunsOnlyItsFailureCallbackOnceAndIsForgotten) {
+    int builds = 0;
+    SetBuildList({{"Main", {}}, {"A", {}}, {"Flaky", [&builds](engine::World&, engine::Scene&) {
+                                                if (builds++ == 0)
+                                                    throw std::runtime_error(
+                                                        "scenes/Flaky.json: objects[0]: bad");
+                                            }}});
+    auto failed = [this](const std::string& what) {
+        return [this, what](const std::string& message) {
+            journal->Add(what + " failed: " + message);
+        };
+    };
+    CoreSceneManager::LoadSceneAsync("Nowhere", LoadSceneMode::Additive, Note("Nowhere loaded"),
+                                     failed("Nowhere"));
+    CoreSceneManager::LoadSceneAsync(7, LoadSceneMode::Additive, Note("7 loaded"), failed("7"));
+    CoreSceneManager::LoadSceneAsync("Flaky", LoadSceneMode::Additive, Note("Flaky loaded"),
+                                     failed("Flaky"));
+    Step();
+    CoreSceneManager::LoadSceneAsync("Flaky", LoadSceneMode::Additive, Note("Flaky loaded again"));
+    Step(2);
+    EXPECT_EQ(
+        journal->entries,
+        (Strings{"true@0", "Nowhere failed: Scene \"Nowhere\" is not in the build list@0", "true@0",
+                 "7 failed: Scene with build index 7 is not in the build list@0", "true@0",
+                 "Flaky failed: Scene \"Flaky\" could not be loaded: scenes/Flaky.json: "
+                 "objects[0]: bad@1",
+                 "true@1", "Flaky loaded again@2", "false@2"}));
+}
+
 TEST_F(CoreSceneManagerTest, SceneQueriesTellWhetherASceneIsOpen) {
     CoreSceneManager::LoadSceneAsync("A", LoadSceneMode::Additive);  // listed at once
     struct Case {

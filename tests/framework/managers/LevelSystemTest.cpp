@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <fstream>
 #include <set>
@@ -405,6 +406,79 @@ protected:
         std::ofstream(tempDir() / path) << text;
     }
 };
+
+// A load whose level scene or main scene does not load keeps nothing of itself in the store
+// (the highest number, never saved before, is not saved either), reports the level with the
+// runtime's message and no load, and RestartLevel then brings back the level played before.
+TEST_F(LevelSystemTest, ALevelThatDoesNotLoadLeavesTheProgressAsItWasAndRestartGoesBack) {
+    std::vector<engine::BuildListEntry> build = library().LoadBuildList();
+    const engine::SceneSource main = build[0].source;
+    const engine::SceneSource brokenMain = [](engine::World&, engine::Scene&) {
+        throw std::runtime_error("scenes/Main.json: objects[0]: expected an object");
+    };
+    build.push_back({"Broken", [](engine::World&, engine::Scene&) {
+                         throw std::runtime_error(
+                             "scenes/Broken.json: objects[2]: expected a number");
+                     }});
+    auto levelWithScene = [this](const char* name, const char* scene) {
+        auto level = std::make_unique<RecordingLevel>();
+        level->hasAdditiveScene = true;
+        level->levelScene = std::string(scene);
+        library().AddAsset(name, std::move(level));
+        return &LevelAsset(name);
+    };
+    system->onLevelLoadFailed.AddListener(engine::Delegate<Level*>::From([this](Level* level) {
+        journal->Add("failed " + level->Name() + ": " + system->LoadError());
+    }));
+    struct Case {
+        const char* name;
+        Level* next;  // the level after Level01
+        bool mainBroken;
+        const char* failure;
+    };
+    const Case cases[] = {
+        {"its scene file is broken", levelWithScene("BrokenLevel", "Broken"), false,
+         "failed BrokenLevel: Scene \"Broken\" could not be loaded: scenes/Broken.json: "
+         "objects[2]: expected a number"},
+        {"its scene is not in the build list", levelWithScene("UnlistedLevel", "Unlisted"), false,
+         "failed UnlistedLevel: Scene \"Unlisted\" is not in the build list"},
+        {"the main scene does not load", &LevelAsset("Level02"), true,
+         "failed Level02: Scene \"Main\" could not be loaded: scenes/Main.json: objects[0]: "
+         "expected an object"},
+    };
+    SetBuildList(build);
+    StartUp();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        journal->entries.clear();
+        system->levels[1] = c.next;
+        build[0].source = c.mainBroken ? brokenMain : main;
+        SetBuildList(build);
+        system->LoadNextLevel(false);
+        Step(4);
+        Strings seen = journal->Plain();
+        EXPECT_EQ(std::count(seen.begin(), seen.end(), c.failure), 1);
+        EXPECT_EQ(std::count(seen.begin(), seen.end(), "loaded " + c.next->Name()), 0);
+        EXPECT_EQ(Progress(), "1/0/1");
+        EXPECT_FALSE(world().prefs().HasKey("HighestSavedLevelNumber"));
+        EXPECT_EQ(system->CurrentLevel(), c.next);
+
+        build[0].source = main;
+        SetBuildList(build);
+        system->RestartLevel();
+        EXPECT_TRUE(system->LoadError().empty());
+        journal->entries.clear();
+        EXPECT_TRUE(StepUntil(
+            [&] {
+                Strings seen = journal->Plain();
+                return std::count(seen.begin(), seen.end(), "loaded Level01") == 1;
+            },
+            10));
+        EXPECT_EQ(OpenScenes(), (Strings{"Main", "Level01"}));
+        EXPECT_EQ(system->CurrentLevel(), &LevelAsset("Level01"));
+        EXPECT_EQ(Progress(), "1/0/1");
+    }
+}
 
 TEST_F(LevelSystemFiles, TheTestAssetsDescribeThreeLevelsWithScenes) {
     library().SetRoot(testing_support::TestAssets("framework/assets"));
