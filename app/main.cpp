@@ -212,7 +212,7 @@ bool WindowedFrame(WindowedLoop& loop) {
 }
 
 #ifdef __EMSCRIPTEN__
-// The browser calls each frame from its own loop (at the display's refresh) once main has
+// The browser calls BrowserFrame from its own loop (at the display's refresh) once main has
 // returned, so the run's objects move to the heap for the page's life; released in reverse
 // order of making, as Run's locals would be.
 struct BrowserRun {
@@ -225,6 +225,9 @@ struct BrowserRun {
 
 void BrowserFrame(void* data) {
     auto* run = static_cast<BrowserRun*>(data);
+    // Called at the display's refresh, which may be 120 or 144 a second: frames run at the
+    // game's target rate, as on the desktop.
+    if (!run->loop->pacer.Due(run->world->time().TargetFrameRate())) return;
     if (WindowedFrame(*run->loop)) return;
     emscripten_cancel_main_loop();
     run->world->Quit();
