@@ -297,13 +297,15 @@ void Autoplay::Steer(World& world, double delta) {
         MoveFinger(world, 0.0f);
         return;
     }
-    // A drag of p pixels in one frame is p / (width x ratio) of input, which moves the plug
-    // input x horizontalMoveAmount x dt across.
+    // A drag of p pixels is p / (width x ratio) of input for one reference frame of the
+    // joystick's (spread over the frames that make one up), which moves the plug input x
+    // horizontalMoveAmount x that frame's scaled length across, whatever the frame rate.
     float ratio = 0.5f;
     if (auto* joystick = world.FindFirstOfType<ScreenSpaceJoytick>())
         ratio = joystick->screenThresholdRatio;
     float width = float(world.pointer().ScreenWidth());
-    float pixelsPerUnit = width * ratio / (plug->horizontalMoveAmount * dt);
+    float inputSeconds = ScreenSpaceJoytick::REFERENCE_FRAME_SECONDS * world.time().TimeScale();
+    float pixelsPerUnit = width * ratio / (plug->horizontalMoveAmount * inputSeconds);
     float most = width * ratio * STEER_INPUT_LIMIT;
     float pixels = std::clamp(error * STEER_GAIN * pixelsPerUnit, -most, most);
     MoveFinger(world, pixels);

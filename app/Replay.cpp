@@ -43,7 +43,11 @@ void StartAsRecorded(World& world, const RecordedRun& run,
     if (prefsPath) prefs.SaveTo(*prefsPath);
     Analytics& analytics = world.Service<Analytics>();
     if (!run.session.empty()) analytics.ContinueSession(run.session);
-    if (analyticsPath.empty()) analytics.UseSink<DroppedAnalytics>();
+    if (analyticsPath.empty()) DropAnalytics(world);
+}
+
+void DropAnalytics(World& world) {
+    world.Service<Analytics>().UseSink<DroppedAnalytics>();
 }
 
 RecordingFile::RecordingFile(std::string path, World& world, uint64_t seed, std::string_view scene)

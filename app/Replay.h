@@ -25,6 +25,10 @@ std::optional<engine::InputScript> ReadRecording(const std::string& path);
 void StartAsRecorded(engine::World& world, const engine::RecordedRun& run,
                      const std::optional<std::string>& prefsPath, const std::string& analyticsPath);
 
+/// Sends `world`'s analytics nowhere: for a run that is not the player's own play (a replay, a
+/// headless bot run) and names no --analytics file.
+void DropAnalytics(engine::World& world);
+
 /// --record PATH: records the run from now on and writes the file when the run ends.
 class RecordingFile {
 public:

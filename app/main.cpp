@@ -124,10 +124,15 @@ std::string FolderName(const std::string& text) {
 }
 
 // A path the run will write as a whole file: refused now, before any frame runs, when
-// something other than a regular file stands there.
-bool WritableFile(const char* option, const std::string& path) {
+// something other than a regular file stands there, or (`madeAtEnd`: written once, when the
+// run ends, into a folder that must be there) when its folder is missing.
+bool WritableFile(const char* option, const std::string& path, bool madeAtEnd = false) {
     std::filesystem::path target;
     std::string problem = WriteTarget(path, target);
+    std::error_code error;
+    if (problem.empty() && madeAtEnd && !target.parent_path().empty() &&
+        !std::filesystem::is_directory(target.parent_path(), error))
+        problem = "cannot be written: there is no folder \"" + target.parent_path().string() + "\"";
     if (problem.empty()) return true;
     std::fprintf(stderr, "chargeline: %s: \"%s\" %s\n", option, path.c_str(), problem.c_str());
     return false;
@@ -218,7 +223,7 @@ bool WindowedFrame(WindowedLoop& loop) {
 }
 
 #ifdef __EMSCRIPTEN__
-// The browser calls each frame from its own loop (at the display's refresh) once main has
+// The browser calls BrowserFrame from its own loop (at the display's refresh) once main has
 // returned, so the run's objects move to the heap for the page's life; released in reverse
 // order of making, as Run's locals would be.
 struct BrowserRun {
@@ -231,6 +236,9 @@ struct BrowserRun {
 
 void BrowserFrame(void* data) {
     auto* run = static_cast<BrowserRun*>(data);
+    // Called at the display's refresh, which may be 120 or 144 a second: frames run at the
+    // game's target rate, as on the desktop.
+    if (!run->loop->pacer.Due(run->world->time().TargetFrameRate())) return;
     if (WindowedFrame(*run->loop)) return;
     emscripten_cancel_main_loop();
     run->world->Quit();
@@ -275,9 +283,13 @@ int Run(Options options) {
     std::optional<Autoplay> bot;
     if (!options.autoplay.empty())
         bot.emplace(options.autoplay == "lose" ? AutoplayMode::Lose : AutoplayMode::Win);
-    if (!options.screenshot.empty() && !WritableFile("--screenshot", options.screenshot))
+    if (!options.screenshot.empty() && !WritableFile("--screenshot", options.screenshot, true))
         return EXIT_BAD_USAGE;
-    if (!options.record.empty() && !WritableFile("--record", options.record)) return EXIT_BAD_USAGE;
+    if (!options.record.empty() && !WritableFile("--record", options.record, true))
+        return EXIT_BAD_USAGE;
+    // A headless bot run is not the player's own play: it leaves their progress and analytics
+    // alone, keeping its preferences in memory, unless --prefs or --analytics names a file.
+    bool keepsOffUserFiles = bot && headless;
 
     auto ownedWorld = std::make_unique<World>();  // the browser's loop keeps it after Run
     World& world = *ownedWorld;
@@ -291,9 +303,10 @@ int Run(Options options) {
     else if (!options.prefs)  // the page's local storage
         world.prefs().OpenItem(std::make_shared<WebStorage>(), WebStorage::PREFERENCES_ITEM);
 #endif
-    else
+    else if (options.prefs || !keepsOffUserFiles)
         world.prefs().Open(options.prefs ? std::filesystem::path(*options.prefs)
                                          : Preferences::DefaultPath());
+    if (keepsOffUserFiles && options.analytics.empty()) DropAnalytics(world);
     std::optional<InputScript> script = replay ? replay : ReadInputScript(options.inputScript);
     if (!script) return EXIT_BAD_USAGE;
     if (!options.analytics.empty()) {

@@ -24,6 +24,18 @@ FramePacer::Clock::time_point FramePacer::NextDeadline(int framesPerSecond, Cloc
     return _deadline;
 }
 
+bool FramePacer::Due(int framesPerSecond, Clock::time_point now) {
+    Clock::duration interval = _called ? now - _lastCall : Clock::duration::zero();
+    _lastCall = now;
+    _called = true;
+    // The display's calls come a little early or late: a frame runs at the call nearest its
+    // deadline (less than half a call's interval before it), so a display at the target rate
+    // runs one at every call however its calls jitter.
+    if (framesPerSecond > 0 && _paced && now + interval / 2 < _deadline) return false;
+    NextDeadline(framesPerSecond, now);
+    return true;
+}
+
 void FramePacer::Wait(int framesPerSecond) {
     Clock::time_point deadline = NextDeadline(framesPerSecond, Clock::now());
     std::this_thread::sleep_until(deadline);

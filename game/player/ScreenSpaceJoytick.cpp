@@ -40,6 +40,7 @@ void ScreenSpaceJoytick::UpdateAllData() {
 void ScreenSpaceJoytick::HandleMouseDown() {
     if (!world().pointer().WentDown()) return;
     _dragging = true;
+    _historySize = 0;  // a fresh drag: nothing before the press counts
     UpdateStartPositionX();
     UpdateStartPositionY();
 }
@@ -55,8 +56,10 @@ void ScreenSpaceJoytick::HandleMouseDrag() {
     const engine::Pointer& pointer = world().pointer();
     if (!_dragging || !pointer.Held()) return;
     engine::Vector2 at = pointer.Position();
-    float rawX = ScaleInActualRatio(at.x / _screenXSize - _startX);
-    float rawY = ScaleInActualRatio(at.y / _screenYSize - _startY);
+    engine::Vector2 now{at.x / _screenXSize, at.y / _screenYSize};
+    engine::Vector2 from = OneReferenceFrameAgo(now);
+    float rawX = ScaleInActualRatio(now.x - from.x);
+    float rawY = ScaleInActualRatio(now.y - from.y);
     if (useSmoothInput) {
         _horizontal = Lerp(_horizontal, rawX, xLerpSpeed * DeltaTime());
         _vertical = Lerp(_vertical, rawY, yLerpSpeed * DeltaTime());
@@ -68,6 +71,32 @@ void ScreenSpaceJoytick::HandleMouseDrag() {
     _vertical = std::clamp(_vertical, -1.0f, 1.0f);
     UpdateStartPositionX();
     UpdateStartPositionY();
+    RememberSample({_startX, _startY});
+}
+
+engine::Vector2 ScreenSpaceJoytick::OneReferenceFrameAgo(engine::Vector2 now) const {
+    engine::Vector2 newer = now;
+    float newerAge = 0.0f;
+    float age = world().time().UnscaledDeltaTime();  // of the newest sample
+    for (int k = 0; k < _historySize; ++k) {
+        const Sample& older = _history[size_t((_historyNewest - k + HISTORY) % HISTORY)];
+        if (age >= REFERENCE_FRAME_SECONDS) {
+            // Measured back from the older sample, so a frame of exactly the reference length
+            // gives that sample bit for bit.
+            float share = (age - REFERENCE_FRAME_SECONDS) / (age - newerAge);
+            return older.at + (newer - older.at) * share;
+        }
+        newer = older.at;
+        newerAge = age;
+        age += older.seconds;
+    }
+    return newer;
+}
+
+void ScreenSpaceJoytick::RememberSample(engine::Vector2 at) {
+    _historyNewest = (_historyNewest + 1) % HISTORY;
+    _history[size_t(_historyNewest)] = {at, world().time().UnscaledDeltaTime()};
+    _historySize = std::min(_historySize + 1, HISTORY);
 }
 
 void ScreenSpaceJoytick::UpdateStartPositionX() {

@@ -3,13 +3,9 @@
 // continues the recorded session) and the same screenshot, pixel for pixel; a recording that is cut
 // short or broken is refused with exit status 2, a message naming the file and the line, and
 // nothing written.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
 #include <stb_image.h>
 #include <stdlib.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
@@ -21,7 +17,7 @@
 #include <string>
 #include <vector>
 
-extern char** environ;
+#include "support/GameProcess.h"
 
 namespace {
 
@@ -39,10 +35,7 @@ void WriteFile(const fs::path& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
-struct Result {
-    int status = -1;
-    std::string output;  // stdout and stderr together
-};
+using Result = testing_support::GameRun;
 
 class ReplayTest : public ::testing::Test {
 protected:
@@ -58,45 +51,7 @@ protected:
 
     // Runs the game offscreen; the user's own files are pointed into the folder too.
     Result Run(const std::vector<std::string>& args) {
-        std::vector<std::string> env;
-        for (char** e = environ; *e; ++e)
-            env.emplace_back(*e);
-        for (const char* setting : {"SDL_VIDEODRIVER=offscreen", "LP_NATIVE_VECTOR_WIDTH=128"})
-            env.emplace_back(setting);
-        env.push_back("CHARGELINE_PREFS=" + (dir / "user/prefs.json").string());
-        env.push_back("XDG_CONFIG_HOME=" + (dir / "user").string());
-        env.push_back("XDG_DATA_HOME=" + (dir / "user").string());
-        std::vector<std::string> argv = {CHARGELINE_EXE};
-        argv.insert(argv.end(), args.begin(), args.end());
-        auto pointers = [](std::vector<std::string>& strings) {
-            std::vector<char*> out;
-            for (std::string& s : strings)
-                out.push_back(s.data());
-            out.push_back(nullptr);
-            return out;
-        };
-        std::vector<char*> argvPointers = pointers(argv), envPointers = pointers(env);
-        fs::path output = dir / "output.txt";
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(),
-                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-        pid_t child = 0;
-        int failed = posix_spawn(&child, argvPointers[0], &actions, nullptr, argvPointers.data(),
-                                 envPointers.data());
-        posix_spawn_file_actions_destroy(&actions);
-        Result result;
-        if (failed != 0) {
-            result.output = std::string("cannot start: ") + std::strerror(failed);
-            return result;
-        }
-        int status = 0;
-        if (::waitpid(child, &status, 0) == child && WIFEXITED(status))
-            result.status = WEXITSTATUS(status);
-        result.output = ReadFile(output);
-        fs::remove(output);
-        return result;
+        return testing_support::RunGame(CHARGELINE_EXE, dir, args);
     }
 
     // A folder of outputs and the options that send a run's files into it.

@@ -2,10 +2,11 @@
 # that its output contains OUTPUT when given and lacks NO_OUTPUT when given, that PNG, when
 # given, was written as a PNG, and that JSONL, when given, holds a line containing JSONL_TEXT.
 # Preferences and analytics go to that folder, never to the user's own, unless ARGS names
-# files of its own. Shell commands: SETUP runs in the folder before the game, CHECK after it
-# (and must succeed). LIMIT_FILE_SIZE runs the game under "ulimit -f" (the game itself must
-# keep a write past it from ending the run).
-# SIGNAL (TERM, INT) is sent once the game has reported its start, and it must end within 30 s.
+# files of its own; with DEFAULT_FILES set, the run is left to its defaults (the user's files,
+# pointed into the folder's user/, below). Shell commands: SETUP runs in the folder before the
+# game, CHECK after it (and must succeed). LIMIT_FILE_SIZE runs the game under "ulimit -f"
+# (the game itself must keep a write past it from ending the run). SIGNAL (TERM, INT) is sent
+# once the game has reported its start, and it must end within 30 s.
 set(dir "${WORK}/${NAME}")
 file(REMOVE_RECURSE "${dir}")
 file(MAKE_DIRECTORY "${dir}")
@@ -25,10 +26,10 @@ endif()
 # default files are pointed into the folder too (user/), so no run can reach the real ones.
 set(run "export CHARGELINE_PREFS='${dir}/user/prefs.json' XDG_CONFIG_HOME='${dir}/user' \
 XDG_DATA_HOME='${dir}/user'; exec '${EXE}' ${ARGS}")
-if(NOT ARGS MATCHES "--analytics")
+if(NOT ARGS MATCHES "--analytics" AND NOT DEFAULT_FILES)
     string(APPEND run " --analytics '${dir}/analytics.jsonl'")
 endif()
-if(NOT ARGS MATCHES "--prefs")
+if(NOT ARGS MATCHES "--prefs" AND NOT DEFAULT_FILES)
     string(APPEND run " --prefs '${dir}/prefs.json'")
 endif()
 if(DEFINED LIMIT_FILE_SIZE)

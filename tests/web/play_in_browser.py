@@ -291,7 +291,7 @@ def play(devtools, console, url, script, timeout):
     devtools.call("Emulation.setDeviceMetricsOverride", width=VIEW_WIDTH, height=VIEW_HEIGHT,
                   deviceScaleFactor=PIXEL_RATIO, mobile=True)
     devtools.call("Emulation.setTouchEmulationEnabled", enabled=True, maxTouchPoints=1)
-    # Every animation frame the page shows (one game frame each), for the frame rate.
+    # Every animation frame the page shows (one game frame each at 60 Hz), for the frame rate.
     devtools.call("Page.addScriptToEvaluateOnNewDocument", source=(
         "window.__frameTimes = [];"
         "(function tick(t) { window.__frameTimes.push(t); requestAnimationFrame(tick); })"

@@ -180,6 +180,7 @@ class InputProviderTest : public testing_support::WorldFixture {
 protected:
     void SetUp() override {
         WorldFixture::SetUp();
+        delta = ScreenSpaceJoytick::REFERENCE_FRAME_SECONDS;  // a frame's move is its axis
         input = std::make_unique<PlayerInputData>();
         input->OnReleased.AddListener(
             engine::Delegate<>::From([this] { releasedAtFrame.push_back(frame); }));

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "engine/platform/PointerMapper.h"
 #include "game/player/ScreenSpaceJoytick.h"
 #include "support/WorldFixture.h"
@@ -12,6 +15,12 @@ namespace {
 class JoystickTest : public testing_support::WorldFixture {
 protected:
     static constexpr float W = 540, H = 960;  // the pointer's default screen
+
+    // At the reference rate one frame's move is what an axis measures.
+    void SetUp() override {
+        WorldFixture::SetUp();
+        delta = ScreenSpaceJoytick::REFERENCE_FRAME_SECONDS;
+    }
 
     ScreenSpaceJoytick& MakeJoystick() {
         joystick = Create("Joystick").AddComponent<ScreenSpaceJoytick>().Get();
@@ -48,6 +57,74 @@ TEST_F(JoystickTest, AnAxisIsTwiceThisFramesMovementInScreenWidthsClampedAndDead
         Step(1);  // held still: the reference point moved with the pointer
         EXPECT_EQ(joystick->Horizontal(), 0.0f) << c.name;
         EXPECT_EQ(joystick->Vertical(), 0.0f) << c.name;
+    }
+}
+
+// The levels were tuned at 60 frames a second: there an axis stays exactly this frame's move.
+TEST_F(JoystickTest, AtSixtyFramesASecondAnAxisIsExactlyThisFramesMove) {
+    MakeJoystick().minThreshold = 0;
+    Step(1);
+    float x = 200;
+    PointerDown({x, 300});
+    Step(1);
+    for (float move : {3.7f, 41.0f, -12.3f, 0.4f, 160.0f, -333.0f, 0.0f}) {
+        float before = x / W;
+        x += move;
+        PointerMove({x, 300});
+        Step(1);
+        EXPECT_EQ(joystick->Horizontal(), std::clamp((x / W - before) / 0.5f, -1.0f, 1.0f)) << move;
+    }
+}
+
+// The plug moves by axis x frame length, summed over the frames: the same drag sums alike at
+// any rate, and a drag still going is read at the same strength.
+TEST_F(JoystickTest, ADragSumsToTheSameSteeringAtEveryFrameRate) {
+    const float distance = 108;  // pixels, then held still
+    const double expected = 2 * distance / W * ScreenSpaceJoytick::REFERENCE_FRAME_SECONDS;
+    for (float speed : {540.0f, 1080.0f, 4000.0f}) {
+        for (int rate : {30, 60, 90, 120, 144}) {
+            RestartWorld();
+            delta = 1.0 / rate;
+            MakeJoystick().minThreshold = 0;
+            Step(1);
+            PointerDown({100, 300});
+            Step(1);
+            int frames = std::max(int(std::lround(distance / speed * float(rate))), 1);
+            double sum = 0;
+            for (int i = 1; i <= frames + rate / 10; ++i) {
+                PointerMove({100 + distance * float(std::min(i, frames)) / float(frames), 300});
+                Step(1);
+                sum += joystick->Horizontal() * delta;
+                float pixelsPerSixtieth = distance / float(frames) * float(rate) / 60;
+                if (i == frames / 2 + 1 && frames > 4) {  // mid-drag, at full speed
+                    EXPECT_NEAR(joystick->Horizontal(), 2 * pixelsPerSixtieth / W, 1e-4f)
+                        << speed << " px/s at " << rate << " fps";
+                }
+            }
+            EXPECT_NEAR(sum, expected, 0.01 * expected) << speed << " px/s at " << rate << " fps";
+        }
+    }
+}
+
+// A finger held down wobbles by a pixel from frame to frame. However short the frames, an
+// axis reads no more than one pixel's move at 60 frames a second, so a dead zone above that
+// keeps the plug still at every rate.
+TEST_F(JoystickTest, AFingerJitteringInPlaceReadsNoMoreThanOnePixelAtAnyRate) {
+    const float onePixel = 1 / W / 0.5f;
+    for (int rate : {30, 60, 90, 120, 144, 240}) {
+        RestartWorld();
+        delta = 1.0 / rate;
+        MakeJoystick().minThreshold = 0;
+        Step(1);
+        PointerDown({270, 300});
+        Step(1);
+        float most = 0;
+        for (int i = 1; i <= rate; ++i) {
+            PointerMove({270.0f + float(i % 2), 300});
+            Step(1);
+            most = std::max(most, std::abs(joystick->Horizontal()));
+        }
+        EXPECT_LE(most, onePixel * 1.0001f) << rate << " fps";
     }
 }
 
@@ -107,7 +184,8 @@ TEST_F(JoystickTest, TheReleaseZeroesTheAxes) {
 }
 
 TEST_F(JoystickTest, SmoothingApproachesTheRawValueAndDecaysWhenTheFingerStops) {
-    MakeJoystick().useSmoothInput = true;  // rate 5 per second; one frame is 0.02 s: t = 0.1
+    MakeJoystick().useSmoothInput = true;
+    joystick->xLerpSpeed = 6;  // one frame is 1/60 s: t = 0.1
     Step(1);
     PointerDown({0, 0});
     Step(1);
