@@ -39,7 +39,9 @@
 #include "engine/ui/UiSystem.h"
 #include "engine/world/World.h"
 #include "framework/FrameworkTypes.h"
+#include "framework/managers/LevelSystem.h"
 #include "game/GameTypes.h"
+#include "game/flow/LevelSystemLoader.h"
 
 #ifdef __EMSCRIPTEN__
 #include <emscripten.h>
@@ -175,6 +177,35 @@ std::optional<InputScript> ReadInputScript(const std::string& path) {
         std::fprintf(stderr, "chargeline: %s\n", e.what());
         return std::nullopt;
     }
+}
+
+// The level system that the main scene's loader drives (data/LevelSystem.json).
+constexpr const char* LEVEL_SYSTEM_ASSET = "LevelSystem";
+
+// Opens the start scene. A level's scene (--scene Level03) is started as the game reaches
+// it: through the level system, on top of the main scene, so it is numbered, saved,
+// reported and lit as when it is played from there; any other scene opens on its own. The
+// first scene of the build list is the game's own start and is opened as it stands. False
+// when the start failed (the reason is printed or logged).
+bool OpenStartScene(World& world, int startScene) {
+    AssetLibrary& library = world.Service<AssetLibrary>();
+    std::filesystem::path levels =
+        library.Root() / "data" / (std::string(LEVEL_SYSTEM_ASSET) + ".json");
+    std::error_code error;
+    if (startScene > 0 && std::filesystem::is_regular_file(levels, error)) {
+        try {
+            auto* levelSystem =
+                dynamic_cast<BriskCore::Core::LevelSystem*>(&library.Asset(LEVEL_SYSTEM_ASSET));
+            const std::string& name = *world.scenes().BuildSceneName(startScene);
+            if (levelSystem && LevelSystemLoader::StartAtLevelScene(*levelSystem, name))
+                return true;
+        } catch (const DataError& e) {
+            std::fprintf(stderr, "chargeline: %s\n", e.what());
+            return false;
+        }
+    }
+    // A start scene that fails to load has logged why; there is nothing to play.
+    return world.scenes().LoadSceneNow(startScene).IsLoaded();
 }
 
 // Whether the bot has played the levels asked for (none asked: never).
@@ -419,15 +450,15 @@ int Run(Options options) {
     std::optional<RecordingFile> recording;
     if (!options.record.empty())
         recording.emplace(options.record, world, options.seed, sceneNames[size_t(startScene)]);
-    // A start scene that fails to load has logged why; there is nothing to play.
-    if (!world.scenes().LoadSceneNow(startScene).IsLoaded()) return EXIT_BAD_USAGE;
     // A scene that does not load later on (a level) ends a headless run, which has nobody to
-    // read the game's error screen; a window shows that screen and plays on.
+    // read the game's error screen; a window shows that screen and plays on. Listened to
+    // before the start: a level started directly loads on the frames that follow.
     std::string loadFailure;
     world.scenes().sceneLoadFailed.Subscribe(
         Delegate<const SceneLoadFailure&>::From([&loadFailure](const SceneLoadFailure& failure) {
             if (loadFailure.empty()) loadFailure = failure.message;
         }));
+    if (!OpenStartScene(world, startScene)) return EXIT_BAD_USAGE;
 
     // The bot alone ends a headless run at its first end panel (--levels asks for more); in a
     // window it plays on until --levels are done or the player quits.

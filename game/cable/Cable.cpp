@@ -25,6 +25,14 @@ float Spacing(const Vector3& interval) {
     return glm::length(interval);
 }
 
+// The follow rule's t per unit of offset: lerpSpeed x dt / spacing, with the speed taken as
+// at least 0, so t is never negative (a negative one would push a fragment away from its
+// place, further each frame, until the chain ran off to NaN). Made once per frame step,
+// which keeps the clamp off the walk's chain of dependent steps.
+float FollowRate(float lerpSpeed, float dt, float spacing) {
+    return std::max(lerpSpeed, 0.0f) * dt / spacing;
+}
+
 struct Pose {
     Vector3 position;
     Quaternion rotation;
@@ -74,8 +82,8 @@ constexpr float MAX_FOLDED_NORM = 1e18f;
 // The follow rule: move by the fraction t of the offset to the rest point behind `pre`,
 // where t grows with the offset, and turn the same fraction toward facing along it (Nlerp,
 // left unnormalised: Transform::SetLocalRotation normalises once). With world up the look
-// rotation takes its cheaper form. `rate` is lerpSpeed x dt / spacing: t is rate x the
-// offset's length, clamped to 1.
+// rotation takes its cheaper form. `rate` is FollowRate's: t is rate x the offset's length,
+// within 0..1 (the rate is never negative, so only the top needs clamping).
 [[gnu::always_inline]] inline Reached Follow(const Pose& current, const Reached& pre,
                                              const Vector3& interval, const Vector3& twice,
                                              const Vector3& up, bool worldUp, float rate) {
@@ -224,7 +232,7 @@ void Cable::UpdateFragments() {
     // is carried along the walk instead of being read back. The walk is one chain of
     // dependent steps: what it carries is made without waiting for a square root (Reached),
     // and the normalised rotation, off the chain, is the setter's.
-    const float rate = lerpSpeed * dt / spacing;
+    const float rate = FollowRate(lerpSpeed, dt, spacing);
     const bool worldUp = up == engine::axis::UP;
     const Vector3 twice = 2.0f * interval;
     bool atHead = true;
@@ -254,7 +262,7 @@ void Cable::UpdateFragments() {
 }
 
 void Cable::UpdateFragment(Transform& current, const Transform& pre) const {
-    float rate = lerpSpeed * world().time().DeltaTime() / Spacing(interval);
+    float rate = FollowRate(lerpSpeed, world().time().DeltaTime(), Spacing(interval));
     Reached next =
         Follow({current.Position(), current.Rotation()}, Carried(pre.Position(), pre.Rotation()),
                interval, 2.0f * interval, engine::axis::UP, true, rate);

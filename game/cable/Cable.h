@@ -37,8 +37,9 @@ public:
     /// Rest offset of a fragment from its predecessor, in the predecessor's local axes; its
     /// length is the rest spacing. Must not be zero (the follow rate divides by its length).
     engine::Vector3 interval{0.0f, 0.0f, -1.0f};
-    /// Follow rate: a fragment one rest spacing from its place moves lerpSpeed x dt of the
-    /// way per frame, and the fraction grows with the distance.
+    /// Follow rate, 0 or more (a file refuses less; set below 0 in code it acts as 0): a
+    /// fragment one rest spacing from its place moves lerpSpeed x dt of the way per frame,
+    /// and the fraction grows with the distance.
     float lerpSpeed = 10.0f;
     /// The "CableFragments" root, made on creation.
     engine::Ref<engine::Transform> fragmentsParent;
@@ -84,7 +85,7 @@ public:
             .Field<&Cable::fragmentTemplate>("fragmentTemplate")
             .Field<&Cable::fragmentCount>("fragmentCount")
             .CheckedField<&Cable::interval, &Cable::CheckInterval>("interval")
-            .Field<&Cable::lerpSpeed>("lerpSpeed")
+            .Field<&Cable::lerpSpeed>("lerpSpeed", engine::AtLeast(0))
             .Field<&Cable::_finished>("_finished")
             .Field<&Cable::OnNewFragmentAdded>("OnNewFragmentAdded")
             .Field<&Cable::OnAnyFragmentRemoved>("OnAnyFragmentRemoved")

@@ -16,7 +16,10 @@ void LevelSystemLoader::OnCreate() {
     _boundTo->onLevelUnloaded.AddListener<&LevelSystemLoader::OnLevelUnLoaded>(this);
     OnBeforeLoadingStarted();
     if (!_boundTo) return;
-    if (_boundTo->IsMainSceneLoaded()) {
+    if (_boundTo->CurrentLevel()) {
+        // Started already: this loader came with the main scene of that load, and loading
+        // the saved level too would run a second load beside it.
+    } else if (_boundTo->IsMainSceneLoaded()) {
         _boundTo->LoadLastSavedLevel();
     } else {
         int buildIndex = world().scenes().ActiveScene().BuildIndex();
@@ -31,4 +34,19 @@ void LevelSystemLoader::OnShutDown() {
     _boundTo->onLevelLoaded.RemoveListener<&LevelSystemLoader::OnLevelLoaded>(this);
     _boundTo->onLevelUnloaded.RemoveListener<&LevelSystemLoader::OnLevelUnLoaded>(this);
     _boundTo->Clear();
+}
+
+bool LevelSystemLoader::StartAtLevelScene(BriskCore::Core::LevelSystem& levelSystem,
+                                          const std::string& sceneName) {
+    for (int index = 0; index < levelSystem.LevelCount(); ++index) {
+        const Level* level = levelSystem.levels[size_t(index)].Get();
+        if (!level || !level->HasAdditiveScene() || level->LevelScene().SceneName() != sceneName)
+            continue;
+        // Recorded first, so the highest number is at least this one and LoadLevel takes the
+        // number as it stands.
+        levelSystem.SaveLevel(index + 1, index);
+        levelSystem.LoadLevel(index + 1);
+        return true;
+    }
+    return false;
 }

@@ -1,5 +1,6 @@
 #include "game/meshops/Extruder.h"
 
+#include "engine/world/SceneManager.h"
 #include "engine/world/SceneObject.h"
 #include "engine/world/Transform.h"
 #include "engine/world/World.h"
@@ -16,6 +17,10 @@ void Extruder::OnCreation() {
             original->sceneObject(), myTransform->Position(), engine::IdentityRotation());
         if (!copy) return;
         copy->SetSavedWithScene(false);  // every creation makes its own trail mesh
+        // A copy lands in the active scene (the main scene while a level is played): moved
+        // into the extruder's own, it goes with the level instead of outliving it.
+        world().scenes().MoveObjectToScene(*copy,
+                                           engine::SceneHandle(&world(), sceneObject().scene()));
         extrudedMesh = copy->GetComponent<ExtrudedMesh>();
     }
 }

@@ -6,8 +6,9 @@
 // its far end. ExtrudeMeshTrail on the same object turns it along its path, so the sections
 // face the way it moves; the trail's cross-section should then face -Z (MeshExtrusion.h).
 //
-// The trail mesh object is made on creation and is not saved with the scene, so a saved
-// scene loads back with one trail mesh.
+// The trail mesh object is made on creation, as a top-level object of the extruder's own
+// scene (so it goes when that scene does), and is not saved with the scene, so a saved scene
+// loads back with one trail mesh.
 //
 // Length rules: each record adds the distance moved since the previous record (the first
 // counts from where the object started, which has no section, and is never taken off); each

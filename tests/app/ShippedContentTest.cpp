@@ -6,9 +6,15 @@
 
 #include "app/Showcase.h"
 #include "engine/data/AssetLibrary.h"
+#include "engine/render/Light.h"
+#include "engine/ui/Text.h"
+#include "engine/world/RunningList.h"
 #include "framework/managers/LevelSaveManager.h"
+#include "framework/managers/LevelSystem.h"
 #include "game/flow/GameStateManager.h"
+#include "game/flow/LevelSystemLoader.h"
 #include "game/ui/GameMenu.h"
+#include "game/ui/LevelNumberText.h"
 #include "support/WorldFixture.h"
 
 using namespace engine;
@@ -88,6 +94,46 @@ TEST_F(ShippedContent, LevelOneIsWonWithNoInputAndNextSavesLevelTwo) {
     menu->LoadNextLevel();
     ASSERT_TRUE(StepUntil([&] { return world().scenes().SceneByName("Level02").IsLoaded(); }, 30));
     EXPECT_EQ(BriskCore::Managers::LevelSaveManager::GetLastSavedLevelNumber(), 2);
+}
+
+// Level 3 started at its scene (the executable's --scene) is the level 3 that saved progress
+// leads to from the main scene: the same lights (the main scene's sun), the same label and
+// the same number reported when play starts.
+TEST_F(ShippedContent, ALevelStartedAtItsSceneIsLitAndNumberedAsFromTheMainScene) {
+    struct Seen {
+        size_t lights = 0;
+        std::string label;
+        std::string reported;
+    };
+    auto play = [&](bool direct) {
+        RestartWorld();
+        world().prefs().DeleteAll();
+        SetBuildList(Library().LoadBuildList());
+        if (direct) {
+            auto& levels =
+                static_cast<BriskCore::Core::LevelSystem&>(Library().Asset("LevelSystem"));
+            EXPECT_TRUE(LevelSystemLoader::StartAtLevelScene(levels, "Level03"));
+        } else {
+            BriskCore::Managers::LevelSaveManager::SaveLevel(3, 2);
+            world().scenes().LoadSceneNow(0);
+        }
+        Seen seen;
+        EXPECT_TRUE(StepUntil([&] { return !analytics().Events().empty(); }, 30));
+        Step();  // every first frame of the level has run
+        seen.lights = RunningList<Light>::InLookupOrder(world()).size();
+        if (LevelNumberText* label = world().FindFirstOfType<LevelNumberText>())
+            seen.label = label->GetComponent<Text>()->text;
+        if (!analytics().Events().empty()) seen.reported = analytics().Events().front().level;
+        EXPECT_EQ(Problems(), "");
+        return seen;
+    };
+    Seen normal = play(false), direct = play(true);
+    EXPECT_EQ(normal.lights, 1u);
+    EXPECT_EQ(direct.lights, normal.lights);
+    EXPECT_EQ(normal.label, "Level 3");
+    EXPECT_EQ(direct.label, normal.label);
+    EXPECT_EQ(normal.reported, "3");
+    EXPECT_EQ(direct.reported, normal.reported);
 }
 
 }  // namespace

@@ -383,6 +383,66 @@ TEST_F(CableTest, AFragmentFarFromItsPlaceLandsOnItInOneFrameAtAnyDistance) {
     }
 }
 
+// A negative rate would make t negative: each frame would push a fragment away from its
+// place by a fraction that grows with the distance, until the chain ran off to NaN. Clamped
+// at 0 it is a rate of 0: nothing moves or turns, however far off a fragment is.
+TEST_F(CableTest, ANegativeFollowRateSetInCodeLeavesTheFragmentsWhereTheyAre) {
+    MakeCable(4);
+    cable->lerpSpeed = -10.0f;
+    FragmentAt(1).SetPosition({1, 0, -1});
+    FragmentAt(2).SetPosition({-2, 1, -2});
+    FragmentAt(3).SetRotation(engine::EulerToRotation({0, 40, 0}));
+    std::vector<Vector3> before = Positions();
+    std::vector<Quaternion> rotations;
+    for (size_t i = 0; i < before.size(); ++i)
+        rotations.push_back(FragmentAt(i).Rotation());
+    Step(120);
+    std::vector<Vector3> after = Positions();
+    ASSERT_EQ(after.size(), before.size());
+    for (size_t i = 0; i < after.size(); ++i) {
+        SCOPED_TRACE("fragment " + std::to_string(i));
+        ExpectNear(after[i], before[i], 0.0f);
+        // Renormalised each frame: rounding only.
+        EXPECT_TRUE(engine::SameRotation(FragmentAt(i).Rotation(), rotations[i], 1e-6f));
+    }
+    // The rule one fragment at a time, as the renderers' tests call it, clamps the same way.
+    Transform& loose = FragmentAt(2);
+    cable->UpdateFragment(loose, FragmentAt(1));
+    ExpectNear(loose.Position(), before[2], 0.0f);
+}
+
+// A file may not set a negative rate at all: the scene is refused, naming the file and field.
+TEST_F(CableTest, AFileWithANegativeFollowRateIsRefused) {
+    struct Case {
+        const char* value;
+        const char* error;  // nullptr: loads
+    };
+    const Case cases[] = {
+        {"0", nullptr},
+        {"12.5", nullptr},
+        {"-1",
+         "scenes/Cable.json: (file).objects[0].components[0].fields.lerpSpeed: expected a "
+         "number of 0 or more, got -1"},
+        {"-0.001", "fields.lerpSpeed: expected a number of 0 or more"},
+    };
+    for (const Case& c : cases) {
+        RestartWorld();
+        std::string text =
+            std::string(R"({ "objects": [ { "name": "Plug", "components": [ { "type": "Cable", )"
+                        R"("fields": { "fragmentCount": 0, "lerpSpeed": )") +
+            c.value + " } } ] } ] }";
+        engine::SceneHandle scene = OpenSceneFromText("Cable", text);
+        if (!c.error) {
+            EXPECT_TRUE(scene.IsLoaded()) << c.value;
+            continue;
+        }
+        EXPECT_FALSE(scene.IsLoaded()) << c.value;
+        ASSERT_EQ(log().Count(LogLevel::Error), 1u) << c.value;
+        const std::string& message = log().Lines().back().message;
+        EXPECT_NE(message.find(c.error), std::string::npos) << message;
+    }
+}
+
 TEST_F(CableTest, AZeroIntervalSetInCodeLogsOnceAndLeavesTheFragmentsWhereTheyAre) {
     MakeCable(3);
     cable->interval = {0, 0, 0};

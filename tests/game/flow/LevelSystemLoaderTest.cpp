@@ -119,6 +119,78 @@ TEST_F(LevelSystemLoaderTest, StartingInsideALevelSceneRecordsItWithoutLoadingAn
     EXPECT_EQ(Progress(), "3/2/9");
 }
 
+// A run started at a level's scene (the executable's --scene) plays it as a load from the
+// main scene does, under its own number: one load, with the main scene's loader (the one
+// Level03 carries destroys itself) starting nothing more, the main scene active and the
+// level on top of it; a higher number reached before is kept as the highest.
+TEST_F(LevelSystemLoaderTest, StartingAtALevelSceneLoadsItOnTheMainSceneUnderItsOwnNumber) {
+    struct Case {
+        const char* scene;
+        int highestBefore;  // 0: fresh preferences
+        int index;
+        std::string progress;
+    };
+    const Case cases[] = {{"Level02", 0, 1, "2/1/2"}, {"Level03", 9, 2, "3/2/9"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.scene);
+        RestartWorld();
+        world().prefs().DeleteAll();
+        Prepare();
+        if (c.highestBefore > 0)
+            world().prefs().SetInt(LevelSaveManager::HighestSavedLevelNumberKey, c.highestBefore);
+        ASSERT_TRUE(LevelSystemLoader::StartAtLevelScene(*system, c.scene));
+        EXPECT_EQ(Progress(), c.progress);
+        ASSERT_TRUE(StepUntil([&] { return levelLoadedAt >= 0; }, 10));
+        Step(100);
+        EXPECT_EQ(loadsStarted, 1);
+        EXPECT_EQ(CountLoaders(), 1);
+        EXPECT_EQ(world().scenes().SceneCount(), 2);
+        EXPECT_EQ(world().scenes().ActiveScene().Name(), "Main");
+        EXPECT_TRUE(world().scenes().SceneByName(c.scene).IsLoaded());
+        EXPECT_EQ(system->CurrentLevel(), system->levels[size_t(c.index)].Get());
+        EXPECT_EQ(Progress(), c.progress);
+        ASSERT_NE(Canvas(), nullptr);
+        EXPECT_FALSE(Canvas()->ActiveSelf()) << "the loading screen went down after the load";
+        GameStateManager* manager = GameStateManager::Instance();
+        ASSERT_NE(manager, nullptr);
+        EXPECT_EQ(manager->sceneObject().scene().Name(), c.scene);
+    }
+
+    // From there the game goes on as usual: the next level replaces it.
+    system->LoadNextLevel(false);
+    Step(10);
+    EXPECT_EQ(loadsStarted, 2);
+    EXPECT_FALSE(world().scenes().SceneByName("Level03").IsValid());
+    EXPECT_TRUE(world().scenes().SceneByName("Level01").IsLoaded());  // the list wraps
+    EXPECT_EQ(Progress(), "4/0/9");
+}
+
+TEST_F(LevelSystemLoaderTest, StartingAtASceneNoLevelHasDoesNothing) {
+    for (const char* scene : {"Main", "Nowhere", ""}) {
+        EXPECT_FALSE(LevelSystemLoader::StartAtLevelScene(*system, scene)) << scene;
+        Step(3);
+        EXPECT_EQ(world().scenes().SceneCount(), 0) << scene;
+        EXPECT_EQ(loadsStarted, 0) << scene;
+        EXPECT_FALSE(world().prefs().HasKey(LevelSaveManager::LastSavedLevelNumberKey)) << scene;
+    }
+}
+
+// Launched inside a level scene that carries no loader, the first load request brings the
+// main scene and its loader; that loader finds the level system started and adds no load.
+TEST_F(LevelSystemLoaderTest, ALoadAskedForInALevelSceneWithoutALoaderRunsAlone) {
+    world().scenes().LoadSceneNow(2);  // Level02
+    Step(3);
+    system->LoadNextLevel(false);
+    Step(20);
+    EXPECT_EQ(loadsStarted, 1);
+    EXPECT_EQ(CountLoaders(), 1);
+    // Nothing was recorded at launch, so the next level is index 1: Level02 again, fresh.
+    EXPECT_EQ(world().scenes().SceneCount(), 2);
+    EXPECT_TRUE(world().scenes().SceneByName("Level02").IsLoaded());
+    EXPECT_EQ(world().scenes().ActiveScene().Name(), "Main");
+    EXPECT_EQ(Progress(), "2/1/2");
+}
+
 TEST_F(LevelSystemLoaderTest, QuittingOnTheWinScreenResumesAtTheNextLevel) {
     struct Case {
         const char* name;

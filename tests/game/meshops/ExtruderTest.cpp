@@ -31,14 +31,19 @@ size_t VerticesFor(size_t sections) {
 
 class ExtruderTest : public testing_support::WorldFixture {
 protected:
-    Extruder& Load(float spacing, float maxLength) {
+    // A scene of one moving object with an extruder; the trail mesh template is written out.
+    std::string SceneText(float spacing, float maxLength) {
         std::filesystem::create_directories(tempDir() / "templates");
         std::ofstream(tempDir() / "templates/TrailMesh.json") << TRAIL_MESH;
-        const std::string text = R"({ "objects": [ { "id": 1, "name": "Mover", "components": [
+        return R"({ "objects": [ { "id": 1, "name": "Mover", "components": [
             { "type": "Extruder", "fields": { "extrudedMeshTemplate": { "template": "TrailMesh" },
-              "spacing": )" + std::to_string(spacing) +
-                                 R"(, "maxLength": )" + std::to_string(maxLength) + " } } ] } ] }";
-        engine::SceneHandle scene = OpenSceneFromText("Trail", text);
+              "spacing": )" +
+               std::to_string(spacing) + R"(, "maxLength": )" + std::to_string(maxLength) +
+               " } } ] } ] }";
+    }
+
+    Extruder& Load(float spacing, float maxLength) {
+        engine::SceneHandle scene = OpenSceneFromText("Trail", SceneText(spacing, maxLength));
         EXPECT_TRUE(scene.IsLoaded())
             << (log().Lines().empty() ? "" : log().Lines().back().message);
         return *scene.Get()->RootObjects().at(0)->GetComponent<Extruder>();
@@ -90,6 +95,38 @@ TEST_F(ExtruderTest, ASavedSceneLoadsBackWithOneTrailMesh) {
     ASSERT_EQ(roots.size(), 2u) << "the mover and its one trail mesh\n" << saved;
     EXPECT_EQ(roots[0]->GetComponent<Extruder>()->GetExtrudedMesh(),
               roots[1]->GetComponent<ExtrudedMesh>());
+}
+
+// The trail mesh belongs to the extruder's scene: a level with an extruder takes its trail
+// with it when it goes, instead of leaving one more in the main scene at every load.
+TEST_F(ExtruderTest, ALevelLoadAndUnloadLeavesNoTrailMeshBehind) {
+    engine::SceneHandle level = LoadLevelFromText("Level01", SceneText(0.0f, 100.0f));
+    engine::SceneHandle main = world().scenes().SceneByName("Main");
+    ASSERT_TRUE(main.IsLoaded());
+    for (int load = 1; load <= 2; ++load) {
+        SCOPED_TRACE("load " + std::to_string(load));
+        if (load > 1) {
+            world().scenes().LoadSceneAsync(1, engine::LoadSceneMode::Additive);
+            Step();
+            level = world().scenes().SceneByName("Level01");
+        }
+        ASSERT_TRUE(level.IsLoaded());
+        auto& extruder = *level.Get()->RootObjects().at(0)->GetComponent<Extruder>();
+        ExtrudedMesh* trail = extruder.GetExtrudedMesh();
+        ASSERT_NE(trail, nullptr);
+        EXPECT_EQ(&trail->sceneObject().scene(), level.Get());
+        EXPECT_EQ(trail->transform().Parent(), nullptr) << "a separate top-level object";
+        for (float z : {1.0f, 2.0f})
+            MoveTo(extruder, {0, 0, z});
+        EXPECT_EQ(ShownVertices(extruder), VerticesFor(2)) << "the trail works where it is";
+
+        world().scenes().UnloadSceneAsync("Level01");
+        ASSERT_TRUE(StepUntil([&] { return !level.IsValid(); }, 10));
+        EXPECT_EQ(main.Get()->ObjectCount(), 0u) << "nothing left in the main scene";
+        for (engine::Scene* scene : world().scenes().ScenesForLookup())
+            for (engine::SceneObject* object : scene->Objects())
+                EXPECT_NE(object->Name(), "TrailMesh") << "in " << scene->Name();
+    }
 }
 
 TEST_F(ExtruderTest, TheLengthStaysBoundedAndTheTailIsErased) {
