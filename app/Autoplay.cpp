@@ -125,6 +125,10 @@ Vector3 ColliderCentre(const Collider& collider) {
     return collider.sceneObject().transform().TransformPoint(collider.center);
 }
 
+long long MissingCharge(const Chargeable& phone) {
+    return std::max(0LL, (long long)phone.maxCharge - (long long)phone.currentCharge);
+}
+
 }  // namespace
 
 void Autoplay::StartLevel(World& world, GameMenu& menu) {
@@ -133,6 +137,8 @@ void Autoplay::StartLevel(World& world, GameMenu& menu) {
     _cable = _plug ? _plug->sceneObject().GetComponent<Cable>() : nullptr;
     _things.clear();
     _framesThisLevel = 0;
+    _lastCable = -1;
+    _cableAtEnd = -1;
     _reported = false;
     _steadyFrames = 0;
     _clickStage = 0;
@@ -195,6 +201,7 @@ void Autoplay::Feed(World& world, double delta) {
     }
     if (_menu.Get() != menu) StartLevel(world, *menu);
     ++_framesThisLevel;
+    CountCable();
     if (SceneObject* panel = menu->ActivePanel()) {
         AtEndPanel(world, *menu, *panel);
         return;
@@ -222,7 +229,7 @@ void Autoplay::AtEndPanel(World& world, GameMenu& menu, SceneObject& panel) {
         bool won = &panel == menu.winPanel.Get();
         int level = menu.levelSystem ? menu.levelSystem->CurrentLevelNumber() : 0;
         _lastOutcome = std::string(won ? "won" : "lost") + " level " + std::to_string(level) +
-                       " in " + std::to_string(_framesThisLevel) + " frames";
+                       " in " + std::to_string(_framesThisLevel) + " frames (" + Closeness() + ")";
         std::printf("%s\n", _lastOutcome.c_str());
         std::fflush(stdout);
         ++_levelsEnded;
@@ -239,6 +246,45 @@ void Autoplay::AtEndPanel(World& world, GameMenu& menu, SceneObject& panel) {
         _clickStage = 2;
         _sinceTap = 0;
     }
+}
+
+void Autoplay::CountCable() {
+    PlayerController* plug = _plug.Get();
+    Cable* cable = _cable.Get();
+    if (!plug || !cable || _cableAtEnd >= 0) return;
+    int now = int(cable->FragmentsLinked().size());
+    if (plug->firstTrigger) {
+        _cableAtEnd = now;  // from here on the rest flows into the level-end phone
+        return;
+    }
+    // Only the charger shortens the cable before the end: the drop is the phone's it charges.
+    const Charger* charger = plug->sceneObject().GetComponent<Charger>();
+    Chargeable* target = charger ? charger->TargetChargeable() : nullptr;
+    if (_lastCable > now && target)
+        for (Thing& thing : _things)
+            if (thing.chargeable.Get() == target) thing.taken += _lastCable - now;
+    _lastCable = now;
+}
+
+std::string Autoplay::Closeness() const {
+    PlayerController* plug = _plug.Get();
+    const Charger* charger = plug ? plug->sceneObject().GetComponent<Charger>() : nullptr;
+    int phones = 0, charged = 0, fatal = 0;
+    for (const Thing& thing : _things) {
+        const Chargeable* phone = thing.chargeable.Get();
+        if (thing.kind != Thing::Kind::Phone || !phone) continue;
+        ++phones;
+        if (thing.taken > 0)
+            ++charged;
+        else if (charger && _cableAtEnd >= 0 &&
+                 charger->FragmentsToFill(MissingCharge(*phone)) >= _cableAtEnd)
+            ++fatal;
+    }
+    std::string of = " of " + std::to_string(phones);
+    std::string text = std::to_string(charged) + of + " phones charged";
+    if (_cableAtEnd < 0) return text;
+    return std::to_string(_cableAtEnd) + " fragments at the end; " + text + "; " +
+           std::to_string(fatal) + of + " would have lost it";
 }
 
 void Autoplay::Steer(World& world, double delta) {
@@ -261,7 +307,6 @@ void Autoplay::Steer(World& world, double delta) {
 
     int cableLeft = int(cable->FragmentsLinked().size());
     const Charger* charger = plug->sceneObject().GetComponent<Charger>();
-    int perStack = charger ? std::max(charger->chargeAmountByOneStack, 1) : 1;
 
     std::vector<Placed> ahead;
     for (const Thing& thing : _things) {
@@ -280,8 +325,8 @@ void Autoplay::Steer(World& world, double delta) {
         if (collider)
             HalfExtents(*collider, at->tangent, at->right, placed.halfLength, placed.halfWidth);
         if (placed.s + placed.halfLength + CLEARANCE < plugS - _plugBehind) continue;  // passed
-        if (const Chargeable* phone = thing.chargeable.Get())
-            placed.cost = float(std::max(phone->maxCharge - phone->currentCharge, 0)) / perStack;
+        if (const Chargeable* phone = thing.chargeable.Get(); phone && charger)
+            placed.cost = float(charger->FragmentsToFill(MissingCharge(*phone)));
         ahead.push_back(placed);
     }
 

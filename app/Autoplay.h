@@ -10,6 +10,10 @@
 // seeks the emptiest phones and stays off coils. When an end panel has opened (its button no
 // longer moves with the opening animation) the outcome is reported once; the next frames tap
 // the panel's button (Next or Retry) at the middle of its rectangle on the screen.
+//
+// The report also tells how close the level was: the cable the plug had when it reached the
+// end zone, the phones it charged, and, of those it did not, how many would have taken all of
+// that cable (charged as well, they would have lost the level).
 #pragma once
 
 #include <string>
@@ -42,7 +46,9 @@ public:
 
     /// End panels seen open so far, one per level played to its end.
     int LevelsEnded() const { return _levelsEnded; }
-    /// The last report: "won level 3 in 812 frames" or "lost level 3 in 640 frames".
+    /// The last report: "won level 3 in 812 frames (7 fragments at the end; 1 of 4 phones
+    /// charged; 2 of 4 would have lost it)" or "lost level 3 in 640 frames (2 of 4 phones
+    /// charged)".
     const std::string& LastOutcome() const { return _lastOutcome; }
 
 private:
@@ -53,6 +59,7 @@ private:
         engine::Ref<engine::Collider> collider;  // obstacles and phones
         engine::Ref<Collectible> collectible;    // coils
         engine::Ref<Chargeable> chargeable;      // phones
+        int taken = 0;                           // phones: fragments it took this level
     };
     // A thing in road coordinates: along the road (s) and across it (x), with half extents.
     struct Placed {
@@ -64,6 +71,8 @@ private:
     void StartLevel(engine::World& world, GameMenu& menu);
     void AtEndPanel(engine::World& world, GameMenu& menu, engine::SceneObject& panel);
     void Steer(engine::World& world, double delta);
+    void CountCable();
+    std::string Closeness() const;
     float PlanTarget(const std::vector<Placed>& ahead, float plugS, float plugX,
                      int cableLeft) const;
     float StepCost(const std::vector<Placed>& ahead, float s, float x, float stepLength,
@@ -84,6 +93,8 @@ private:
     int _pressAfter = 0;  // frames to wait before pressing again after lifting to recentre
 
     long _framesThisLevel = 0;
+    int _lastCable = -1;     // fragments at the last frame, -1 before the first
+    int _cableAtEnd = -1;    // fragments when the plug reached the end zone, -1 before
     bool _reported = false;  // this level's outcome has been printed
     engine::Rect _lastButtonRect;
     int _steadyFrames = 0;

@@ -1,5 +1,8 @@
 #include "game/interactables/Charger.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "engine/tween/Tweens.h"
 #include "engine/world/World.h"
 
@@ -34,6 +37,20 @@ void Charger::StopCharging() {
     if (Chargeable* target = _targetChargeable.Get()) target->CollideExitCharger();
     OnChargingStopped.Invoke();
     _charging = false;
+}
+
+int Charger::FragmentsToFill(long long missingCharge) const {
+    if (missingCharge <= 0) return 0;
+    long long perStack = std::max(chargeAmountByOneStack, 1);
+    long long stacks = (missingCharge + perStack - 1) / perStack;
+    // A stack starting just as a sequence ends may find either fragment: taken as the next
+    // one, so the figure is never below what the phone takes.
+    double sequence = 2.0 * double(stackScaleDuration);
+    long long perFragment =
+        oneChargeStackDuration > 0.0f
+            ? std::max(1LL, (long long)std::ceil(sequence / oneChargeStackDuration))
+            : 1;
+    return int(std::min<long long>((stacks + perFragment - 1) / perFragment, 1 << 30));
 }
 
 engine::Routine Charger::ResetChargingState() {

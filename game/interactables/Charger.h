@@ -46,6 +46,10 @@ public:
     engine::EventHook<> OnChargingStopped;
 
     bool Charging() const { return _charging; }
+    /// The fragments a lasting contact takes to add `missingCharge` to a phone: a stack per
+    /// chargeAmountByOneStack, and one fragment for as many stacks as start while a consumed
+    /// fragment's two scale steps last (two with the defaults).
+    int FragmentsToFill(long long missingCharge) const;
     /// The phone being charged, kept after charging stops; nullptr before the first.
     Chargeable* TargetChargeable() const { return _targetChargeable.Get(); }
 

@@ -92,6 +92,38 @@ TEST_F(ChargerTest, ALastingContactConsumesOneFragmentPerTwoStacks) {
         EXPECT_NEAR(removals[i], stackTimes[2 * i] + 0.4, FRAME) << i;
 }
 
+// What a phone costs to fill, as the bot and the level tuning count it, is what a contact
+// lasting until it is full takes: one fragment per two stacks with the default timings (and
+// one per stack once a stack outlasts the sequence), whatever is left over rounding up.
+TEST_F(ChargerTest, FragmentsToFillIsWhatFillingThePhoneTakes) {
+    struct Case {
+        int charge, perStack;
+        float stackSeconds;
+        int fragments;
+    } cases[] = {
+        {90, 1, 0.25f, 5},  // 10 stacks
+        {91, 1, 0.25f, 5},  // 9 stacks: the last one's fragment goes too
+        {88, 5, 0.25f, 2},  // 3 stacks of 5 (the last clamped at 100)
+        {95, 1, 0.5f, 5},   // a stack each 0.5 s outlasts the 0.4 s sequence
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.charge);
+        Restart();
+        MakePlug(30);
+        Phone phone = MakePhone("P", {0, 0, 1.0f}, c.charge);
+        Listen(phone, "P");
+        Step(1);
+        charger->chargeAmountByOneStack = c.perStack;
+        charger->oneChargeStackDuration = c.stackSeconds;
+        EXPECT_EQ(charger->FragmentsToFill(100 - c.charge), c.fragments);
+        TouchUntilCharging(phone);
+        ASSERT_TRUE(StepUntil([&] { return phone.chargeable->Charged(); }, Frames(10.0)));
+        Step(Frames(1.0));  // the last sequence ends
+        EXPECT_EQ(30 - int(cable->FragmentsLinked().size()), c.fragments);
+    }
+    EXPECT_EQ(charger->FragmentsToFill(0), 0);
+}
+
 TEST_F(ChargerTest, TouchingTheSamePhoneAgainResumesWithoutAPushBackOrAStart) {
     TouchUntilCharging(p);
     Step(Frames(0.3));
