@@ -1,5 +1,6 @@
 // The game's shipped data: every template and every scene of the build list loads and runs a
-// few frames without a single warning or error, and level 1 plays from fresh preferences.
+// few frames without a single warning or error, and every level is lost when played with no
+// input.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -69,32 +70,49 @@ TEST_F(ShippedContent, EverySceneOfTheBuildListRunsWithNoProblem) {
     }
 }
 
-// From fresh preferences Main loads level 1; played with no input its cable lasts to the
-// level-end phone, the level is won once, and the win panel opens; Next saves level 2.
-TEST_F(ShippedContent, LevelOneIsWonWithNoInputAndNextSavesLevelTwo) {
+// Played with no input, every level is lost: the plug runs down the middle of the road into
+// a phone that takes more cable than it has. The game-over panel opens, and Retry plays the
+// same level again, which stays the saved one. Started as the game starts it: Main, from the
+// saved level (fresh preferences for level 1).
+class LevelWithNoInput : public ShippedContent, public testing::WithParamInterface<int> {};
+
+TEST_P(LevelWithNoInput, IsLostAndRetryPlaysItAgain) {
+    const int number = GetParam();
+    const std::string scene = (number < 10 ? "Level0" : "Level") + std::to_string(number);
     SetBuildList(Library().LoadBuildList());
     delta = 1.0 / 60.0;
+    if (number > 1) BriskCore::Managers::LevelSaveManager::SaveLevel(number, number - 1);
     world().scenes().LoadSceneNow(0);
-    ASSERT_TRUE(StepUntil([&] { return world().scenes().SceneByName("Level01").IsLoaded(); }, 30));
+    ASSERT_TRUE(StepUntil([&] { return world().scenes().SceneByName(scene).IsLoaded(); }, 30));
     ASSERT_TRUE(StepUntil(
         [&] { return GameStateManager::Instance() && GameStateManager::Instance()->Finished(); },
-        60 * 40));
-    EXPECT_TRUE(GameStateManager::Instance()->Won());
+        60 * 60));
+    EXPECT_FALSE(GameStateManager::Instance()->Won());
     GameMenu* menu = nullptr;
     ASSERT_TRUE(StepUntil(
         [&] {
-            for (SceneObject* root : world().scenes().SceneByName("Level01").Get()->RootObjects())
+            for (SceneObject* root : world().scenes().SceneByName(scene).Get()->RootObjects())
                 if (auto* found = root->GetComponent<GameMenu>()) menu = found;
             return menu && menu->ActivePanel();
         },
         120));
-    EXPECT_EQ(menu->ActivePanel()->Name(), "WinPanel");
+    EXPECT_EQ(menu->ActivePanel()->Name(), "GameOverPanel");
     EXPECT_EQ(Problems(), "");
 
-    menu->LoadNextLevel();
-    ASSERT_TRUE(StepUntil([&] { return world().scenes().SceneByName("Level02").IsLoaded(); }, 30));
-    EXPECT_EQ(BriskCore::Managers::LevelSaveManager::GetLastSavedLevelNumber(), 2);
+    menu->RestartLevel();
+    ASSERT_TRUE(StepUntil(
+        [&] {
+            GameStateManager* state = GameStateManager::Instance();
+            return state && !state->Finished() && world().scenes().SceneByName(scene).IsLoaded();
+        },
+        30));
+    EXPECT_EQ(BriskCore::Managers::LevelSaveManager::GetLastSavedLevelNumber(), number);
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryLevel, LevelWithNoInput, testing::Range(1, 11),
+                         [](const testing::TestParamInfo<int>& info) {
+                             return "Level" + std::to_string(info.param);
+                         });
 
 // Level 3 started at its scene (the executable's --scene) is the level 3 that saved progress
 // leads to from the main scene: the same lights (the main scene's sun), the same label and
