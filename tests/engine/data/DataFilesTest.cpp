@@ -118,9 +118,14 @@ class Dial : public Behaviour {
 public:
     int notch = 5;
     float gain = 1.0f;
+    std::vector<int> stops;
+    std::vector<float> levels;
     static void Describe(TypeBuilder<Dial>& type) {
-        type.Base<Behaviour>().Field<&Dial::notch, 0, 10>("notch").Field<&Dial::gain>(
-            "gain", Between(0.5, 2));
+        type.Base<Behaviour>()
+            .Field<&Dial::notch, 0, 10>("notch")
+            .Field<&Dial::gain>("gain", Between(0.5, 2))
+            .Field<&Dial::stops>("stops", Between(0, 10))
+            .Field<&Dial::levels>("levels", Above(0));
     }
 };
 
@@ -617,6 +622,11 @@ TEST_F(DataFiles, RangedFieldsTakeTheirEndsAndRefuseTheWholeFileBeyondThem) {
          "fields.notch: expected a whole number from 0 to 10, got -1"},
         {R"({ "gain": 2.25 })", 0, 0, "fields.gain: expected a number from 0.5 to 2, got 2.25"},
         {R"({ "notch": "max" })", 0, 0, "fields.notch: expected a whole number, got \"max\""},
+        // A ranged list: each of its numbers, refused at its own place.
+        {R"({ "notch": 1, "gain": 1, "stops": [0, 10], "levels": [0.25] })", 1, 1.0f, nullptr},
+        {R"({ "stops": [0, 11, 3] })", 0, 0,
+         "fields.stops[1]: expected a whole number from 0 to 10, got 11"},
+        {R"({ "levels": [1, 0] })", 0, 0, "fields.levels[1]: expected a number above 0, got 0"},
     };
     for (const Case& c : cases) {
         RestartWorld();
