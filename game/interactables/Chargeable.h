@@ -19,6 +19,10 @@
 
 class Chargeable : public engine::Behaviour {
 public:
+    /// The most charge a file may give a phone, a stack or a spawner's start: ten thousand
+    /// full images, far past any level, and small enough that sums of them stay in an int.
+    static constexpr int MAX_CHARGE = 1000000;
+
     /// Level-end phone: shown until the celebration starts, then deactivated.
     engine::Ref<engine::SceneObject> levelEndCanvas;
     /// Level-end phone: activated when the celebration starts.
