@@ -66,7 +66,7 @@ ojson RangeOf(const FieldInfo& field) {
     return {{"min", end(range.min)},
             {"max", end(range.max)},
             {"minExcluded", range.minExcluded},
-            {"text", range.Text(field.whole)}};
+            {"text", (field.count ? "each " : "") + range.Text(field.whole)}};
 }
 
 std::string ArgumentText(const OperationInfo& operation) {

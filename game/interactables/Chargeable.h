@@ -35,9 +35,9 @@ public:
     bool levelEndPhone = false;
     /// The fill indicator each accepted charge advances.
     engine::Ref<engine::Image> chargeImg;
-    /// Capacity, charge units.
+    /// Capacity, charge units, 1..MAX_CHARGE in files.
     int maxCharge = 100;
-    /// Current charge, charge units.
+    /// Current charge, charge units, 0..MAX_CHARGE in files.
     int currentCharge = 5;
     /// The last push-back and come-front tweens; never cleared once set.
     engine::TweenHandle phoneGoBack;
@@ -88,8 +88,8 @@ public:
             .Field<&Chargeable::_collider>("_collider")
             .Field<&Chargeable::levelEndPhone>("levelEndPhone")
             .Field<&Chargeable::chargeImg>("chargeImg")
-            .Field<&Chargeable::maxCharge>("maxCharge")
-            .Field<&Chargeable::currentCharge>("currentCharge")
+            .Field<&Chargeable::maxCharge, 1, MAX_CHARGE>("maxCharge")
+            .Field<&Chargeable::currentCharge, 0, MAX_CHARGE>("currentCharge")
             .Field<&Chargeable::_chargeStart>("_chargeStart")
             .Field<&Chargeable::_charged>("_charged")
             .Field<&Chargeable::OnCharged>("OnCharged")
