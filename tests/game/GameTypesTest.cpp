@@ -96,8 +96,8 @@ private:
 TEST_F(GameTypes, EveryWholeNumberFieldHasARange) {
     for (const TypeInfo* type : TypeRegistry::All())
         for (const FieldInfo& field : type->fields)
-            if (HoldsWholeNumbers(field))
-                EXPECT_TRUE(field.range) << type->name << "." << field.name << " has no range";
+            EXPECT_TRUE(!HoldsWholeNumbers(field) || field.range)
+                << type->name << "." << field.name << " has no range";
 }
 
 TEST_F(GameTypes, AFileJustOutsideARangeIsRefusedNamingTheFileAndTheField) {
