@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <limits>
 
@@ -280,8 +281,11 @@ void Autoplay::Steer(World& world, double delta) {
         if (collider)
             HalfExtents(*collider, at->tangent, at->right, placed.halfLength, placed.halfWidth);
         if (placed.s + placed.halfLength + CLEARANCE < plugS - _plugBehind) continue;  // passed
-        if (const Chargeable* phone = thing.chargeable.Get())
-            placed.cost = float(std::max(phone->maxCharge - phone->currentCharge, 0)) / perStack;
+        if (const Chargeable* phone = thing.chargeable.Get()) {
+            // Wide: a level's hooks may have set any charge.
+            int64_t missing = int64_t(phone->maxCharge) - phone->currentCharge;
+            placed.cost = float(std::max<int64_t>(missing, 0)) / float(perStack);
+        }
         ahead.push_back(placed);
     }
 

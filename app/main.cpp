@@ -65,8 +65,9 @@ constexpr int EXIT_BAD_USAGE = 2;
 constexpr int WINDOWED_FALLBACK_FPS = 60;
 #endif
 // A headless autoplay run with no --frames ends at the level's end panel; a level that never
-// gets there (a scene without one) stops here instead: over 20 minutes of play.
-constexpr long AUTOPLAY_FRAME_LIMIT = 60L * 60 * 20;
+// gets there (a scene without one) stops after this many frames of its own instead (its
+// loading included): over 20 minutes of play. Per level, so a run of many levels is not cut.
+constexpr long AUTOPLAY_LEVEL_FRAME_LIMIT = 60L * 60 * 20;
 
 struct Options {
     bool headless = false;
@@ -82,6 +83,7 @@ struct Options {
     std::string analytics;
     std::string autoplay;      // "win", "lose", or empty: no bot
     long levels = 0;           // with the bot: end at the end panel of this many levels
+    long levelFrames = AUTOPLAY_LEVEL_FRAME_LIMIT;  // with the bot: frames one level may take
     bool framesGiven = false;  // windowed runs stop after --frames only when it is given
     bool inspector = false;
     std::string inspect;  // the object the inspector selects at start
@@ -464,8 +466,9 @@ int Run(Options options) {
     // window it plays on until --levels are done or the player quits.
     bool botEndsRun = bot && headless && !options.framesGiven;
     long levelsWanted = options.levels > 0 ? options.levels : botEndsRun ? 1 : 0;
-    long frameLimit = botEndsRun ? AUTOPLAY_FRAME_LIMIT : options.frames;
     long framesRun = 0;
+    long levelStart = 0;  // frames run before the level being played began
+    int levelsEnded = 0;
     auto levelsDone = [&] { return LevelsDone(bot ? &*bot : nullptr, levelsWanted); };
     if (options.inspector && headless) std::printf("The inspector needs a window: not opened.\n");
 #ifdef __EMSCRIPTEN__
@@ -478,11 +481,18 @@ int Run(Options options) {
     FrameCapture windowPicture;
     if (headless) {
         FramesInFlight inFlight;  // nothing presents, so this keeps the driver's queue short
-        for (long frame = 1; frame <= frameLimit && !StopSignals::Received(); ++frame) {
+        for (long frame = 1; !StopSignals::Received(); ++frame) {
+            if (botEndsRun ? framesRun - levelStart >= options.levelFrames
+                           : frame > options.frames)
+                break;
             double delta = script->FrameDelta(frame, options.dt);
             script->Feed(world.pointer(), frame, world.time().RealTime() + delta);
             if (bot) bot->Feed(world, delta);
             if (levelsDone()) break;  // the last frame run is the one that opened the panel
+            if (bot && bot->LevelsEnded() != levelsEnded) {
+                levelsEnded = bot->LevelsEnded();
+                levelStart = framesRun;  // this frame is the next level's first
+            }
             if (recording) recording->BeforeFrame(delta);
             world.Frame(delta);
             if (renderer && options.draw) inFlight.EndFrame();
@@ -542,12 +552,21 @@ int Run(Options options) {
 
     int status = recorded ? 0 : 1;
     if (headless && !loadFailure.empty()) {
-        std::fprintf(stderr, "chargeline: stopped after frame %ld: %s\n", framesRun,
+        std::fprintf(stderr, "chargeline: stopped after frame %ld: %s
+", framesRun,
                      loadFailure.c_str());
         status = EXIT_BAD_USAGE;
     } else if (levelsWanted > 0 && bot && !levelsDone()) {
-        std::fprintf(stderr, "chargeline: --autoplay: %d of %ld levels ended in %ld frames\n",
-                     bot->LevelsEnded(), levelsWanted, framesRun);
+        if (botEndsRun)
+            std::fprintf(stderr,
+                         "chargeline: --autoplay: %d of %ld levels ended; the next did not end "
+                         "in %ld frames
+",
+                         bot->LevelsEnded(), levelsWanted, options.levelFrames);
+        else
+            std::fprintf(stderr, "chargeline: --autoplay: %d of %ld levels ended in %ld frames
+",
+                         bot->LevelsEnded(), levelsWanted, framesRun);
         status = 1;
     }
     if (!options.screenshot.empty() && renderer) {
@@ -620,6 +639,13 @@ int main(int argc, char** argv) {
                    "With --autoplay: end at the end panel of this many levels")
         ->check(PositiveWholeNumber)
         ->needs("--autoplay");
+    app.add_option("--level-frames", options.levelFrames,
+                   "Headless with --autoplay and no --frames: give up on a level that has not "
+                   "ended in this many frames (default " +
+                       std::to_string(AUTOPLAY_LEVEL_FRAME_LIMIT) + ")")
+        ->check(PositiveWholeNumber)
+        ->needs("--autoplay")
+        ->excludes("--frames");
     app.add_flag("--inspector", options.inspector,
                  "Open the debug inspector at start (windowed runs; F1 toggles it)");
     app.add_option("--inspect", options.inspect,

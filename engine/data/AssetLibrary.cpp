@@ -36,6 +36,31 @@ void CheckFileName(const std::string& name, const char* kind) {
 
 }  // namespace
 
+class AssetLibrary::LoadScope {
+public:
+    explicit LoadScope(AssetLibrary& library) : _library(library) {
+        if (_library._loadDepth++ == 0) _library._loadObjects = 0;
+    }
+    ~LoadScope() { --_library._loadDepth; }
+    LoadScope(const LoadScope&) = delete;
+    LoadScope& operator=(const LoadScope&) = delete;
+
+private:
+    AssetLibrary& _library;
+};
+
+void AssetLibrary::CountObjects(size_t count, JsonFieldReader& place) {
+    if (count > MAX_OBJECTS_PER_LOAD - _loadObjects)
+        place.FailWith("more than " + std::to_string(MAX_OBJECTS_PER_LOAD) +
+                       " objects in one load (templates placed in templates multiply)");
+    _loadObjects += count;
+}
+
+size_t AssetLibrary::TemplateObjectCount(const std::string& name) const {
+    auto it = _templates.find(name);
+    return it == _templates.end() ? 0 : it->second.objects;
+}
+
 AssetLibrary::AssetLibrary(World& world)
     : _world(world),
       _root(AssetDirectory::Root()),
@@ -77,6 +102,7 @@ bool AssetLibrary::DestroyOwned(World&, Object& object) {
 DataAsset& AssetLibrary::Asset(const std::string& name) {
     if (auto it = _assets.find(name); it != _assets.end()) return *it->second;
     CheckFileName(name, "data asset");
+    LoadScope load(*this);  // its fields may load templates
     std::string fileName = "data/" + name + ".json";
     json document = ParseJsonText(ReadFile(fileName), fileName);
     FileContext context{fileName, *this, {}, {}};
@@ -128,6 +154,7 @@ SceneObject& AssetLibrary::Template(const std::string& name) {
     if (_templatesLoading.count(name))
         throw DataError(fileName + ": placed inside itself (a cycle of templates)");
     json document = ParseJsonText(ReadFile(fileName), fileName);
+    LoadScope load(*this);
     _templatesLoading.insert(name);
     FileContext context{fileName, *this, {}, {}};
     JsonFieldReader in(document, context);
@@ -138,13 +165,16 @@ SceneObject& AssetLibrary::Template(const std::string& name) {
         root = &builder.Create(in, nullptr);
         LoadedTemplate& loaded = _templates[name];
         loaded.root = root;
+        loaded.objects = builder.ObjectsMade();
         for (auto& [id, object] : context.ids)
             loaded.ids[id] = object;
         builder.Fill();
     } catch (...) {
         _templatesLoading.erase(name);
         _templates.erase(name);
-        if (root) _world.DestroyImmediate(root);
+        // What was made before the failure too, which Create did not get to return.
+        for (const Ref<SceneObject>& made : builder.Roots())
+            if (made) _world.DestroyImmediate(made.Get());
         throw;
     }
     _templatesLoading.erase(name);
@@ -177,6 +207,7 @@ void AssetLibrary::BuildSceneFromText(Scene& scene, const std::string& text,
     in.ExpectKeys({"objects"});
     auto& objects = static_cast<JsonFieldReader&>(in.Member("objects"));
     ObjectBuilder builder(_world, scene, context);
+    LoadScope load(*this);
     // The caller (a scene load) holds the construction scope and undoes a failed build.
     World::ConstructionScope scope(_world);
     for (size_t i = 0, n = objects.ArraySize(); i < n; ++i)
