@@ -552,20 +552,17 @@ int Run(Options options) {
 
     int status = recorded ? 0 : 1;
     if (headless && !loadFailure.empty()) {
-        std::fprintf(stderr, "chargeline: stopped after frame %ld: %s
-", framesRun,
+        std::fprintf(stderr, "chargeline: stopped after frame %ld: %s\n", framesRun,
                      loadFailure.c_str());
         status = EXIT_BAD_USAGE;
     } else if (levelsWanted > 0 && bot && !levelsDone()) {
         if (botEndsRun)
             std::fprintf(stderr,
                          "chargeline: --autoplay: %d of %ld levels ended; the next did not end "
-                         "in %ld frames
-",
+                         "in %ld frames\n",
                          bot->LevelsEnded(), levelsWanted, options.levelFrames);
         else
-            std::fprintf(stderr, "chargeline: --autoplay: %d of %ld levels ended in %ld frames
-",
+            std::fprintf(stderr, "chargeline: --autoplay: %d of %ld levels ended in %ld frames\n",
                          bot->LevelsEnded(), levelsWanted, framesRun);
         status = 1;
     }
