@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <limits>
 
@@ -125,6 +126,7 @@ Vector3 ColliderCentre(const Collider& collider) {
     return collider.sceneObject().transform().TransformPoint(collider.center);
 }
 
+// Wide: a level's hooks may have set any charge.
 long long MissingCharge(const Chargeable& phone) {
     return std::max(0LL, (long long)phone.maxCharge - (long long)phone.currentCharge);
 }

@@ -8,6 +8,10 @@
 // In the browser build the page's loop calls the windowed frame (see StartBrowserLoop); the
 // preferences, haptics, sound and analytics are the browser's, and the page gives no command
 // line, so the developer's options (bot, inspector, record/replay) are the desktop's only.
+//
+// Run goes through named phases (options checked, world opened, build list, window and
+// renderer, platform backends, start, the headless or windowed loop, finish), each a
+// function of its own that keeps what differs between platforms in one place.
 #include <CLI/CLI.hpp>
 #include <cerrno>
 #include <climits>
@@ -65,8 +69,9 @@ constexpr int EXIT_BAD_USAGE = 2;
 constexpr int WINDOWED_FALLBACK_FPS = 60;
 #endif
 // A headless autoplay run with no --frames ends at the level's end panel; a level that never
-// gets there (a scene without one) stops here instead: over 20 minutes of play.
-constexpr long AUTOPLAY_FRAME_LIMIT = 60L * 60 * 20;
+// gets there (a scene without one) stops after this many frames of its own instead (its
+// loading included): over 20 minutes of play. Per level, so a run of many levels is not cut.
+constexpr long AUTOPLAY_LEVEL_FRAME_LIMIT = 60L * 60 * 20;
 
 struct Options {
     bool headless = false;
@@ -80,8 +85,9 @@ struct Options {
     std::string inputScript;
     std::string assets;
     std::string analytics;
-    std::string autoplay;      // "win", "lose", or empty: no bot
-    long levels = 0;           // with the bot: end at the end panel of this many levels
+    std::string autoplay;  // "win", "lose", or empty: no bot
+    long levels = 0;       // with the bot: end at the end panel of this many levels
+    long levelFrames = AUTOPLAY_LEVEL_FRAME_LIMIT;  // with the bot: frames one level may take
     bool framesGiven = false;  // windowed runs stop after --frames only when it is given
     bool inspector = false;
     std::string inspect;  // the object the inspector selects at start
@@ -285,61 +291,97 @@ void StartBrowserLoop(std::unique_ptr<World> world, std::unique_ptr<Window> wind
 }
 #endif
 
-int Run(Options options) {
-    // Read whole first: a recording that is not all there is refused before anything is written.
+// What one run holds from phase to phase. The members go in reverse order of declaration: the
+// recording and the renderer before the window, all of them before the world (the renderer
+// needs the window and the world while it lives).
+struct Session {
+    Options options;
+    bool headless = false;
+    bool hiddenWindow = false;  // the inspector under SDL's offscreen driver
     std::optional<InputScript> replay;
+    std::optional<Autoplay> bot;
+    std::unique_ptr<World> world;  // owned here: the browser's loop keeps it after Run
+    std::optional<InputScript> script;
+    std::vector<std::string> sceneNames;
+    int startScene = 0;
+    std::unique_ptr<Window> window;
+    std::unique_ptr<Renderer> renderer;
+    std::optional<RecordingFile> recording;
+    std::string loadFailure;  // the first scene that did not load, if one did not
+    bool botEndsRun = false;
+    long levelsWanted = 0;
+    long framesRun = 0;
+    FrameCapture windowPicture;  // what the window showed at its last frame, when asked for
+
+    bool LevelsDone() const { return ::LevelsDone(bot ? &*bot : nullptr, levelsWanted); }
+};
+
+// The phases of a run, in order. Each returns the exit status when the run ends there.
+using Exit = std::optional<int>;
+
+// 1. Options checked: a recording read whole (one that is not all there is refused before
+//    anything is written), the display found, and every file the run writes checked.
+Exit CheckOptions(Session& s) {
+    Options& options = s.options;
     if (!options.replay.empty()) {
-        replay = ReadRecording(options.replay);
-        if (!replay) return EXIT_BAD_USAGE;
+        s.replay = ReadRecording(options.replay);
+        if (!s.replay) return EXIT_BAD_USAGE;
         options.headless = true;
-        options.seed = replay->Recording()->seed;
-        options.scene = replay->Recording()->scene;
-        options.frames = replay->Recording()->Frames();
+        options.seed = s.replay->Recording()->seed;
+        options.scene = s.replay->Recording()->scene;
+        options.frames = s.replay->Recording()->Frames();
     }
-    bool headless = options.headless;
-    // The inspector under SDL's offscreen driver: a windowed run in a hidden window, for
-    // pictures of the overlay with no display.
+    s.headless = options.headless;
+    // A windowed run in a hidden window, for pictures of the overlay with no display.
     const char* driver = std::getenv("SDL_VIDEODRIVER");
-    bool hiddenWindow =
-        options.inspector && !headless && driver && std::string(driver) == "offscreen";
-    if (!headless && !hiddenWindow) {
+    s.hiddenWindow =
+        options.inspector && !s.headless && driver && std::string(driver) == "offscreen";
+    if (!s.headless && !s.hiddenWindow) {
         std::string reason;
         if (!Window::DisplayAvailable(&reason)) {
             std::printf("No display available (%s): running headless.\n", reason.c_str());
-            headless = true;
+            s.headless = true;
         }
     }
-
     if (options.prefs && !WritableFile("--prefs", *options.prefs)) return EXIT_BAD_USAGE;
-    std::optional<Autoplay> bot;
     if (!options.autoplay.empty())
-        bot.emplace(options.autoplay == "lose" ? AutoplayMode::Lose : AutoplayMode::Win);
+        s.bot.emplace(options.autoplay == "lose" ? AutoplayMode::Lose : AutoplayMode::Win);
     if (!options.screenshot.empty() && !WritableFile("--screenshot", options.screenshot, true))
         return EXIT_BAD_USAGE;
     if (!options.record.empty() && !WritableFile("--record", options.record, true))
         return EXIT_BAD_USAGE;
+    return {};
+}
+
+// 2. World opened: its log, random source, preferences, analytics and the input script.
+Exit OpenWorld(Session& s) {
+    const Options& options = s.options;
     // A headless bot run is not the player's own play: it leaves their progress and analytics
     // alone, keeping its preferences in memory, unless --prefs or --analytics names a file.
-    bool keepsOffUserFiles = bot && headless;
-
-    auto ownedWorld = std::make_unique<World>();  // the browser's loop keeps it after Run
-    World& world = *ownedWorld;
+    bool keepsOffUserFiles = s.bot && s.headless;
+    s.world = std::make_unique<World>();
+    World& world = *s.world;
     world.log().AddSink(std::make_shared<ConsoleLogSink>());
     world.random().Seed(options.seed);
 #ifdef __EMSCRIPTEN__
     world.Service<Analytics>().UseSink<LogAnalyticsSink>(world.log());
+    bool pageStorage = !options.prefs;  // the page's local storage
+#else
+    bool pageStorage = false;
 #endif
-    if (replay) StartAsRecorded(world, *replay->Recording(), options.prefs, options.analytics);
+    if (s.replay) {
+        StartAsRecorded(world, *s.replay->Recording(), options.prefs, options.analytics);
+    } else if (pageStorage) {
 #ifdef __EMSCRIPTEN__
-    else if (!options.prefs)  // the page's local storage
         world.prefs().OpenItem(std::make_shared<WebStorage>(), WebStorage::PREFERENCES_ITEM);
 #endif
-    else if (options.prefs || !keepsOffUserFiles)
+    } else if (options.prefs || !keepsOffUserFiles) {
         world.prefs().Open(options.prefs ? std::filesystem::path(*options.prefs)
                                          : Preferences::DefaultPath());
+    }
     if (keepsOffUserFiles && options.analytics.empty()) DropAnalytics(world);
-    std::optional<InputScript> script = replay ? replay : ReadInputScript(options.inputScript);
-    if (!script) return EXIT_BAD_USAGE;
+    s.script = s.replay ? s.replay : ReadInputScript(options.inputScript);
+    if (!s.script) return EXIT_BAD_USAGE;
     if (!options.analytics.empty()) {
         // Opened now: a path that cannot be written is refused before the game starts, not
         // found out at the first report.
@@ -350,7 +392,13 @@ int Run(Options options) {
             return EXIT_BAD_USAGE;
         }
     }
+    return {};
+}
 
+// 3. Build list: the asset folder, the scenes of build.json and the one to start in.
+Exit LoadBuildList(Session& s) {
+    const Options& options = s.options;
+    World& world = *s.world;
     if (!options.assets.empty()) {
         std::error_code error;
         if (!std::filesystem::is_directory(options.assets, error)) {
@@ -371,192 +419,216 @@ int Run(Options options) {
         std::fprintf(stderr, "chargeline: build.json lists no scenes\n");
         return EXIT_BAD_USAGE;
     }
-    std::vector<std::string> sceneNames;
     for (const BuildListEntry& entry : buildList)
-        sceneNames.push_back(entry.name);
+        s.sceneNames.push_back(entry.name);
     world.scenes().SetBuildList(std::move(buildList), AssetLibrary::BUILD_LIST_FILE);
-    int startScene = 0;
-    if (!options.scene.empty()) {
-        startScene = world.scenes().BuildIndexOf(options.scene);
-        if (startScene < 0) {
-            std::string names;
-            for (const std::string& name : sceneNames)
-                names += (names.empty() ? "" : ", ") + name;
-            std::string what = options.replay.empty()
-                                   ? std::string("--scene: no scene")
-                                   : "--replay: " + options.replay + ": no start scene";
-            std::fprintf(stderr, "chargeline: %s \"%s\" in the build list (it has: %s)\n",
-                         what.c_str(), options.scene.c_str(), names.c_str());
-            return EXIT_BAD_USAGE;
-        }
-    }
+    if (options.scene.empty()) return {};
+    s.startScene = world.scenes().BuildIndexOf(options.scene);
+    if (s.startScene >= 0) return {};
+    std::string names;
+    for (const std::string& name : s.sceneNames)
+        names += (names.empty() ? "" : ", ") + name;
+    std::string what = options.replay.empty() ? std::string("--scene: no scene")
+                                              : "--replay: " + options.replay + ": no start scene";
+    std::fprintf(stderr, "chargeline: %s \"%s\" in the build list (it has: %s)\n", what.c_str(),
+                 options.scene.c_str(), names.c_str());
+    return EXIT_BAD_USAGE;
+}
 
-    // Declared after the world, so they go before it: the renderer needs both while it lives.
-    std::unique_ptr<Window> window;
-    std::unique_ptr<Renderer> renderer;
+// 4. Window and renderer, when the run draws: a window that cannot open falls back to
+//    headless, a renderer that cannot start to a run without pictures.
+Exit OpenWindowAndRenderer(Session& s) {
+    const Options& options = s.options;
+    World& world = *s.world;
     // Without a window the pointer's screen is the window's would-be size.
     world.pointer().SetScreenSize(WindowSettings{}.width, WindowSettings{}.height);
-    bool draws = !headless || !options.screenshot.empty() || options.draw;
+    bool draws = !s.headless || !options.screenshot.empty() || options.draw;
     if (draws) {
         // The font's atlas is packed while the window and driver load: only drawing needs it.
         world.Service<UiSystem>().PreloadDefaultFont();
         try {
             WindowSettings settings;
-            settings.offscreen = headless || hiddenWindow;
+            settings.offscreen = s.headless || s.hiddenWindow;
             try {
-                window = std::make_unique<Window>(settings);
+                s.window = std::make_unique<Window>(settings);
             } catch (const std::exception& e) {
-                if (headless) throw;
+                if (s.headless) throw;
                 std::printf("Cannot open a window (%s): running headless.\n", e.what());
-                headless = true;
+                s.headless = true;
                 settings.offscreen = true;
-                window = std::make_unique<Window>(settings);
+                s.window = std::make_unique<Window>(settings);
             }
-            renderer = std::make_unique<Renderer>(world);
-            // A headless run draws only the frame it saves, after its last one (below).
-            if (headless && !options.draw) world.RemoveSystem(*renderer);
-            world.pointer().SetScreenSize(window->DrawableWidth(), window->DrawableHeight());
+            s.renderer = std::make_unique<Renderer>(world);
+            // A headless run draws only the frame it saves, after its last one (Finish).
+            if (s.headless && !options.draw) world.RemoveSystem(*s.renderer);
+            world.pointer().SetScreenSize(s.window->DrawableWidth(), s.window->DrawableHeight());
         } catch (const std::exception& e) {
             if (!options.screenshot.empty()) {
                 std::fprintf(stderr, "chargeline: cannot render, so no screenshot: %s\n", e.what());
                 return 1;
             }
             std::printf("Cannot render (%s): running without pictures.\n", e.what());
-            renderer.reset();
-            window.reset();
-            headless = true;  // with no window, the frames are driven as headless ones
+            s.renderer.reset();
+            s.window.reset();
+            s.headless = true;  // with no window, the frames are driven as headless ones
         }
     }
-    if (replay)
-        world.pointer().SetScreenSize(replay->Recording()->screenWidth,
-                                      replay->Recording()->screenHeight);
+    if (s.replay)
+        world.pointer().SetScreenSize(s.replay->Recording()->screenWidth,
+                                      s.replay->Recording()->screenHeight);
+    return {};
+}
 
+// 5. Platform backends: haptics and sound (the browser's, or SDL's on the desktop).
+void InstallPlatformBackends(Session& s) {
+    World& world = *s.world;
 #ifdef __EMSCRIPTEN__
     if (WebVibrateHapticsBackend::Present())
         world.Service<Haptics>().UseBackend<WebVibrateHapticsBackend>();
     WebAudioBackend::Install(world.Service<Audio>(), world.log());
 #else
     // Only windowed runs rumble: a headless run (a test, the bot) keeps the log backend.
-    if (!headless && RumbleHapticsBackend::ControllerPresent()) {
+    if (!s.headless && RumbleHapticsBackend::ControllerPresent()) {
         world.Service<Haptics>().UseBackend<RumbleHapticsBackend>(world.log());
         world.log().Info("Haptics: rumble on the game controller");
     }
-
     // Sound from the default device for a window; headless runs mix on SDL's dummy driver,
     // so a test or the bot never opens a real one. No device: one warning, and silence.
-    SdlAudioBackend::Install(world.Service<Audio>(), world.log(), headless);
+    SdlAudioBackend::Install(world.Service<Audio>(), world.log(), s.headless);
 #endif
+}
 
-    std::optional<RecordingFile> recording;
-    if (!options.record.empty())
-        recording.emplace(options.record, world, options.seed, sceneNames[size_t(startScene)]);
+// 6. The start: the recording opened, failed loads listened to, the start scene opened.
+Exit Start(Session& s) {
+    World& world = *s.world;
+    if (!s.options.record.empty())
+        s.recording.emplace(s.options.record, world, s.options.seed,
+                            s.sceneNames[size_t(s.startScene)]);
     // A scene that does not load later on (a level) ends a headless run, which has nobody to
     // read the game's error screen; a window shows that screen and plays on. Listened to
     // before the start: a level started directly loads on the frames that follow.
-    std::string loadFailure;
     world.scenes().sceneLoadFailed.Subscribe(
-        Delegate<const SceneLoadFailure&>::From([&loadFailure](const SceneLoadFailure& failure) {
-            if (loadFailure.empty()) loadFailure = failure.message;
+        Delegate<const SceneLoadFailure&>::From([&s](const SceneLoadFailure& failure) {
+            if (s.loadFailure.empty()) s.loadFailure = failure.message;
         }));
-    if (!OpenStartScene(world, startScene)) return EXIT_BAD_USAGE;
-
+    if (!OpenStartScene(world, s.startScene)) return EXIT_BAD_USAGE;
     // The bot alone ends a headless run at its first end panel (--levels asks for more); in a
     // window it plays on until --levels are done or the player quits.
-    bool botEndsRun = bot && headless && !options.framesGiven;
-    long levelsWanted = options.levels > 0 ? options.levels : botEndsRun ? 1 : 0;
-    long frameLimit = botEndsRun ? AUTOPLAY_FRAME_LIMIT : options.frames;
-    long framesRun = 0;
-    auto levelsDone = [&] { return LevelsDone(bot ? &*bot : nullptr, levelsWanted); };
-    if (options.inspector && headless) std::printf("The inspector needs a window: not opened.\n");
-#ifdef __EMSCRIPTEN__
-    if (!headless && renderer) {  // no bot, recording or inspector: the page has no options
-        StartBrowserLoop(std::move(ownedWorld), std::move(window), std::move(renderer),
-                         std::move(*script));
-        return 0;
-    }
-#endif
-    FrameCapture windowPicture;
-    if (headless) {
-        FramesInFlight inFlight;  // nothing presents, so this keeps the driver's queue short
-        for (long frame = 1; frame <= frameLimit && !StopSignals::Received(); ++frame) {
-            double delta = script->FrameDelta(frame, options.dt);
-            script->Feed(world.pointer(), frame, world.time().RealTime() + delta);
-            if (bot) bot->Feed(world, delta);
-            if (levelsDone()) break;  // the last frame run is the one that opened the panel
-            if (recording) recording->BeforeFrame(delta);
-            world.Frame(delta);
-            if (renderer && options.draw) inFlight.EndFrame();
-            framesRun = frame;
-            if (!loadFailure.empty()) break;  // its screenshot shows the error screen
+    s.botEndsRun = s.bot && s.headless && !s.options.framesGiven;
+    s.levelsWanted = s.options.levels > 0 ? s.options.levels : s.botEndsRun ? 1 : 0;
+    if (s.options.inspector && s.headless)
+        std::printf("The inspector needs a window: not opened.\n");
+    return {};
+}
+
+// 7a. The headless loop: frames of a fixed (or scripted) delta until the run is done.
+void RunHeadless(Session& s) {
+    const Options& options = s.options;
+    World& world = *s.world;
+    long levelStart = 0;  // frames run before the level being played began
+    int levelsEnded = 0;
+    FramesInFlight inFlight;  // nothing presents, so this keeps the driver's queue short
+    for (long frame = 1; !StopSignals::Received(); ++frame) {
+        if (s.botEndsRun ? s.framesRun - levelStart >= options.levelFrames : frame > options.frames)
+            break;
+        double delta = s.script->FrameDelta(frame, options.dt);
+        s.script->Feed(world.pointer(), frame, world.time().RealTime() + delta);
+        if (s.bot) s.bot->Feed(world, delta);
+        if (s.LevelsDone()) break;  // the last frame run is the one that opened the panel
+        if (s.bot && s.bot->LevelsEnded() != levelsEnded) {
+            levelsEnded = s.bot->LevelsEnded();
+            levelStart = s.framesRun;  // this frame is the next level's first
         }
+        if (s.recording) s.recording->BeforeFrame(delta);
+        world.Frame(delta);
+        if (s.renderer && options.draw) inFlight.EndFrame();
+        s.framesRun = frame;
+        if (!s.loadFailure.empty()) break;  // its screenshot shows the error screen
     }
+}
+
 #ifndef __EMSCRIPTEN__
-    else {
-        int swapInterval = -1;
-        bool vsync = false;  // the driver accepted waiting for the display
-        DebugPanel inspector(world, *window);
-        // Its edits, pauses and time scale would not be in a recording: off while recording.
-        if (!recording)
-            window->SetEventFilter(
-                [&](const SDL_Event& event) { return inspector.HandleEvent(event); });
-        inspector.SetOpen(options.inspector);
-        if (!options.inspect.empty()) inspector.Select(options.inspect);
-        WindowedLoop loop{world,
-                          *window,
-                          *renderer,
-                          *script,
-                          bot ? &*bot : nullptr,
-                          recording ? &*recording : nullptr,
-                          levelsWanted,
-                          &inspector};
-        while (WindowedFrame(loop)) {
-            long frame = loop.frame;
-            bool last = options.framesGiven && frame >= options.frames;
-            if (last && !options.screenshot.empty())  // what the window shows, overlay included
-                windowPicture =
-                    Renderer::CaptureScreen(window->DrawableWidth(), window->DrawableHeight());
-            // Uncapped means the display's pace (vsync), or 60 when the driver cannot wait for it.
-            int target = world.time().TargetFrameRate();
-            int wantedInterval = target > 0 ? 0 : 1;
-            if (wantedInterval != swapInterval) {
-                vsync = window->SetSwapInterval(wantedInterval) && wantedInterval == 1;
-                swapInterval = wantedInterval;
-            }
-            window->Present();
-            framesRun = frame;
-            if (last) break;
-            loop.pacer.Wait(target > 0 ? target : vsync ? 0 : WINDOWED_FALLBACK_FPS);
+// 7b. The desktop's windowed loop: measured frames, paced to the target rate or the display,
+//     with the inspector, until the player quits (or --frames or --levels are done).
+void RunWindowed(Session& s) {
+    const Options& options = s.options;
+    World& world = *s.world;
+    Window& window = *s.window;
+    int swapInterval = -1;
+    bool vsync = false;  // the driver accepted waiting for the display
+    DebugPanel inspector(world, window);
+    // Its edits, pauses and time scale would not be in a recording: off while recording.
+    if (!s.recording)
+        window.SetEventFilter([&](const SDL_Event& event) { return inspector.HandleEvent(event); });
+    inspector.SetOpen(options.inspector);
+    if (!options.inspect.empty()) inspector.Select(options.inspect);
+    WindowedLoop loop{world,
+                      window,
+                      *s.renderer,
+                      *s.script,
+                      s.bot ? &*s.bot : nullptr,
+                      s.recording ? &*s.recording : nullptr,
+                      s.levelsWanted,
+                      &inspector,
+                      FramePacer{},
+                      0};
+    while (WindowedFrame(loop)) {
+        long frame = loop.frame;
+        bool last = options.framesGiven && frame >= options.frames;
+        if (last && !options.screenshot.empty())  // what the window shows, overlay included
+            s.windowPicture =
+                Renderer::CaptureScreen(window.DrawableWidth(), window.DrawableHeight());
+        // Uncapped means the display's pace (vsync), or 60 when the driver cannot wait for it.
+        int target = world.time().TargetFrameRate();
+        int wantedInterval = target > 0 ? 0 : 1;
+        if (wantedInterval != swapInterval) {
+            vsync = window.SetSwapInterval(wantedInterval) && wantedInterval == 1;
+            swapInterval = wantedInterval;
         }
-        window->SetEventFilter(nullptr);  // the inspector goes with this block
+        window.Present();
+        s.framesRun = frame;
+        if (last) break;
+        loop.pacer.Wait(target > 0 ? target : vsync ? 0 : WINDOWED_FALLBACK_FPS);
     }
+    window.SetEventFilter(nullptr);  // the inspector goes with this function
+}
 #endif
 
-    bool recorded = !recording || recording->Write();
+// 8. Finish: the recording written, the outcome reported, the screenshot saved, quit.
+int Finish(Session& s) {
+    const Options& options = s.options;
+    World& world = *s.world;
+    bool recorded = !s.recording || s.recording->Write();
     if (int signal = StopSignals::Received()) {
         // Asked to stop: no screenshot of a frame that was not the one asked for.
         std::printf("Stopped by %s after %ld frames; quitting.\n", StopSignals::Name(signal),
-                    framesRun);
+                    s.framesRun);
         world.Quit();
         return 128 + signal;  // as a shell reports a process ended by that signal
     }
-
     int status = recorded ? 0 : 1;
-    if (headless && !loadFailure.empty()) {
-        std::fprintf(stderr, "chargeline: stopped after frame %ld: %s\n", framesRun,
-                     loadFailure.c_str());
+    if (s.headless && !s.loadFailure.empty()) {
+        std::fprintf(stderr, "chargeline: stopped after frame %ld: %s\n", s.framesRun,
+                     s.loadFailure.c_str());
         status = EXIT_BAD_USAGE;
-    } else if (levelsWanted > 0 && bot && !levelsDone()) {
-        std::fprintf(stderr, "chargeline: --autoplay: %d of %ld levels ended in %ld frames\n",
-                     bot->LevelsEnded(), levelsWanted, framesRun);
+    } else if (s.levelsWanted > 0 && s.bot && !s.LevelsDone()) {
+        if (s.botEndsRun)
+            std::fprintf(stderr,
+                         "chargeline: --autoplay: %d of %ld levels ended; the next did not end "
+                         "in %ld frames\n",
+                         s.bot->LevelsEnded(), s.levelsWanted, options.levelFrames);
+        else
+            std::fprintf(stderr, "chargeline: --autoplay: %d of %ld levels ended in %ld frames\n",
+                         s.bot->LevelsEnded(), s.levelsWanted, s.framesRun);
         status = 1;
     }
-    if (!options.screenshot.empty() && renderer) {
+    if (!options.screenshot.empty() && s.renderer) {
         try {
-            if (windowPicture.Width() > 0) {
-                windowPicture.WritePng(options.screenshot);
+            if (s.windowPicture.Width() > 0) {
+                s.windowPicture.WritePng(options.screenshot);
             } else {
-                if (headless && !options.draw) renderer->Render(world);
-                renderer->SaveScreenshot(options.screenshot);
+                if (s.headless && !options.draw) s.renderer->Render(world);
+                s.renderer->SaveScreenshot(options.screenshot);
             }
             std::printf("Screenshot written to %s\n", options.screenshot.c_str());
         } catch (const std::exception& e) {
@@ -564,25 +636,38 @@ int Run(Options options) {
             status = 1;
         }
     }
-    if (headless)
-        std::printf("Ran %ld frames headless (%.2f s of game time).\n", framesRun,
+    if (s.headless)
+        std::printf("Ran %ld frames headless (%.2f s of game time).\n", s.framesRun,
                     world.time().GameTime());
     world.Quit();
     return status;
 }
 
-}  // namespace
+int Run(Options options) {
+    Session s;
+    s.options = std::move(options);
+    for (Exit (*phase)(Session&) : {CheckOptions, OpenWorld, LoadBuildList, OpenWindowAndRenderer})
+        if (Exit exit = phase(s)) return *exit;
+    InstallPlatformBackends(s);
+    if (Exit exit = Start(s)) return *exit;
+#ifdef __EMSCRIPTEN__
+    if (!s.headless && s.renderer) {  // no bot, recording or inspector: the page has no options
+        StartBrowserLoop(std::move(s.world), std::move(s.window), std::move(s.renderer),
+                         std::move(*s.script));
+        return 0;
+    }
+    RunHeadless(s);
+#else
+    if (s.headless)
+        RunHeadless(s);
+    else
+        RunWindowed(s);
+#endif
+    return Finish(s);
+}
 
-int main(int argc, char** argv) {
-    // First of all: a stop asked for at any later point ends the run through World::Quit.
-    StopSignals::Install();
-    // Every type a data file may name, lowest layer first, before any file is read.
-    engine::RegisterEngineTypes();
-    BriskCore::RegisterFrameworkTypes();
-    RegisterGameTypes();
-    RegisterShowcaseTypes();
-    CLI::App app{"Chargeline: steer the plug, charge the phones."};
-    Options options;
+// The options every build takes; returns --frames, whose presence changes a windowed run.
+CLI::Option* AddOptions(CLI::App& app, Options& options) {
     app.add_flag("--headless", options.headless, "Run without a window (rendering offscreen)");
     app.add_flag("--draw", options.draw,
                  "Headless: draw every frame offscreen, as a window would (to time the renderer)");
@@ -611,7 +696,12 @@ int main(int argc, char** argv) {
                    "Form of --describe-types: markdown (default) or json")
         ->check(ReferenceFormat)
         ->needs(describe);
-#ifndef __EMSCRIPTEN__  // the page gives no command line: developer options are the desktop's
+    return frames;
+}
+
+#ifndef __EMSCRIPTEN__
+// The developer's options: the page gives no command line, so they are the desktop's only.
+void AddDeveloperOptions(CLI::App& app, Options& options) {
     app.add_flag("--autoplay{win}", options.autoplay,
                  "The bot plays (--autoplay=lose: badly on purpose) through the pointer; "
                  "headless with no --frames it ends at the level's end panel")
@@ -620,6 +710,13 @@ int main(int argc, char** argv) {
                    "With --autoplay: end at the end panel of this many levels")
         ->check(PositiveWholeNumber)
         ->needs("--autoplay");
+    app.add_option("--level-frames", options.levelFrames,
+                   "Headless with --autoplay and no --frames: give up on a level that has not "
+                   "ended in this many frames (default " +
+                       std::to_string(AUTOPLAY_LEVEL_FRAME_LIMIT) + ")")
+        ->check(PositiveWholeNumber)
+        ->needs("--autoplay")
+        ->excludes("--frames");
     app.add_flag("--inspector", options.inspector,
                  "Open the debug inspector at start (windowed runs; F1 toggles it)");
     app.add_option("--inspect", options.inspect,
@@ -638,6 +735,24 @@ int main(int argc, char** argv) {
         ->excludes("--seed")
         ->excludes("--scene")
         ->excludes("--autoplay");
+}
+#endif
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // First of all: a stop asked for at any later point ends the run through World::Quit.
+    StopSignals::Install();
+    // Every type a data file may name, lowest layer first, before any file is read.
+    engine::RegisterEngineTypes();
+    BriskCore::RegisterFrameworkTypes();
+    RegisterGameTypes();
+    RegisterShowcaseTypes();
+    CLI::App app{"Chargeline: steer the plug, charge the phones."};
+    Options options;
+    CLI::Option* frames = AddOptions(app, options);
+#ifndef __EMSCRIPTEN__
+    AddDeveloperOptions(app, options);
 #endif
     try {
         app.parse(argc, argv);

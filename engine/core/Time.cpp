@@ -10,7 +10,6 @@ namespace engine {
 
 namespace {
 constexpr float MIN_FIXED_STEP = 0.0001f;
-constexpr float MAX_TIME_SCALE = 100.0f;
 }  // namespace
 
 void Time::SetTimeScale(float scale) {

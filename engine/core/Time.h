@@ -20,6 +20,9 @@ inline constexpr double TIME_EPSILON = 1e-6;
 
 class Time {
 public:
+    /// The largest time scale kept.
+    static constexpr float MAX_TIME_SCALE = 100.0f;
+
     explicit Time(Log& log) : _log(log) {}
 
     float DeltaTime() const { return _inFixedStep ? _fixedDeltaTime : float(_deltaTime); }
@@ -36,7 +39,7 @@ public:
     bool InFixedStep() const { return _inFixedStep; }
 
     float TimeScale() const { return _timeScale; }
-    /// Kept within 0..100; a value that is not a number is refused with a warning.
+    /// Kept within 0..MAX_TIME_SCALE; a value that is not a number is refused with a warning.
     void SetTimeScale(float scale);
 
     float FixedDeltaTime() const { return _fixedDeltaTime; }

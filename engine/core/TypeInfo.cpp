@@ -75,9 +75,14 @@ std::string FieldRange::Text(bool whole) const {
 
 void FieldInfo::Read(Object& object, FieldReader& in) const {
     read(object, in);
+    if (!range) return;
     // The load fails whole on a refusal, so the value read in the meantime is never used.
-    if (range && !range->Holds(number(object)))
-        in.Fail(range->Text(*valueType != typeid(float) && *valueType != typeid(double)));
+    if (!count) {
+        if (!range->Holds(number(object, 0))) in.Fail(range->Text(whole));
+        return;
+    }
+    for (size_t i = 0, n = count(object); i < n; ++i)
+        if (!range->Holds(number(object, i))) in.Element(i).Fail(range->Text(whole));
 }
 
 void detail::CheckTable(const TypeInfo& info) {

@@ -216,9 +216,13 @@ struct FieldInfo {
     void (*write)(const Object& object, FieldWriter& out);
     /// Address of the field inside `object` (of the owning type), for typed access by loaders.
     void* (*address)(Object& object);
-    /// Ranged number fields: the range and the field's value as a number.
+    /// Ranged number fields, and ranged lists whose every number is kept within `range`: the
+    /// range, whether the numbers are whole, and the field's numbers (a single number has
+    /// `count` nullptr and is number 0).
     std::optional<FieldRange> range;
-    double (*number)(const Object& object) = nullptr;
+    bool whole = false;
+    double (*number)(const Object& object, size_t index) = nullptr;
+    size_t (*count)(const Object& object) = nullptr;
     /// What the field holds, for tools (built on first call).
     const FieldShape& (*shape)() = nullptr;
 
@@ -260,6 +264,16 @@ public:
 };
 
 namespace detail {
+/// The number a ranged field holds: the field's type, or its element type for a list.
+template <class V>
+struct NumberOf {
+    using Type = V;
+};
+template <class E>
+struct NumberOf<std::vector<E>> {
+    using Type = E;
+};
+
 template <class>
 struct MemberTraits;
 template <class C, class M>
@@ -360,17 +374,30 @@ public:
     }
 
     /// A number field that data files must keep within `range`
-    /// (`Field<&RigidBody::drag>("drag", Between(0, 1))`, `Above(0)`, `AtLeast(0)`). A value
-    /// outside refuses the file, naming the place.
+    /// (`Field<&RigidBody::drag>("drag", Between(0, 1))`, `Above(0)`, `AtLeast(0)`), or a
+    /// list of numbers each of which they must keep within it. A value outside refuses the
+    /// file, naming the place (the list's element).
     template <auto Member>
     TypeBuilder& Field(std::string name, FieldRange range) {
         using Value = typename detail::MemberTraits<decltype(Member)>::Type;
-        static_assert(std::is_arithmetic_v<Value> && !std::is_same_v<Value, bool>);
+        using Number = typename detail::NumberOf<Value>::Type;
+        static_assert(std::is_arithmetic_v<Number> && !std::is_same_v<Number, bool>);
         Field<Member>(std::move(name));
-        _info.fields.back().range = range;
-        _info.fields.back().number = [](const Object& object) {
-            return double(static_cast<const T&>(object).*Member);
-        };
+        FieldInfo& field = _info.fields.back();
+        field.range = range;
+        field.whole = std::is_integral_v<Number>;
+        if constexpr (std::is_same_v<Value, Number>) {
+            field.number = [](const Object& object, size_t) {
+                return double(static_cast<const T&>(object).*Member);
+            };
+        } else {
+            field.number = [](const Object& object, size_t index) {
+                return double((static_cast<const T&>(object).*Member)[index]);
+            };
+            field.count = [](const Object& object) {
+                return (static_cast<const T&>(object).*Member).size();
+            };
+        }
         return *this;
     }
 
@@ -435,7 +462,7 @@ private:
                           FieldOps<Value>::Write(static_cast<const T&>(object).*Member, out);
                       },
                       [](Object& object) -> void* { return &(static_cast<T&>(object).*Member); },
-                      std::nullopt, nullptr, &ShapeOf<Value>});
+                      std::nullopt, false, nullptr, nullptr, &ShapeOf<Value>});
         return *this;
     }
 

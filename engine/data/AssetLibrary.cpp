@@ -36,6 +36,31 @@ void CheckFileName(const std::string& name, const char* kind) {
 
 }  // namespace
 
+class AssetLibrary::LoadScope {
+public:
+    explicit LoadScope(AssetLibrary& library) : _library(library) {
+        if (_library._loadDepth++ == 0) _library._loadObjects = 0;
+    }
+    ~LoadScope() { --_library._loadDepth; }
+    LoadScope(const LoadScope&) = delete;
+    LoadScope& operator=(const LoadScope&) = delete;
+
+private:
+    AssetLibrary& _library;
+};
+
+void AssetLibrary::CountObjects(size_t count, JsonFieldReader& place) {
+    if (count > MAX_OBJECTS_PER_LOAD - _loadObjects)
+        place.FailWith("more than " + std::to_string(MAX_OBJECTS_PER_LOAD) +
+                       " objects in one load (templates placed in templates multiply)");
+    _loadObjects += count;
+}
+
+size_t AssetLibrary::TemplateObjectCount(const std::string& name) const {
+    auto it = _templates.find(name);
+    return it == _templates.end() ? 0 : it->second.objects;
+}
+
 AssetLibrary::AssetLibrary(World& world)
     : _world(world),
       _root(AssetDirectory::Root()),
@@ -77,6 +102,7 @@ bool AssetLibrary::DestroyOwned(World&, Object& object) {
 DataAsset& AssetLibrary::Asset(const std::string& name) {
     if (auto it = _assets.find(name); it != _assets.end()) return *it->second;
     CheckFileName(name, "data asset");
+    LoadScope load(*this);  // its fields may load templates
     std::string fileName = "data/" + name + ".json";
     json document = ParseJsonText(ReadFile(fileName), fileName);
     FileContext context{fileName, *this, {}, {}};
@@ -128,6 +154,7 @@ SceneObject& AssetLibrary::Template(const std::string& name) {
     if (_templatesLoading.count(name))
         throw DataError(fileName + ": placed inside itself (a cycle of templates)");
     json document = ParseJsonText(ReadFile(fileName), fileName);
+    LoadScope load(*this);
     _templatesLoading.insert(name);
     FileContext context{fileName, *this, {}, {}};
     JsonFieldReader in(document, context);
@@ -138,13 +165,16 @@ SceneObject& AssetLibrary::Template(const std::string& name) {
         root = &builder.Create(in, nullptr);
         LoadedTemplate& loaded = _templates[name];
         loaded.root = root;
+        loaded.objects = builder.ObjectsMade();
         for (auto& [id, object] : context.ids)
             loaded.ids[id] = object;
         builder.Fill();
     } catch (...) {
         _templatesLoading.erase(name);
         _templates.erase(name);
-        if (root) _world.DestroyImmediate(root);
+        // What was made before the failure too, which Create did not get to return.
+        for (const Ref<SceneObject>& made : builder.Roots())
+            if (made) _world.DestroyImmediate(made.Get());
         throw;
     }
     _templatesLoading.erase(name);
@@ -177,6 +207,7 @@ void AssetLibrary::BuildSceneFromText(Scene& scene, const std::string& text,
     in.ExpectKeys({"objects"});
     auto& objects = static_cast<JsonFieldReader&>(in.Member("objects"));
     ObjectBuilder builder(_world, scene, context);
+    LoadScope load(*this);
     // The caller (a scene load) holds the construction scope and undoes a failed build.
     World::ConstructionScope scope(_world);
     for (size_t i = 0, n = objects.ArraySize(); i < n; ++i)
@@ -212,114 +243,137 @@ std::vector<BuildListEntry> AssetLibrary::LoadBuildList() {
     return entries;
 }
 
-std::string AssetLibrary::SaveScene(const Scene& scene) const {
-    // Ids in the order objects are written: each object, then its components.
-    std::map<const Object*, int> ids;
-    int next = 1;
-    // Objects not saved with the scene are left out with their subtrees; having no id,
-    // references to them are outside references.
-    std::function<void(const SceneObject&)> number = [&](const SceneObject& object) {
-        if (!object.SavedWithScene()) return;
-        ids[&object] = next;
-        ids[&object.transform()] = next++;
-        for (size_t i = 1; i < object.Components().size(); ++i)
-            ids[object.Components()[i].get()] = next++;
-        for (Transform* child : object.transform().Children())
-            number(child->sceneObject());
-    };
-    std::vector<SceneObject*> roots = scene.RootObjects();
-    std::erase_if(roots, [](const SceneObject* root) { return !root->SavedWithScene(); });
-    for (SceneObject* root : roots)
-        number(*root);
+namespace {
 
-    JsonFieldWriter::NameOfFn reference = [&](const Object* target) -> ojson {
+// Writes one scene as a file: numbers its objects, then writes each root with its transform,
+// its components (only what differs from a new one) and its children.
+class SceneSaver {
+public:
+    SceneSaver(const Scene& scene, const AssetLibrary& library, const ResourceStore* store)
+        : _scene(scene), _library(library), _store(store) {
+        _reference = [this](const Object* target) { return ReferenceTo(target); };
+    }
+
+    std::string Save() {
+        std::vector<SceneObject*> roots = _scene.RootObjects();
+        std::erase_if(roots, [](const SceneObject* root) { return !root->SavedWithScene(); });
+        for (SceneObject* root : roots)
+            Number(*root);
+        ojson objects = ojson::array();
+        for (SceneObject* root : roots)
+            objects.push_back(Write(*root, "objects[" + std::to_string(objects.size()) + "]"));
+        return CompactNumberArrays(ojson({{"objects", objects}}).dump(2));
+    }
+
+private:
+    // Ids in the order objects are written: each object, then its components. Objects not
+    // saved with the scene are left out with their subtrees; having no id, references to them
+    // are outside references.
+    void Number(const SceneObject& object) {
+        if (!object.SavedWithScene()) return;
+        _ids[&object] = _next;
+        _ids[&object.transform()] = _next++;
+        for (size_t i = 1; i < object.Components().size(); ++i)
+            _ids[object.Components()[i].get()] = _next++;
+        for (Transform* child : object.transform().Children())
+            Number(child->sceneObject());
+    }
+
+    ojson ReferenceTo(const Object* target) const {
         if (!target) return nullptr;
-        if (auto it = ids.find(target); it != ids.end()) return {{"ref", it->second}};
-        if (auto* mesh = dynamic_cast<const Mesh*>(target)) {
-            if (auto* store = _world.FindService<ResourceStore>()) {
-                if (auto shape = store->SharedPrimitiveShape(*mesh))
-                    return {{"primitive", EnumNames<PrimitiveShape>::names[size_t(*shape)].second}};
-                if (auto sides = store->SharedPolygonSides(*mesh))
-                    return {{"primitive", "Polygon"}, {"sides", *sides}};
-            }
+        if (auto it = _ids.find(target); it != _ids.end()) return {{"ref", it->second}};
+        if (auto* mesh = dynamic_cast<const Mesh*>(target); mesh && _store) {
+            if (auto shape = _store->SharedPrimitiveShape(*mesh))
+                return {{"primitive", EnumNames<PrimitiveShape>::names[size_t(*shape)].second}};
+            if (auto sides = _store->SharedPolygonSides(*mesh))
+                return {{"primitive", "Polygon"}, {"sides", *sides}};
         }
-        std::string name = NameOf(*target);
+        std::string name = _library.NameOf(*target);
         // A component of a template's root is written as the template, which reads back as
         // the root's component of the field's type.
         if (auto* component = dynamic_cast<const Component*>(target); component && name.empty())
-            name = NameOf(component->sceneObject());
+            name = _library.NameOf(component->sceneObject());
         if (name.empty()) return nullptr;  // outside the scene and its files: not kept
         if (dynamic_cast<const DataAsset*>(target)) return {{"asset", name}};
         return {{"template", name}};
-    };
+    }
 
     // A value with no file form refuses the save, naming the place it would have had.
-    auto writeAt = [&](const std::string& place, const auto& writeValue) {
+    template <class F>
+    void WriteAt(const std::string& place, const F& writeValue) const {
         try {
             writeValue();
         } catch (const DataError& e) {
-            throw DataError("scene \"" + scene.Name() + "\": " + place + ": " + e.what());
+            throw DataError("scene \"" + _scene.Name() + "\": " + place + ": " + e.what());
         }
-    };
-    std::function<ojson(const SceneObject&, const std::string&)> write =
-        [&](const SceneObject& object, const std::string& place) {
-            ojson out = {{"id", ids[&object]}, {"name", object.Name()}};
-            if (object.Tag() != "Untagged") out["tag"] = object.Tag();
-            if (!object.ActiveSelf()) out["active"] = false;
-            const Transform& t = object.transform();
-            Vector3 euler = t.LocalEulerAngles();
-            ojson transform = ojson::object();
-            auto vector = [&](const char* key, const Vector3& v) {
-                JsonFieldWriter writer(transform[key], reference);
-                writeAt(place + ".transform." + key, [&] { writer.WriteNumbers(&v[0], 3); });
-            };
-            vector("position", t.LocalPosition());
-            vector("euler", euler);
-            vector("scale", t.LocalScale());
-            out["transform"] = transform;
-            ojson components = ojson::array();
-            for (size_t i = 1; i < object.Components().size(); ++i) {
-                const Component& component = *object.Components()[i];
-                ojson entry = {{"type", component.Type().name}, {"id", ids[&component]}};
-                if (auto* behaviour = dynamic_cast<const Behaviour*>(&component);
-                    behaviour && !behaviour->IsEnabled())
-                    entry["enabled"] = false;
-                ojson fields = ojson::object();
-                std::vector<const TypeInfo*> chain;
-                for (const TypeInfo* type = &component.Type(); type; type = type->base)
-                    chain.insert(chain.begin(), type);
-                // Only what differs from a new component is written: files stay short and
-                // later changes of a default reach scenes that never set that field.
-                std::unique_ptr<Component> fresh = component.Type().createComponent();
-                for (const TypeInfo* type : chain)
-                    for (const FieldInfo& field : type->fields) {
-                        ojson value, defaultValue;
-                        JsonFieldWriter writer(value, reference),
-                            defaultWriter(defaultValue, reference);
-                        writeAt(place + ".components[" + std::to_string(components.size()) +
-                                    "].fields." + field.name,
-                                [&] { field.write(component, writer); });
-                        field.write(*fresh, defaultWriter);
-                        if (value != defaultValue) fields[field.name] = value;
-                    }
-                if (!fields.empty()) entry["fields"] = fields;
-                components.push_back(entry);
-            }
-            if (!components.empty()) out["components"] = components;
-            ojson children = ojson::array();
-            for (Transform* child : t.Children())
-                if (child->sceneObject().SavedWithScene())
-                    children.push_back(
-                        write(child->sceneObject(),
-                              place + ".children[" + std::to_string(children.size()) + "]"));
-            if (!children.empty()) out["children"] = children;
-            return out;
-        };
+    }
 
-    ojson objects = ojson::array();
-    for (SceneObject* root : roots)
-        objects.push_back(write(*root, "objects[" + std::to_string(objects.size()) + "]"));
-    return CompactNumberArrays(ojson({{"objects", objects}}).dump(2));
+    ojson Write(const SceneObject& object, const std::string& place) {
+        ojson out = {{"id", _ids[&object]}, {"name", object.Name()}};
+        if (object.Tag() != "Untagged") out["tag"] = object.Tag();
+        if (!object.ActiveSelf()) out["active"] = false;
+        const Transform& t = object.transform();
+        ojson transform = ojson::object();
+        auto vector = [&](const char* key, const Vector3& v) {
+            JsonFieldWriter writer(transform[key], _reference);
+            WriteAt(place + ".transform." + key, [&] { writer.WriteNumbers(&v[0], 3); });
+        };
+        vector("position", t.LocalPosition());
+        vector("euler", t.LocalEulerAngles());
+        vector("scale", t.LocalScale());
+        out["transform"] = transform;
+        ojson components = ojson::array();
+        for (size_t i = 1; i < object.Components().size(); ++i)
+            components.push_back(
+                WriteComponent(*object.Components()[i],
+                               place + ".components[" + std::to_string(components.size()) + "]"));
+        if (!components.empty()) out["components"] = components;
+        ojson children = ojson::array();
+        for (Transform* child : t.Children())
+            if (child->sceneObject().SavedWithScene())
+                children.push_back(
+                    Write(child->sceneObject(),
+                          place + ".children[" + std::to_string(children.size()) + "]"));
+        if (!children.empty()) out["children"] = children;
+        return out;
+    }
+
+    ojson WriteComponent(const Component& component, const std::string& place) {
+        ojson entry = {{"type", component.Type().name}, {"id", _ids[&component]}};
+        if (auto* behaviour = dynamic_cast<const Behaviour*>(&component);
+            behaviour && !behaviour->IsEnabled())
+            entry["enabled"] = false;
+        ojson fields = ojson::object();
+        std::vector<const TypeInfo*> chain;
+        for (const TypeInfo* type = &component.Type(); type; type = type->base)
+            chain.insert(chain.begin(), type);
+        // Only what differs from a new component is written: files stay short and later
+        // changes of a default reach scenes that never set that field.
+        std::unique_ptr<Component> fresh = component.Type().createComponent();
+        for (const TypeInfo* type : chain)
+            for (const FieldInfo& field : type->fields) {
+                ojson value, defaultValue;
+                JsonFieldWriter writer(value, _reference), defaultWriter(defaultValue, _reference);
+                WriteAt(place + ".fields." + field.name, [&] { field.write(component, writer); });
+                field.write(*fresh, defaultWriter);
+                if (value != defaultValue) fields[field.name] = value;
+            }
+        if (!fields.empty()) entry["fields"] = fields;
+        return entry;
+    }
+
+    const Scene& _scene;
+    const AssetLibrary& _library;
+    const ResourceStore* _store;
+    std::map<const Object*, int> _ids;
+    int _next = 1;
+    JsonFieldWriter::NameOfFn _reference;
+};
+
+}  // namespace
+
+std::string AssetLibrary::SaveScene(const Scene& scene) const {
+    return SceneSaver(scene, *this, _world.FindService<ResourceStore>()).Save();
 }
 
 }  // namespace engine

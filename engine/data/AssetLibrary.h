@@ -17,6 +17,9 @@
 // Loading is phased: parse, create every object and component, then resolve references and
 // set fields (event-hook listeners are bound here), then the handlers run. Any error fails
 // the whole file with DataError: "<file>: <json path>: <what was expected>".
+// One load (a scene, template or asset file with the templates it loads for the first time)
+// makes at most MAX_OBJECTS_PER_LOAD scene objects: templates placed in templates multiply,
+// so a few small files could otherwise ask for millions before the first frame.
 #pragma once
 
 #include <filesystem>
@@ -31,8 +34,13 @@
 
 namespace engine {
 
+class JsonFieldReader;
+
 class AssetLibrary : public FrameSystem {
 public:
+    /// Scene objects one load may make; the largest shipped level makes a few hundred.
+    static constexpr size_t MAX_OBJECTS_PER_LOAD = 100000;
+
     explicit AssetLibrary(World& world);
     ~AssetLibrary() override;
 
@@ -72,6 +80,12 @@ public:
     /// Reads a whole file under the root; throws DataError naming it when it cannot.
     std::string ReadFile(const std::string& relativePath) const;
 
+    /// For the object builder: counts `count` more objects against the load under way,
+    /// failing at `place` (before they are made) past MAX_OBJECTS_PER_LOAD.
+    void CountObjects(size_t count, JsonFieldReader& place);
+    /// The scene objects in template NAME (its root and everything under it); 0 when not loaded.
+    size_t TemplateObjectCount(const std::string& name) const;
+
 private:
     World& _world;
     std::filesystem::path _root;
@@ -79,7 +93,12 @@ private:
     struct LoadedTemplate {
         Ref<SceneObject> root;
         std::map<std::string, Ref<Object>> ids;
+        size_t objects = 0;
     };
+    // Opened by each file load; the outermost starts the count of the objects it makes.
+    class LoadScope;
+    int _loadDepth = 0;
+    size_t _loadObjects = 0;
     std::map<std::string, LoadedTemplate, std::less<>> _templates;
     std::set<std::string> _templatesLoading;  // for cycles of templates placed in templates
     std::unique_ptr<Scene> _templateScene;    // dormant: its objects never run handlers

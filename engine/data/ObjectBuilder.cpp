@@ -18,10 +18,14 @@ SceneObject& ObjectBuilder::Create(JsonFieldReader& in, Transform* parent, int d
         in.FailWith("objects nested deeper than " + std::to_string(MAX_OBJECT_DEPTH) + " levels");
     if (in.Has("template")) return CreatePlaced(in, parent);
     in.ExpectKeys({"id", "name", "tag", "active", "transform", "components", "children"});
+    Count(1, in);
     std::string name =
         in.Has("name") ? static_cast<JsonFieldReader&>(in.Member("name")).ReadString() : "Object";
     SceneObject& object = _world.CreateObject(name, _scene);
-    if (parent) object.transform().SetParent(parent, false);
+    if (parent)
+        object.transform().SetParent(parent, false);
+    else
+        _roots.emplace_back(&object);
     RecordId(in, object);
     ApplyObjectFields(in, object);
     if (in.Has("components")) {
@@ -78,10 +82,12 @@ SceneObject& ObjectBuilder::CreatePlaced(JsonFieldReader& in, Transform* parent)
     } catch (const DataError& e) {
         templateReader.FailWith("cannot load template \"" + name + "\": " + e.what());
     }
+    Count(_context.library.TemplateObjectCount(name), templateReader);  // before any copy
     RefRemap remap;
     // Into this file's scene (a template holder stays dormant); handlers wait for the scope.
     SceneObject& copy = parent ? *_world.Instantiate(*original, parent, &remap)
                                : *_world.Instantiate(*original, _scene, &remap);
+    if (!parent) _roots.emplace_back(&copy);
     if (in.Has("name")) copy.SetName(static_cast<JsonFieldReader&>(in.Member("name")).ReadString());
     std::string placedKey =
         in.Has("id") ? IdKey(static_cast<JsonFieldReader&>(in.Member("id")).Value()) : "";
@@ -105,6 +111,11 @@ SceneObject& ObjectBuilder::CreatePlaced(JsonFieldReader& in, Transform* parent)
         }
     }
     return copy;
+}
+
+void ObjectBuilder::Count(size_t objects, JsonFieldReader& place) {
+    _context.library.CountObjects(objects, place);
+    _made += objects;
 }
 
 void ObjectBuilder::RecordId(JsonFieldReader& in, Object& object) {

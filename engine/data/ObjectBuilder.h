@@ -26,16 +26,25 @@ public:
     SceneObject& Create(JsonFieldReader& in, Transform* parent, int depth = 1);
     /// Sets the fields of everything Create made, in file order.
     void Fill();
+    /// The scene objects Create has made (placed templates' copies included).
+    size_t ObjectsMade() const { return _made; }
+    /// The objects Create made with no parent, kept as they are made: a build that fails
+    /// part way destroys them, with everything under them.
+    const std::vector<Ref<SceneObject>>& Roots() const { return _roots; }
 
 private:
     SceneObject& CreatePlaced(JsonFieldReader& in, Transform* parent);
     void RecordId(JsonFieldReader& in, Object& object);
     void ApplyObjectFields(JsonFieldReader& in, SceneObject& object);
+    // Counts objects about to be made against the load's cap (failing at `place` past it).
+    void Count(size_t objects, JsonFieldReader& place);
 
     World& _world;
     Scene& _scene;
     FileContext& _context;
     std::vector<std::pair<Object*, JsonFieldReader*>> _pending;
+    size_t _made = 0;
+    std::vector<Ref<SceneObject>> _roots;
 };
 
 }  // namespace engine

@@ -61,13 +61,12 @@ ojson DefaultOf(const Object& fresh, const FieldInfo& field) {
 }
 
 ojson RangeOf(const FieldInfo& field) {
-    bool whole = *field.valueType != typeid(float) && *field.valueType != typeid(double);
     const FieldRange& range = *field.range;
     auto end = [](double value) { return std::isinf(value) ? ojson(nullptr) : ojson(value); };
     return {{"min", end(range.min)},
             {"max", end(range.max)},
             {"minExcluded", range.minExcluded},
-            {"text", range.Text(whole)}};
+            {"text", (field.count ? "each " : "") + range.Text(field.whole)}};
 }
 
 std::string ArgumentText(const OperationInfo& operation) {

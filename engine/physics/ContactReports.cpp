@@ -297,63 +297,59 @@ void ContactReports::DeliverSide(Log& log, const Pair& pair, int receiver,
     for (const Receivers::Entry& entry : cache._entries)
         if (entry.handlers & bit) receivers.push_back(entry.behaviour);
 
-    const char* handler = HandlerName(pair.kind, e);
-    // Behaviours whose object is being destroyed have had their last handler.
-    auto skip = [&](Behaviour* behaviour) {
-        return !behaviour || behaviour->sceneObject().IsBeingDestroyed();
-    };
-    if (pair.kind == Kind::Trigger) {
-        for (const Ref<Behaviour>& ref : receivers) {
-            if (pair.closed && event != Event::Exit) return;
-            Behaviour* behaviour = ref.Get();
-            Collider* otherCollider = other.collider.Get();
-            if (!otherCollider) return;
-            if (skip(behaviour)) continue;
-            CallHandler(log, *behaviour, handler, [&] {
-                if (event == Event::Enter)
-                    behaviour->OnTriggerEnter(*otherCollider);
-                else if (event == Event::Stay)
-                    behaviour->OnTriggerStay(*otherCollider);
-                else
-                    behaviour->OnTriggerExit(*otherCollider);
-            });
-            ++_reportCount;
-        }
-        return;
-    }
-
+    // Trigger pairs carry no points; an exit reports none.
     Collision& collision = scratch.collision;
     collision._contacts.clear();
-    if (event != Event::Exit) {
+    if (pair.kind == Kind::Collision && event != Event::Exit) {
         for (uint32_t i = 0; i < pair.pointCount; ++i) {
             ContactPoint point = points[pair.firstPoint + i];
             if (receiver == 1) point.normal = -point.normal;
             collision._contacts.push_back(point);
         }
     }
+    const char* handler = HandlerName(pair.kind, e);
     for (const Ref<Behaviour>& ref : receivers) {
+        // Each handler may end the contact or destroy either party: checked again each time.
         if (pair.closed && event != Event::Exit) return;
         Behaviour* behaviour = ref.Get();
         Collider* otherCollider = other.collider.Get();
         if (!otherCollider) return;
-        if (skip(behaviour)) continue;
-        // The other party is named by its body's object while the body exists.
-        RigidBody* otherBody = other.body.Get();
-        SceneObject* otherObject =
-            otherBody ? &otherBody->sceneObject() : &otherCollider->sceneObject();
-        collision._collider = otherCollider;
-        collision._sceneObject = otherObject;
-        collision._rigidBody = otherBody;
-        CallHandler(log, *behaviour, handler, [&] {
-            if (event == Event::Enter)
-                behaviour->OnCollisionEnter(collision);
-            else if (event == Event::Stay)
-                behaviour->OnCollisionStay(collision);
-            else
-                behaviour->OnCollisionExit(collision);
-        });
+        // Behaviours whose object is being destroyed have had their last handler.
+        if (!behaviour || behaviour->sceneObject().IsBeingDestroyed()) continue;
+        if (pair.kind == Kind::Trigger) {
+            CallHandler(log, *behaviour, handler,
+                        [&] { CallTriggerHandler(*behaviour, event, *otherCollider); });
+        } else {
+            // The other party is named by its body's object while the body exists.
+            RigidBody* otherBody = other.body.Get();
+            collision._collider = otherCollider;
+            collision._sceneObject =
+                otherBody ? &otherBody->sceneObject() : &otherCollider->sceneObject();
+            collision._rigidBody = otherBody;
+            CallHandler(log, *behaviour, handler,
+                        [&] { CallCollisionHandler(*behaviour, event, collision); });
+        }
         ++_reportCount;
     }
+}
+
+void ContactReports::CallTriggerHandler(Behaviour& behaviour, Event event, Collider& other) {
+    if (event == Event::Enter)
+        behaviour.OnTriggerEnter(other);
+    else if (event == Event::Stay)
+        behaviour.OnTriggerStay(other);
+    else
+        behaviour.OnTriggerExit(other);
+}
+
+void ContactReports::CallCollisionHandler(Behaviour& behaviour, Event event,
+                                          const Collision& collision) {
+    if (event == Event::Enter)
+        behaviour.OnCollisionEnter(collision);
+    else if (event == Event::Stay)
+        behaviour.OnCollisionStay(collision);
+    else
+        behaviour.OnCollisionExit(collision);
 }
 
 }  // namespace engine

@@ -147,6 +147,8 @@ private:
                  Scratch& scratch);
     void DeliverSide(Log& log, const Pair& pair, int receiver,
                      const std::vector<ContactPoint>& points, Event event, Scratch& scratch);
+    static void CallTriggerHandler(Behaviour& behaviour, Event event, Collider& other);
+    static void CallCollisionHandler(Behaviour& behaviour, Event event, const Collision& collision);
 
     // Last step's points (_lastRaw), and this step's (_raw) from the first one that differs from
     // the one at its place last step: up to then each is written over its place in _lastRaw, and

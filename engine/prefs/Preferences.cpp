@@ -57,9 +57,18 @@ std::string ParseValues(const std::string& text, std::map<std::string, int, std:
 
 }  // namespace
 
+Preferences::~Preferences() {
+    LeaveItems();
+}
+
+void Preferences::LeaveItems() {
+    if (_items) _items->WhenLeaving(nullptr);
+    _items.reset();
+}
+
 void Preferences::Reset() {
     _path.clear();
-    _items.reset();
+    LeaveItems();
     _itemName.clear();
     _values.clear();
     _changed = false;
@@ -111,6 +120,7 @@ void Preferences::OpenItem(std::shared_ptr<PreferencesItemStore> items, std::str
     std::optional<std::string> text = items->Read(name);
     _items = std::move(items);
     _itemName = std::move(name);
+    _items->WhenLeaving([this] { SaveIfChanged(); });
     if (!text) return;
     std::string reason = ParseValues(*text, _values);
     if (reason.empty()) return;
@@ -126,7 +136,7 @@ void Preferences::OpenItem(std::shared_ptr<PreferencesItemStore> items, std::str
         _log.Error("Preferences: " + Quoted(_itemName) + " could not be read (" + reason +
                    ") nor copied to " + Quoted(aside) + " (" + problem +
                    "); preferences will not be saved");
-        _items.reset();
+        LeaveItems();
         return;
     }
     _log.Warning("Preferences: " + Quoted(_itemName) + " could not be read (" + reason +
@@ -134,7 +144,7 @@ void Preferences::OpenItem(std::shared_ptr<PreferencesItemStore> items, std::str
 }
 
 void Preferences::SaveTo(const fs::path& path) {
-    _items.reset();
+    LeaveItems();
     _itemName.clear();
     _path = path;
     _changed = true;

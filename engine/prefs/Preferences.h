@@ -8,10 +8,12 @@
 //
 // Where there is no file system to keep it in (the browser), the same JSON lives in one
 // named item of a PreferencesItemStore (its local storage), read and set aside the same way
-// and written whole by each save.
+// and written whole by each save. Such a store can be left without a quit (the page hidden,
+// or closed with no chance to run one): the store says when, and what changed is saved then.
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -30,12 +32,19 @@ public:
     virtual std::optional<std::string> Read(const std::string& name) = 0;
     /// Replaces the item whole. Empty on success, otherwise why it failed.
     virtual std::string Write(const std::string& name, const std::string& text) = 0;
+    /// From now on calls `leaving` whenever what is in memory may be lost without a quit (the
+    /// page hidden or closed); an empty function stops the calls. A store that has no such
+    /// moment never calls it.
+    virtual void WhenLeaving(std::function<void()> leaving) { (void)leaving; }
 };
 
 class Preferences {
 public:
     /// A store that lives in memory only until Open() gives it a file.
     explicit Preferences(Log& log) : _log(log) {}
+    ~Preferences();
+    Preferences(const Preferences&) = delete;
+    Preferences& operator=(const Preferences&) = delete;
 
     /// Reads `path` (a missing file is an empty store). A file that is not a JSON object of
     /// integers is renamed to "<path>.corrupt-N" (the first free N from 1), a warning naming
@@ -46,7 +55,8 @@ public:
     /// Keeps the store in the item `name` of `items` instead of a file (see the top). An item
     /// that is not a JSON object of integers is copied to "<name>.corrupt-N" (the first free N
     /// from 1) with a warning, and the store starts empty; when that copy cannot be written,
-    /// an error is logged and the store stays in memory.
+    /// an error is logged and the store stays in memory. When `items` says the page is being
+    /// left, what changed is saved at once.
     void OpenItem(std::shared_ptr<PreferencesItemStore> items, std::string name);
     /// Saves to `path` from now on without reading it: the values stay the ones in memory, and
     /// the file gets them by the end of the frame (a replay starts from the values its
@@ -76,6 +86,7 @@ public:
 
 private:
     void Reset();
+    void LeaveItems();
     std::string WriteFile(const std::string& bytes);
 
     Log& _log;

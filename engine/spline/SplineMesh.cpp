@@ -101,25 +101,16 @@ void SplineMesh::Slice(const Mesh& source, Slices& slices) {
     slices.version = source.Version();
 }
 
-bool SplineMesh::Build(const Spline* curve, const Matrix4& relative) {
-    if (!_result) {
-        _result = &world().Service<ResourceStore>().Create<Mesh>(
-            sceneObject().Name() + " (Spline Mesh)", this);
-    }
-    Mesh& out = *_result;
-    const float length = curve && curve->SegmentCount() > 0 ? curve->Length() : 0.0f;
+const Mesh* SplineMesh::Source(const SplineMeshChannel& channel, float length) const {
+    const Mesh* mesh = channel.mesh.Get();
+    // Its own result as a source would be read while it is rewritten.
+    if (!mesh || mesh == _result.Get() || channel.count <= 0 || !(length > 0.0f)) return nullptr;
+    return mesh;
+}
 
-    // Which channels lay copies, and how many vertices they make together.
-    auto source = [&](const SplineMeshChannel& channel) -> const Mesh* {
-        const Mesh* mesh = channel.mesh.Get();
-        // Its own result as a source would be read while it is rewritten.
-        if (!mesh || mesh == &out || channel.count <= 0 || !(length > 0.0f)) return nullptr;
-        return mesh;
-    };
-    size_t vertexTotal = 0, indexTotal = 0;
-    bool anyWithoutNormals = false, anyUvs = false;
+bool SplineMesh::Count(float length, Totals& totals) const {
     for (size_t c = 0; c < channels.size(); ++c) {
-        const Mesh* mesh = source(channels[c]);
+        const Mesh* mesh = Source(channels[c], length);
         if (!mesh) continue;
         auto refuse = [&](const std::string& why) {
             world().log().Error("SplineMesh on '" + sceneObject().Name() + "': channel " +
@@ -129,89 +120,104 @@ bool SplineMesh::Build(const Spline* curve, const Matrix4& relative) {
         if (std::string problem = mesh->Problem(); !problem.empty())
             return refuse("mesh '" + mesh->Name() + "' cannot be laid: " + problem);
         size_t vertices = size_t(channels[c].count) * mesh->VertexCount();
-        if (vertexTotal + vertices > MAX_VERTICES)
+        if (totals.vertices + vertices > MAX_VERTICES)
             return refuse(std::to_string(channels[c].count) + " copies of '" + mesh->Name() +
-                          "' would make " + std::to_string(vertexTotal + vertices) +
+                          "' would make " + std::to_string(totals.vertices + vertices) +
                           " vertices, more than the " + std::to_string(MAX_VERTICES) +
                           " a spline mesh holds");
-        vertexTotal += vertices;
-        indexTotal += size_t(channels[c].count) * mesh->Triangles().size();
-        anyWithoutNormals |= mesh->Normals().size() != mesh->VertexCount();
-        anyUvs |= !mesh->Uvs().empty();
+        totals.vertices += vertices;
+        totals.indices += size_t(channels[c].count) * mesh->Triangles().size();
+        totals.anyWithoutNormals |= mesh->Normals().size() != mesh->VertexCount();
+        totals.anyUvs |= !mesh->Uvs().empty();
     }
+    return true;
+}
 
-    std::vector<Vector3>& positions = out.EditPositions();
-    std::vector<Vector3>& normals = out.EditNormals();
-    std::vector<Vector2>& uvs = out.EditUvs();
-    std::vector<int>& triangles = out.EditTriangles();
-    positions.resize(vertexTotal);
-    normals.resize(anyWithoutNormals ? 0 : vertexTotal);
-    uvs.resize(anyUvs ? vertexTotal : 0);
-    triangles.resize(indexTotal);
+bool SplineMesh::Build(const Spline* curve, const Matrix4& relative) {
+    if (!_result) {
+        _result = &world().Service<ResourceStore>().Create<Mesh>(
+            sceneObject().Name() + " (Spline Mesh)", this);
+    }
+    Mesh& out = *_result;
+    const float length = curve && curve->SegmentCount() > 0 ? curve->Length() : 0.0f;
 
+    // Which channels lay copies, and how many vertices they make together.
+    Totals totals;
+    if (!Count(length, totals)) return false;
+    Output output{out.EditPositions(), out.EditNormals(), out.EditUvs(), out.EditTriangles()};
+    output.positions.resize(totals.vertices);
+    output.normals.resize(totals.anyWithoutNormals ? 0 : totals.vertices);
+    output.uvs.resize(totals.anyUvs ? totals.vertices : 0);
+    output.triangles.resize(totals.indices);
+
+    _slices.resize(channels.size());
+    for (size_t c = 0; c < channels.size(); ++c)
+        if (const Mesh* mesh = Source(channels[c], length))
+            Lay(channels[c], *mesh, _slices[c], *curve, length, relative, output);
+    if (totals.anyWithoutNormals && totals.vertices > 0) out.RecalculateNormals();
+    return true;
+}
+
+void SplineMesh::Lay(const SplineMeshChannel& channel, const Mesh& mesh, Slices& slices,
+                     const Spline& curve, float length, const Matrix4& relative, Output& out) {
+    std::vector<Vector3>& positions = out.positions;
+    std::vector<Vector3>& normals = out.normals;
+    std::vector<Vector2>& uvs = out.uvs;
+    std::vector<int>& triangles = out.triangles;
     const bool moved = relative != Matrix4(1.0f);
     const glm::mat3 normalMatrix = glm::transpose(glm::inverse(glm::mat3(relative)));
-    _slices.resize(channels.size());
-    size_t vertex = 0, index = 0;
-    for (size_t c = 0; c < channels.size(); ++c) {
-        const SplineMeshChannel& channel = channels[c];
-        const Mesh* mesh = source(channel);
-        if (!mesh) continue;
-        Slices& slices = _slices[c];
-        Slice(*mesh, slices);
-        const std::vector<Vector3>& from = mesh->Positions();
-        const std::vector<Vector3>& fromNormals = mesh->Normals();
-        const std::vector<Vector2>& fromUvs = mesh->Uvs();
-        const std::vector<int>& fromTriangles = mesh->Triangles();
-        const Bounds& bounds = mesh->GetBounds();
-        const float meshLength = bounds.max.z - bounds.min.z;
-        const float copyLength = length / float(channel.count);
-        const float coveredLength = copyLength * channel.fill;
-        const float stretch = meshLength > 0.0f ? coveredLength / meshLength : 1.0f;
-        // A mirrored cross-section turns the faces inside out: wind them the other way (and
-        // turn the normals, which the scaling's cofactors below would point inward).
-        const bool flip = channel.scale.x * channel.scale.y < 0.0f;
-        const float outward = flip ? -1.0f : 1.0f;
-        _samples.resize(slices.shares.size());
-        for (int copy = 0; copy < channel.count; ++copy) {
-            const size_t first = vertex;
-            for (size_t s = 0; s < slices.shares.size(); ++s)
-                _samples[s] = curve->SampleAtDistance(
-                    float(copy) * copyLength + slices.shares[s] * coveredLength,
-                    Spline::Space::Local);
-            for (size_t v = 0; v < from.size(); ++v, ++vertex) {
-                const SplineSample& at = _samples[size_t(slices.sliceOf[v])];
-                const Vector3 right = glm::cross(at.up, at.tangent);
-                const float sx = channel.scale.x * at.size, sy = channel.scale.y * at.size;
-                const Vector3& p = from[v];
-                Vector3 position = at.position + right * (p.x * sx + channel.offset.x) +
-                                   at.up * (p.y * sy + channel.offset.y);
-                positions[vertex] = moved ? Vector3(relative * Vector4(position, 1.0f)) : position;
-                if (!normals.empty()) {
-                    // The inverse transpose of the scaling (x sx, y sy, z stretch) is its
-                    // cofactors over its determinant: cofactors keep a zero scale finite, the
-                    // determinant's sign is `outward`.
-                    const Vector3& n = fromNormals[v];
-                    Vector3 normal = (right * (n.x * sy * stretch) + at.up * (n.y * sx * stretch) +
-                                      at.tangent * (n.z * sx * sy)) *
-                                     outward;
-                    if (glm::dot(normal, normal) < 1e-20f)
-                        normal = right * n.x + at.up * n.y + at.tangent * n.z;
-                    if (moved) normal = normalMatrix * normal;
-                    float squared = glm::dot(normal, normal);
-                    normals[vertex] = squared > 1e-20f ? normal / std::sqrt(squared) : axis::UP;
-                }
-                if (!uvs.empty()) uvs[vertex] = fromUvs.empty() ? Vector2(0.0f) : fromUvs[v];
+    Slice(mesh, slices);
+    const std::vector<Vector3>& from = mesh.Positions();
+    const std::vector<Vector3>& fromNormals = mesh.Normals();
+    const std::vector<Vector2>& fromUvs = mesh.Uvs();
+    const std::vector<int>& fromTriangles = mesh.Triangles();
+    const Bounds& bounds = mesh.GetBounds();
+    const float meshLength = bounds.max.z - bounds.min.z;
+    const float copyLength = length / float(channel.count);
+    const float coveredLength = copyLength * channel.fill;
+    const float stretch = meshLength > 0.0f ? coveredLength / meshLength : 1.0f;
+    // A mirrored cross-section turns the faces inside out: wind them the other way (and turn
+    // the normals, which the scaling's cofactors below would point inward).
+    const bool flip = channel.scale.x * channel.scale.y < 0.0f;
+    const float outward = flip ? -1.0f : 1.0f;
+    _samples.resize(slices.shares.size());
+    size_t& vertex = out.vertex;
+    size_t& index = out.index;
+    for (int copy = 0; copy < channel.count; ++copy) {
+        const size_t first = vertex;
+        for (size_t s = 0; s < slices.shares.size(); ++s)
+            _samples[s] = curve.SampleAtDistance(
+                float(copy) * copyLength + slices.shares[s] * coveredLength, Spline::Space::Local);
+        for (size_t v = 0; v < from.size(); ++v, ++vertex) {
+            const SplineSample& sample = _samples[size_t(slices.sliceOf[v])];
+            const Vector3 right = glm::cross(sample.up, sample.tangent);
+            const float sx = channel.scale.x * sample.size, sy = channel.scale.y * sample.size;
+            const Vector3& p = from[v];
+            Vector3 position = sample.position + right * (p.x * sx + channel.offset.x) +
+                               sample.up * (p.y * sy + channel.offset.y);
+            positions[vertex] = moved ? Vector3(relative * Vector4(position, 1.0f)) : position;
+            if (!normals.empty()) {
+                // The inverse transpose of the scaling (x sx, y sy, z stretch) is its cofactors
+                // over its determinant: cofactors keep a zero scale finite, the determinant's
+                // sign is `outward`.
+                const Vector3& n = fromNormals[v];
+                Vector3 normal = (right * (n.x * sy * stretch) + sample.up * (n.y * sx * stretch) +
+                                  sample.tangent * (n.z * sx * sy)) *
+                                 outward;
+                if (glm::dot(normal, normal) < 1e-20f)
+                    normal = right * n.x + sample.up * n.y + sample.tangent * n.z;
+                if (moved) normal = normalMatrix * normal;
+                float squared = glm::dot(normal, normal);
+                normals[vertex] = squared > 1e-20f ? normal / std::sqrt(squared) : axis::UP;
             }
-            for (size_t t = 0; t + 2 < fromTriangles.size(); t += 3, index += 3) {
-                triangles[index] = int(first) + fromTriangles[t];
-                triangles[index + 1] = int(first) + fromTriangles[t + (flip ? 2 : 1)];
-                triangles[index + 2] = int(first) + fromTriangles[t + (flip ? 1 : 2)];
-            }
+            if (!uvs.empty()) uvs[vertex] = fromUvs.empty() ? Vector2(0.0f) : fromUvs[v];
+        }
+        for (size_t t = 0; t + 2 < fromTriangles.size(); t += 3, index += 3) {
+            triangles[index] = int(first) + fromTriangles[t];
+            triangles[index + 1] = int(first) + fromTriangles[t + (flip ? 2 : 1)];
+            triangles[index + 2] = int(first) + fromTriangles[t + (flip ? 1 : 2)];
         }
     }
-    if (anyWithoutNormals && vertexTotal > 0) out.RecalculateNormals();
-    return true;
 }
 
 void SplineMesh::Show() {

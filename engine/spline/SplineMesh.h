@@ -120,8 +120,28 @@ private:
     bool NeedsBuild(const Spline* curve, const Matrix4& relative) const;
     void Remember(const Spline* curve, const Matrix4& relative);
     Matrix4 RelativePlacement(const Spline* curve) const;
+    /// What the channels that lay copies make together.
+    struct Totals {
+        size_t vertices = 0, indices = 0;
+        bool anyWithoutNormals = false, anyUvs = false;
+    };
+    /// The result's lists, and where the next copy goes in them.
+    struct Output {
+        std::vector<Vector3>& positions;
+        std::vector<Vector3>& normals;
+        std::vector<Vector2>& uvs;
+        std::vector<int>& triangles;
+        size_t vertex = 0, index = 0;
+    };
     /// Builds into the result mesh; false (mesh untouched, error logged) when refused.
     bool Build(const Spline* curve, const Matrix4& relative);
+    /// The mesh a channel lays copies of, or nullptr when it lays none.
+    const Mesh* Source(const SplineMeshChannel& channel, float length) const;
+    /// Adds up what the channels make; false (error logged) when one is refused.
+    bool Count(float length, Totals& totals) const;
+    /// Lays one channel's copies along the curve where `out` stands, moving it on.
+    void Lay(const SplineMeshChannel& channel, const Mesh& mesh, Slices& slices,
+             const Spline& curve, float length, const Matrix4& relative, Output& out);
     void Slice(const Mesh& source, Slices& slices);
     void Show();
 

@@ -11,7 +11,7 @@ namespace engine {
 void Canvas::Describe(TypeBuilder<Canvas>& type) {
     type.Base<Behaviour>()
         .Field<&Canvas::mode>("mode")
-        .Field<&Canvas::sortOrder>("sortOrder")
+        .Field<&Canvas::sortOrder, -MAX_SORT_ORDER, MAX_SORT_ORDER>("sortOrder")
         .Field<&Canvas::referenceResolution>("referenceResolution")
         .Field<&Canvas::matchWidthOrHeight>("matchWidthOrHeight", Between(0, 1));
 }

@@ -32,8 +32,10 @@ class Canvas final : public Behaviour {
 public:
     /// Over the screen, or a flat layer in the 3D scene at the canvas object.
     CanvasMode mode = CanvasMode::ScreenSpace;
-    /// Screen space: lower draws first (further back); ties keep creation order.
+    /// Screen space: lower draws first (further back); ties keep creation order. Files keep
+    /// it within +-MAX_SORT_ORDER.
     int sortOrder = 0;
+    static constexpr int MAX_SORT_ORDER = 32767;
     /// Screen space: the resolution the layout was made for, pixels.
     Vector2 referenceResolution{540.0f, 960.0f};
     /// Screen space: 0 fits the reference width, 1 its height, values between blend.

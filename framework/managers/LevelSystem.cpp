@@ -21,33 +21,54 @@ void LogError(engine::World* world, const char* message) {
 // Progress ---------------------------------------------------------------------------------
 
 int LevelSystem::CurrentLevelIndex() const {
-    return LevelSaveManager::GetLastSavedLevelIndexInSense();
+    return _wonLevel ? _wonLevel->index : LevelSaveManager::GetLastSavedLevelIndexInSense();
 }
 void LevelSystem::SetCurrentLevelIndex(int index) {
+    TakeBackWonLevel();
     LevelSaveManager::SaveLevelIndex(index);
 }
 int LevelSystem::CurrentLevelNumber() const {
-    return LevelSaveManager::GetLastSavedLevelNumberInSense();
+    return _wonLevel ? _wonLevel->number : LevelSaveManager::GetLastSavedLevelNumberInSense();
 }
 void LevelSystem::SetCurrentLevelNumber(int number) {
+    TakeBackWonLevel();
     LevelSaveManager::SaveLevelNumber(number);
 }
 int LevelSystem::HighestSavedLevelNumber() const {
-    return LevelSaveManager::GetHighestSavedLevelNumberInSense();
+    return _wonLevel ? _wonLevel->highest : LevelSaveManager::GetHighestSavedLevelNumberInSense();
 }
 int LevelSystem::LastSavedLevelIndex() const {
-    return LevelSaveManager::GetLastSavedLevelIndexInSense();
+    return CurrentLevelIndex();
 }
 int LevelSystem::LastSavedLevelNumber() const {
-    return LevelSaveManager::GetHighestSavedLevelNumberInSense();
+    return HighestSavedLevelNumber();
 }
 
 void LevelSystem::SaveNextLevel() {
+    TakeBackWonLevel();
     LevelSaveManager::SaveLevel(HighestSavedLevelNumber() + 1, LastSavedLevelIndex() + 1);
 }
 
 void LevelSystem::SaveLevel(int levelNumber, int levelIndex) {
+    TakeBackWonLevel();
     LevelSaveManager::SaveLevel(levelNumber, levelIndex);
+}
+
+void LevelSystem::SaveWonLevel() {
+    if (_wonLevel) return;
+    Progress inPlay{CurrentLevelNumber(), CurrentLevelIndex(), HighestSavedLevelNumber()};
+    int next = inPlay.index + 1;
+    LevelSaveManager::SaveLevel(inPlay.number + 1, LevelCount() > 0 ? next % LevelCount() : next);
+    _wonLevel = inPlay;
+}
+
+void LevelSystem::TakeBackWonLevel(bool keepHighest) {
+    if (!_wonLevel) return;
+    Progress inPlay = *_wonLevel;
+    _wonLevel.reset();
+    LevelSaveManager::SaveLevelNumber(inPlay.number);
+    LevelSaveManager::SaveLevelIndex(inPlay.index);
+    if (!keepHighest) LevelSaveManager::SaveHighestLevelNumber(inPlay.highest);
 }
 
 // Public loads -----------------------------------------------------------------------------
@@ -59,7 +80,10 @@ void LevelSystem::LoadLevel(int levelNumber) {
 }
 
 void LevelSystem::LoadNextLevel(bool randomizeOnRecycle) {
-    RememberProgress();
+    RememberProgress();  // as stored, the won level's successor included: a failed load keeps it
+    // After a win the highest number stays raised, as step C would raise it: a game that ends
+    // before C then resumes at the level being loaded, under that level's number.
+    TakeBackWonLevel(true);
     SetCurrentLevelNumber(CurrentLevelNumber() + 1);
     if (LevelCount() < CurrentLevelNumber() && randomizeOnRecycle)
         LoadRandomLevel();
@@ -110,6 +134,7 @@ bool LevelSystem::IsSceneLoaded(const std::string& sceneName) const {
 void LevelSystem::Clear() {
     _currentLevel.Reset();
     _previousLevel.Reset();
+    _wonLevel.reset();
     _backgroundScene = std::string();
 }
 

@@ -12,14 +12,17 @@
 // scene, load the new one -> report. Nothing marks a load in progress and nothing stops a
 // second load from running beside the first; callers do not overlap loads.
 //
-// Progress is read from the store at every access and never cached. Configuration errors are
-// written to the debug log as errors and the operation returns.
+// Progress is read from the store at every access and never cached, with one exception: from
+// a win (SaveWonLevel) until the next write of the progress the store already holds the level
+// after the one in play, and the properties still read the level in play, so that Next goes
+// one level on and Retry plays the same level as with nothing saved ahead. Configuration
+// errors are written to the debug log as errors and the operation returns.
 //
 // A load whose main scene or level scene does not load (the runtime refuses it or its file is
 // broken) is undone as far as it can be: the progress goes back to what the store held before
-// the load began, and onLevelLoadFailed is raised with the level that failed, which stays the
-// current level; LoadError() says why. The previous level scene is gone by then, so
-// RestartLevel() is the way back: it loads the saved level, the one played before.
+// the load began (a win's saved successor included), and onLevelLoadFailed is raised with the
+// level that failed, which stays the current level; LoadError() says why. The previous level
+// scene is gone by then, so RestartLevel() is the way back: it loads the saved level.
 #pragma once
 
 #include <functional>
@@ -77,10 +80,18 @@ public:
     virtual void LoadHighestSavedLevel();
     /// Loads the stored index again: its level scene unloaded and loaded anew.
     virtual void RestartLevel();
-    /// Stores highest number + 1 and stored index + 1 (not reduced); loads nothing. For quitting
-    /// on the win screen.
+    /// Stores highest number + 1 and stored index + 1 (not reduced); loads nothing. The game
+    /// saves a win with SaveWonLevel instead.
     virtual void SaveNextLevel();
     virtual void SaveLevel(int levelNumber, int levelIndex);
+    /// Stores at once what Next (LoadNextLevel(false)) would: number + 1, index + 1 wrapped to
+    /// the list, the highest number raised when passed. The game calls it at the win, so a game
+    /// ended on the win panel in any way, killed included, goes on at the next level. Once per
+    /// level in play: until the next write of the progress (every load writes it) further calls
+    /// do nothing and the properties read the level in play. That write first puts the level in
+    /// play back into the store, so Retry and every other load store what they would with
+    /// nothing saved ahead; Next keeps the raised highest number, which it raises itself later.
+    void SaveWonLevel();
 
     bool IsMainSceneLoaded() const;
     bool IsSceneLoaded(const std::string& sceneName) const;
@@ -136,6 +147,9 @@ private:
     int LastSavedLevelIndex() const;
     /// The number from which play resumes: the highest one reached.
     int LastSavedLevelNumber() const;
+    /// Ends what SaveWonLevel saved ahead, before the progress is written: the store gets the
+    /// level in play back, its highest number too unless `keepHighest`.
+    void TakeBackWonLevel(bool keepHighest = false);
 
     void HandleLoadingMainScene(Step next);
     void UnloadUnnecessaryScenes(Step next);
@@ -150,8 +164,15 @@ private:
     Step Continue(void (LevelSystem::*step)(Step), Step next);
     std::string GetOrCreateBackgroundScene();
 
+    struct Progress {
+        int number, index, highest;
+    };
+
     engine::Ref<Level> _currentLevel;
     engine::Ref<Level> _previousLevel;
+    // The level in play while the store holds the one after it (SaveWonLevel); run-time state
+    // like the two levels, forgotten by Clear without touching the store.
+    std::optional<Progress> _wonLevel;
     int _mainSceneIndex = 0;
     int _activeSceneIndex = 0;
     // No text at all (nullopt) is what makes the background scene; the constructor and Clear

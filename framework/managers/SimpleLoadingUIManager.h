@@ -30,7 +30,7 @@ public:
     static void Describe(engine::TypeBuilder<SimpleLoadingUIManager>& t) {
         t.Base<BaseLoadingManager<SimpleLoadingUIManager>>()
             .Field<&SimpleLoadingUIManager::canvas>("canvas")
-            .Field<&SimpleLoadingUIManager::loadingDelay>("loadingDelay")
+            .Field<&SimpleLoadingUIManager::loadingDelay>("loadingDelay", engine::AtLeast(0))
             .Field<&SimpleLoadingUIManager::freezeTimeOnDelay>("freezeTimeOnDelay");
     }
 

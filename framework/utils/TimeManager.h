@@ -6,15 +6,16 @@
 // its own: the engine's time scale and fixed step are the only state.
 #pragma once
 
+#include "engine/core/Time.h"
 #include "framework/utils/Singleton.h"
 
 namespace BriskCore::Utils {
 
 class TimeManager : public Singleton<TimeManager> {
 public:
-    /// Normal game speed (time scale).
+    /// Normal game speed (time scale, 0..Time::MAX_TIME_SCALE as the engine keeps it).
     float defaultTimeScale = 1.0f;
-    /// Fixed physics step at a time scale of 1, in seconds.
+    /// Fixed physics step at a time scale of 1, in seconds (above 0).
     float defaultFixedTimeStep = 0.02f;
     /// Game speed in slow motion (time scale).
     float slowMotionTimeScale = 0.1f;
@@ -31,11 +32,12 @@ public:
     void ResetTimeScale() { SetTimeScale(defaultTimeScale); }
 
     static void Describe(engine::TypeBuilder<TimeManager>& t) {
+        constexpr engine::FieldRange TIME_SCALES = engine::Between(0, engine::Time::MAX_TIME_SCALE);
         t.Base<Singleton<TimeManager>>()
-            .Field<&TimeManager::defaultTimeScale>("defaultTimeScale")
-            .Field<&TimeManager::defaultFixedTimeStep>("defaultFixedTimeStep")
-            .Field<&TimeManager::slowMotionTimeScale>("slowMotionTimeScale")
-            .Field<&TimeManager::fastMotionTimeScale>("fastMotionTimeScale")
+            .Field<&TimeManager::defaultTimeScale>("defaultTimeScale", TIME_SCALES)
+            .Field<&TimeManager::defaultFixedTimeStep>("defaultFixedTimeStep", engine::Above(0))
+            .Field<&TimeManager::slowMotionTimeScale>("slowMotionTimeScale", TIME_SCALES)
+            .Field<&TimeManager::fastMotionTimeScale>("fastMotionTimeScale", TIME_SCALES)
             .Field<&TimeManager::updateFixedDeltaTime>("updateFixedDeltaTime")
             .Operation<&TimeManager::SetTimeScale>("SetTimeScale")
             .Operation<&TimeManager::DoSlowMotion>("DoSlowMotion")

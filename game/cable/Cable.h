@@ -29,10 +29,13 @@ public:
     using FragmentList = std::list<engine::Ref<engine::SceneObject>>;
 
     static constexpr const char* ROOT_NAME = "CableFragments";
+    /// The most fragments a file may ask for at once (a cable, a coil's stack): a level's
+    /// cable has a few dozen.
+    static constexpr int MAX_FRAGMENTS = 1000;
 
     /// The fragment template.
     engine::Ref<engine::SceneObject> fragmentTemplate;
-    /// Fragments made on creation.
+    /// Fragments made on creation, 0..MAX_FRAGMENTS in files.
     int fragmentCount = 10;
     /// Rest offset of a fragment from its predecessor, in the predecessor's local axes; its
     /// length is the rest spacing. Must not be zero (the follow rate divides by its length).
@@ -83,7 +86,7 @@ public:
         t.Base<engine::Behaviour>()
             .Field<&Cable::_playerController>("_playerController")
             .Field<&Cable::fragmentTemplate>("fragmentTemplate")
-            .Field<&Cable::fragmentCount>("fragmentCount")
+            .Field<&Cable::fragmentCount, 0, MAX_FRAGMENTS>("fragmentCount")
             .CheckedField<&Cable::interval, &Cable::CheckInterval>("interval")
             .Field<&Cable::lerpSpeed>("lerpSpeed", engine::AtLeast(0))
             .Field<&Cable::_finished>("_finished")

@@ -20,7 +20,7 @@ public:
     engine::Ref<engine::Spline> spline;
     /// Draws a mesh repeated along `spline`; its channel 0 gets the repeat count.
     engine::Ref<engine::SplineMesh> splineMesh;
-    /// Repeats of the mesh per fragment.
+    /// Repeats of the mesh per fragment, 0..100.
     float splineMeshCountFactor = 0.5f;
 
     void Tick() override { UpdateCableSpline(); }
@@ -31,7 +31,8 @@ public:
             .Field<&CableSplineUpdater::cable>("cable")
             .Field<&CableSplineUpdater::spline>("spline")
             .Field<&CableSplineUpdater::splineMesh>("splineMesh")
-            .Field<&CableSplineUpdater::splineMeshCountFactor>("splineMeshCountFactor");
+            .Field<&CableSplineUpdater::splineMeshCountFactor>("splineMeshCountFactor",
+                                                               engine::Between(0, 100));
     }
 
 private:

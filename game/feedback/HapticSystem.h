@@ -50,7 +50,7 @@ public:
 
     static void Describe(engine::TypeBuilder<HapticSystem>& t) {
         t.Base<engine::DataAsset>()
-            .Field<&HapticSystem::minRequestDuration>("minRequestDuration")
+            .Field<&HapticSystem::minRequestDuration>("minRequestDuration", engine::AtLeast(0))
             .Operation<&HapticSystem::TriggerDefault>("TriggerDefault")
             .Operation<&HapticSystem::TriggerVibrate>("TriggerVibrate")
             .Operation<&HapticSystem::TriggerSelection>("TriggerSelection")

@@ -41,7 +41,8 @@ public:
             .Field<&PhoneChargeDeformer::magnetDeformer>("magnetDeformer")
             .Field<&PhoneChargeDeformer::chargeable>("chargeable")
             .Field<&PhoneChargeDeformer::magnetDeformerMaxFactor>("magnetDeformerMaxFactor")
-            .Field<&PhoneChargeDeformer::magnetDeformerTweenDuration>("magnetDeformerTweenDuration")
+            .Field<&PhoneChargeDeformer::magnetDeformerTweenDuration>("magnetDeformerTweenDuration",
+                                                                      engine::AtLeast(0))
             .Operation<&PhoneChargeDeformer::AnimateChargeDeformer>("AnimateChargeDeformer")
             .Operation<&PhoneChargeDeformer::ToggleDeformer>("ToggleDeformer")
             .Operation<&PhoneChargeDeformer::AnimateMagnetDeformer>("AnimateMagnetDeformer");

@@ -12,6 +12,7 @@ void GameStateManager::Win() {
     if (_finished) return;
     _finished = true;
     _won = true;
+    if (levelSystem) levelSystem->SaveWonLevel();
     if (gameStateEvents) gameStateEvents->TriggerWinEvent();
 }
 
@@ -19,8 +20,4 @@ void GameStateManager::GameOver() {
     if (_finished) return;
     _finished = true;
     if (gameStateEvents) gameStateEvents->TriggerGameOverEvent();
-}
-
-void GameStateManager::OnApplicationQuit() {
-    if (_finished && _won && levelSystem) levelSystem->SaveNextLevel();
 }

@@ -2,9 +2,12 @@
 // level ends exactly once. The first Win or GameOver is accepted and raises its event on the
 // shared GameStateEvents; later calls of either are ignored. The flags are set before the
 // event is raised, so listeners read the final values and a listener calling Win or GameOver
-// again is ignored. Quitting after a win saves the next level, so a player who leaves on the
-// win screen continues there. Reached as Singleton<GameStateManager>::Instance(); the cable
-// and the level-end phone call Win, data bindings call Play and GameOver.
+// again is ignored. A win saves the next level at once, before its event, so a player who
+// leaves the win screen in any way (a quit, a killed app, a closed page) continues there and a
+// listener asking for the next level finds it saved; nothing is saved at quit, which would
+// count the same win twice once Next has been asked for. Reached as
+// Singleton<GameStateManager>::Instance(); the cable and the level-end phone call Win, data
+// bindings call Play and GameOver.
 //
 // Nothing clears the flags, so every level needs a fresh manager: the scene that carries it
 // sets dontDestroyOnLoad to false, so that each reload of that scene brings a new one.
@@ -18,7 +21,7 @@ class GameStateManager : public BriskCore::Utils::Singleton<GameStateManager> {
 public:
     /// The shared game-state events.
     engine::Ref<BriskCore::Core::GameStateEvents> gameStateEvents;
-    /// The level system, asked to save the next level when quitting after a win.
+    /// The level system, asked to save the next level at a win.
     engine::Ref<BriskCore::Core::LevelSystem> levelSystem;
     /// Raise the play event on this manager's first frame.
     bool autoPlayGame = true;
@@ -34,7 +37,6 @@ public:
     void GameOver();
 
     void OnFirstFrame() override;
-    void OnApplicationQuit() override;
 
     static void Describe(engine::TypeBuilder<GameStateManager>& t) {
         t.Base<BriskCore::Utils::Singleton<GameStateManager>>()

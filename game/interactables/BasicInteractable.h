@@ -22,6 +22,8 @@ public:
     /// Raised after each handled contact with the touching object's world position.
     engine::EventHook<engine::Vector3> onCollided;
     /// With allowOnlyOneCollision: destroy this component after the first handled contact.
+    /// On by default, and the destruction stops the component's timed routines: a pick-up
+    /// that goes on acting after the contact (animating, charging over time) turns it off.
     bool destroyOnOneCollision = true;
 
     void OnCollisionStay(const engine::Collision& collision) override;

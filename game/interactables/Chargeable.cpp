@@ -1,5 +1,9 @@
 #include "game/interactables/Chargeable.h"
 
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+
 #include "engine/render/Camera.h"
 #include "engine/tween/Tweens.h"
 #include "engine/world/World.h"
@@ -25,10 +29,12 @@ void Chargeable::Charge(int amount) {
     if (_charged) return;
     // Checked before any change, so a phone without its image is left as it was.
     if (!_missing.Require(*this, bool(chargeImg), "chargeImg", "Charge")) return;
-    currentCharge += amount;
+    // Summed wide and kept at the capacity: event-hook arguments and code may pass any int,
+    // not only the charges files keep.
+    int64_t charge = int64_t(currentCharge) + amount;
+    currentCharge = charge >= maxCharge ? maxCharge : int(std::max<int64_t>(charge, INT_MIN));
     chargeImg->SetFillAmount(chargeImg->FillAmount() + float(amount) / FILL_UNITS);
     if (currentCharge >= maxCharge) {
-        currentCharge = maxCharge;
         if (levelEndPhone) {
             if (GameStateManager* manager = GameStateManager::Instance()) manager->Win();
             _charged = true;

@@ -19,6 +19,10 @@
 
 class Chargeable : public engine::Behaviour {
 public:
+    /// The most charge a file may give a phone, a stack or a spawner's start: ten thousand
+    /// full images, far past any level, and small enough that sums of them stay in an int.
+    static constexpr int MAX_CHARGE = 1000000;
+
     /// Level-end phone: shown until the celebration starts, then deactivated.
     engine::Ref<engine::SceneObject> levelEndCanvas;
     /// Level-end phone: activated when the celebration starts.
@@ -31,9 +35,9 @@ public:
     bool levelEndPhone = false;
     /// The fill indicator each accepted charge advances.
     engine::Ref<engine::Image> chargeImg;
-    /// Capacity, charge units.
+    /// Capacity, charge units, 1..MAX_CHARGE in files.
     int maxCharge = 100;
-    /// Current charge, charge units.
+    /// Current charge, charge units, 0..MAX_CHARGE in files.
     int currentCharge = 5;
     /// The last push-back and come-front tweens; never cleared once set.
     engine::TweenHandle phoneGoBack;
@@ -84,8 +88,8 @@ public:
             .Field<&Chargeable::_collider>("_collider")
             .Field<&Chargeable::levelEndPhone>("levelEndPhone")
             .Field<&Chargeable::chargeImg>("chargeImg")
-            .Field<&Chargeable::maxCharge>("maxCharge")
-            .Field<&Chargeable::currentCharge>("currentCharge")
+            .Field<&Chargeable::maxCharge, 1, MAX_CHARGE>("maxCharge")
+            .Field<&Chargeable::currentCharge, 0, MAX_CHARGE>("currentCharge")
             .Field<&Chargeable::_chargeStart>("_chargeStart")
             .Field<&Chargeable::_charged>("_charged")
             .Field<&Chargeable::OnCharged>("OnCharged")

@@ -43,8 +43,8 @@ public:
             .Field<&ChargeableColorizer::medColor>("medColor")
             .Field<&ChargeableColorizer::fullColor>("fullColor")
             .Field<&ChargeableColorizer::renderer>("renderer")
-            .Field<&ChargeableColorizer::materialIndex>("materialIndex")
-            .Field<&ChargeableColorizer::lerpSpeed>("lerpSpeed");
+            .Field<&ChargeableColorizer::materialIndex, 0, 255>("materialIndex")
+            .Field<&ChargeableColorizer::lerpSpeed>("lerpSpeed", engine::AtLeast(0));
     }
 
 private:

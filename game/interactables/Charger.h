@@ -26,7 +26,7 @@
 
 class Charger : public BasicInteractable {
 public:
-    /// Wait after each stack, scaled seconds; read after the stack.
+    /// Wait after each stack, scaled seconds (0 or more); read after the stack.
     float oneChargeStackDuration = 0.25f;
     /// Each of the two scale steps of a consumed fragment, seconds.
     float stackScaleDuration = 0.2f;
@@ -34,7 +34,7 @@ public:
     float chargingResetDuration = 0.1f;
     /// The plug's cable.
     engine::Ref<Cable> cable;
-    /// Charge added per stack.
+    /// Charge added per stack, 0..Chargeable::MAX_CHARGE in files.
     int chargeAmountByOneStack = 1;
     /// Scale a consumed fragment bounces to before it shrinks.
     engine::Vector3 stackStartScale{0.5f, 0.5f, 0.5f};
@@ -74,12 +74,13 @@ public:
 
     static void Describe(engine::TypeBuilder<Charger>& t) {
         t.Base<BasicInteractable>()
-            .Field<&Charger::oneChargeStackDuration>("oneChargeStackDuration")
-            .Field<&Charger::stackScaleDuration>("stackScaleDuration")
+            .Field<&Charger::oneChargeStackDuration>("oneChargeStackDuration", engine::AtLeast(0))
+            .Field<&Charger::stackScaleDuration>("stackScaleDuration", engine::AtLeast(0))
             .Field<&Charger::_playerController>("_playerController")
-            .Field<&Charger::chargingResetDuration>("chargingResetDuration")
+            .Field<&Charger::chargingResetDuration>("chargingResetDuration", engine::AtLeast(0))
             .Field<&Charger::cable>("cable")
-            .Field<&Charger::chargeAmountByOneStack>("chargeAmountByOneStack")
+            .Field<&Charger::chargeAmountByOneStack, 0, Chargeable::MAX_CHARGE>(
+                "chargeAmountByOneStack")
             .Field<&Charger::stackStartScale>("stackStartScale")
             .Field<&Charger::currentChargeable>("currentChargeable")
             .Field<&Charger::_charging>("_charging")

@@ -22,7 +22,7 @@ public:
     float magnetDeformerTweenDuration = 0.0f;
     /// The deformer on the coil's own mesh.
     engine::Ref<engine::MagnetDeformer> magnetDeformer;
-    /// Fragments added per pick-up; read anew before each one.
+    /// Fragments added per pick-up, 0..Cable::MAX_FRAGMENTS in files; read anew before each one.
     int stackCount = 3;
     /// Intermediate scale of a new fragment.
     engine::Vector3 stackStartScale{0.5f, 0.5f, 0.5f};
@@ -49,12 +49,13 @@ public:
         t.Base<BasicInteractable>()
             .Field<&Collectible::effect>("effect")
             .Field<&Collectible::magnetDeformerMaxFactor>("magnetDeformerMaxFactor")
-            .Field<&Collectible::magnetDeformerTweenDuration>("magnetDeformerTweenDuration")
+            .Field<&Collectible::magnetDeformerTweenDuration>("magnetDeformerTweenDuration",
+                                                              engine::AtLeast(0))
             .Field<&Collectible::magnetDeformer>("magnetDeformer")
-            .Field<&Collectible::stackCount>("stackCount")
+            .Field<&Collectible::stackCount, 0, Cable::MAX_FRAGMENTS>("stackCount")
             .Field<&Collectible::stackStartScale>("stackStartScale")
-            .Field<&Collectible::stackScaleDuration>("stackScaleDuration")
-            .Field<&Collectible::stackCreationInterval>("stackCreationInterval")
+            .Field<&Collectible::stackScaleDuration>("stackScaleDuration", engine::AtLeast(0))
+            .Field<&Collectible::stackCreationInterval>("stackCreationInterval", engine::AtLeast(0))
             .Field<&Collectible::scaleUpEase>("scaleUpEase")
             .Field<&Collectible::scaleDownEase>("scaleDownEase")
             .Operation<&Collectible::MagnetAnimation>("MagnetAnimation")

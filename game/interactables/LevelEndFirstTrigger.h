@@ -19,8 +19,9 @@ public:
 
     static void Describe(engine::TypeBuilder<LevelEndFirstTrigger>& t) {
         t.Base<BasicInteractable>()
-            .Field<&LevelEndFirstTrigger::levelEndStackScaleDuration>("levelEndStackScaleDuration")
+            .Field<&LevelEndFirstTrigger::levelEndStackScaleDuration>("levelEndStackScaleDuration",
+                                                                      engine::AtLeast(0))
             .Field<&LevelEndFirstTrigger::levelEndOneChargeStackDuration>(
-                "levelEndOneChargeStackDuration");
+                "levelEndOneChargeStackDuration", engine::AtLeast(0));
     }
 };

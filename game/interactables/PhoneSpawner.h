@@ -13,7 +13,7 @@ class PhoneSpawner : public engine::Behaviour {
 public:
     /// The phones, in order.
     std::vector<engine::Ref<Chargeable>> phoneList;
-    /// Starting charge of each phone of phoneList, by position.
+    /// Starting charge of each phone of phoneList, by position; 0..Chargeable::MAX_CHARGE.
     std::vector<int> phoneChargeAmounts;
 
     void OnCreation() override;
@@ -21,6 +21,7 @@ public:
     static void Describe(engine::TypeBuilder<PhoneSpawner>& t) {
         t.Base<engine::Behaviour>()
             .Field<&PhoneSpawner::phoneList>("phoneList")
-            .Field<&PhoneSpawner::phoneChargeAmounts>("phoneChargeAmounts");
+            .Field<&PhoneSpawner::phoneChargeAmounts>("phoneChargeAmounts",
+                                                      engine::Between(0, Chargeable::MAX_CHARGE));
     }
 };

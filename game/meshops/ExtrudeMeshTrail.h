@@ -25,8 +25,8 @@ public:
 
     static void Describe(engine::TypeBuilder<ExtrudeMeshTrail>& t) {
         t.Base<engine::Behaviour>()
-            .Field<&ExtrudeMeshTrail::rotationSpeed>("rotationSpeed")
-            .Field<&ExtrudeMeshTrail::spacingThreshold>("spacingThreshold");
+            .Field<&ExtrudeMeshTrail::rotationSpeed>("rotationSpeed", engine::AtLeast(0))
+            .Field<&ExtrudeMeshTrail::spacingThreshold>("spacingThreshold", engine::AtLeast(0));
     }
 
 private:

@@ -63,8 +63,8 @@ public:
     static void Describe(engine::TypeBuilder<Extruder>& t) {
         t.Base<engine::Behaviour>()
             .Field<&Extruder::extrudedMeshTemplate>("extrudedMeshTemplate")
-            .Field<&Extruder::spacing>("spacing")
-            .Field<&Extruder::maxLength>("maxLength")
+            .Field<&Extruder::spacing>("spacing", engine::AtLeast(0))
+            .Field<&Extruder::maxLength>("maxLength", engine::AtLeast(0))
             .Field<&Extruder::update>("update");
     }
 

@@ -29,7 +29,7 @@ public:
     float horizontalLerpSpeed = 1.0f;
     /// Configurable; no operation reads it (the sideways position is not clamped).
     float localXLimit = 1.5f;
-    /// Yaw limit either way, degrees.
+    /// Yaw limit either way, degrees, 0..180.
     int maxRotationAngle = 45;
     /// Yaw per unit of input, degrees.
     float rotSpeed = 10.0f;
@@ -52,14 +52,16 @@ public:
     static void Describe(engine::TypeBuilder<PlayerController>& t) {
         t.Base<engine::Behaviour>()
             .Field<&PlayerController::firstTrigger>("firstTrigger")
-            .Field<&PlayerController::horizontalInput>("horizontalInput")
+            .Field<&PlayerController::horizontalInput>("horizontalInput", engine::Between(-1, 1))
             .Field<&PlayerController::canRotate>("canRotate")
             .Field<&PlayerController::rb>("rb")
-            .Field<&PlayerController::horizontalMoveAmount>("horizontalMoveAmount")
-            .Field<&PlayerController::horizontalLerpSpeed>("horizontalLerpSpeed")
-            .Field<&PlayerController::localXLimit>("localXLimit")
-            .Field<&PlayerController::maxRotationAngle>("maxRotationAngle")
-            .Field<&PlayerController::rotSpeed>("rotSpeed")
+            .Field<&PlayerController::horizontalMoveAmount>("horizontalMoveAmount",
+                                                            engine::AtLeast(0))
+            .Field<&PlayerController::horizontalLerpSpeed>("horizontalLerpSpeed",
+                                                           engine::AtLeast(0))
+            .Field<&PlayerController::localXLimit>("localXLimit", engine::AtLeast(0))
+            .Field<&PlayerController::maxRotationAngle, 0, 180>("maxRotationAngle")
+            .Field<&PlayerController::rotSpeed>("rotSpeed", engine::AtLeast(0))
             .Field<&PlayerController::playerInputData>("playerInputData")
             .Field<&PlayerController::canMove>("canMove")
             .Operation<&PlayerController::Rotate>("Rotate")

@@ -19,8 +19,8 @@ public:
 
     static void Describe(engine::TypeBuilder<PlayerInputData>& t) {
         t.Base<engine::DataAsset>()
-            .Field<&PlayerInputData::Horizontal>("Horizontal")
-            .Field<&PlayerInputData::Vertical>("Vertical")
+            .Field<&PlayerInputData::Horizontal>("Horizontal", engine::Between(-1, 1))
+            .Field<&PlayerInputData::Vertical>("Vertical", engine::Between(-1, 1))
             .Field<&PlayerInputData::Holding>("Holding")
             .Field<&PlayerInputData::OnReleased>("OnReleased");
     }

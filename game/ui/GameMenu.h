@@ -39,8 +39,8 @@ public:
             .Field<&GameMenu::gameStateEvents>("gameStateEvents")
             .Field<&GameMenu::winPanel>("winPanel")
             .Field<&GameMenu::gameOverPanel>("gameOverPanel")
-            .Field<&GameMenu::panelOpenDelay>("panelOpenDelay")
-            .Field<&GameMenu::panelOpenDuration>("panelOpenDuration")
+            .Field<&GameMenu::panelOpenDelay>("panelOpenDelay", engine::AtLeast(0))
+            .Field<&GameMenu::panelOpenDuration>("panelOpenDuration", engine::AtLeast(0))
             .Field<&GameMenu::_gameFinished>("_gameFinished")
             .Operation<&GameMenu::LoadNextLevel>("LoadNextLevel")
             .Operation<&GameMenu::RestartLevel>("RestartLevel");

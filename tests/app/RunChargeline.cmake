@@ -5,8 +5,9 @@
 # files of its own; with DEFAULT_FILES set, the run is left to its defaults (the user's files,
 # pointed into the folder's user/, below). Shell commands: SETUP runs in the folder before the
 # game, CHECK after it (and must succeed). LIMIT_FILE_SIZE runs the game under "ulimit -f"
-# (the game itself must keep a write past it from ending the run). SIGNAL (TERM, INT) is sent
-# once the game has reported its start, and it must end within 30 s.
+# (the game itself must keep a write past it from ending the run). SIGNAL (TERM, INT, KILL) is
+# sent once the game has reported its start (with SIGNAL_AFTER: a second after an analytics
+# line holding that text), and it must end within 30 s.
 set(dir "${WORK}/${NAME}")
 file(REMOVE_RECURSE "${dir}")
 file(MAKE_DIRECTORY "${dir}")
@@ -38,8 +39,13 @@ endif()
 if(DEFINED SIGNAL)
     # A background job starts with SIGINT ignored: the game gets it back at its default.
     string(REPLACE "exec '${EXE}'" "exec env --default-signal=INT '${EXE}'" run "${run}")
+    set(settle ":")
+    if(DEFINED SIGNAL_AFTER)
+        set(settle "sleep 1")
+    endif()
     set(run "(${run}) & pid=$!
-        i=0; while [ ! -s analytics.jsonl ] && [ $i -lt 600 ]; do sleep 0.1; i=$((i+1)); done
+        i=0; while ! grep -q '${SIGNAL_AFTER}' analytics.jsonl 2>/dev/null && [ $i -lt 600 ]; do sleep 0.1; i=$((i+1)); done
+        ${settle}
         kill -${SIGNAL} $pid
         i=0; while kill -0 $pid 2>/dev/null && [ $i -lt 300 ]; do sleep 0.1; i=$((i+1)); done
         if kill -0 $pid 2>/dev/null; then echo 'still running 30 s after SIG${SIGNAL}'; kill -KILL $pid; fi

@@ -9,10 +9,12 @@ until the game reports the level finished (the analytics line it logs to the con
 end panel has opened, takes a screenshot and reports the frames per second of the page.
 
 Fails (exit status 1) when the page logs an error, throws, the level does not finish in time,
-the finished level does not show in the browser's local storage, the canvas is not drawn at
-the device's pixel ratio, or the drags scrolled or zoomed the page. After the screenshot it taps
-the panel's Next button, sees level 2 start, loads the page again and sees it start at level 2,
-read back from local storage.
+the win did not save level 2 in the browser's local storage, the canvas is not drawn at the
+device's pixel ratio, or the drags scrolled or zoomed the page. After the screenshot, with the
+win panel open and Next not tapped, the page is left (pagehide) and loaded again and must start
+at level 2, which the win saved. Then, from emptied local storage, level 1 is played again; the
+panel's Next button is tapped and level 2 must start, and start again when the page is loaded
+once more, read back from local storage.
 
 Usage: play_in_browser.py BUILD_DIR SCRIPT SCREENSHOT [--chromium PATH] [--timeout SECONDS]
 """
@@ -268,23 +270,38 @@ def wait_for(devtools, console, pattern, seconds, start=0):
     return True
 
 
-def next_level(devtools, console, script, timeout):
+STARTED_2 = r'Analytics: .*"event":"game_started".*"level":"2"'
+
+
+def reload_without_next(devtools, console, timeout):
+    """With the win panel open and Next not tapped, the page is left (the listeners of its
+    pagehide run) and loaded again: it starts at level 2, saved by the win. None when it does,
+    otherwise what did not."""
+    devtools.evaluate("window.dispatchEvent(new PageTransitionEvent('pagehide')), true")
+    reloaded = len(console.lines)
+    devtools.call("Page.reload")
+    if not wait_for(devtools, console, STARTED_2, timeout, reloaded):
+        return "the page loaded again on the win panel, Next not tapped, did not start at level 2"
+    return None
+
+
+def next_level(devtools, console, script, timeout, start):
     """Taps the end panel's Next button (the script's last tap) and sees level 2 start; then
     loads the page again, which starts at level 2 from local storage. None when all went so,
     otherwise what did not."""
-    started_2 = r'Analytics: .*"event":"game_started".*"level":"2"'
     for _, action, x, y in script[-2:]:
         touch(devtools, action, x, y)
-    if not wait_for(devtools, console, started_2, timeout):
+    if not wait_for(devtools, console, STARTED_2, timeout, start):
         return "the Next button did not start level 2"
     reloaded = len(console.lines)
     devtools.call("Page.reload")
-    if not wait_for(devtools, console, started_2, timeout, reloaded):
+    if not wait_for(devtools, console, STARTED_2, timeout, reloaded):
         return "the page loaded again did not start at the saved level 2"
     return None
 
 
-def play(devtools, console, url, script, timeout):
+def open_page(devtools, console):
+    """The page as a touch phone, counting the animation frames it shows."""
     devtools.on_event(console)
     for domain in ("Runtime", "Log", "Page"):
         devtools.call(domain + ".enable")
@@ -296,11 +313,26 @@ def play(devtools, console, url, script, timeout):
         "window.__frameTimes = [];"
         "(function tick(t) { window.__frameTimes.push(t); requestAnimationFrame(tick); })"
         "(performance.now());"))
+
+
+def play_again(devtools, console, url, script, timeout):
+    """Level 1 played once more from emptied local storage, to its end panel. None when it was,
+    otherwise what went wrong."""
+    devtools.call("Page.navigate", url="about:blank")
+    origin = re.match(r"(http://[^/]+)", url).group(1)
+    devtools.call("Storage.clearDataForOrigin", origin=origin, storageTypes="local_storage")
+    outcome = play(devtools, console, url, script, timeout)
+    return None if isinstance(outcome, dict) else "played again: " + outcome
+
+
+def play(devtools, console, url, script, timeout):
+    """Level 1 played by the script's touches from the page's start to its end panel."""
+    first = len(console.lines)
     devtools.call("Page.navigate", url=url)
 
     deadline = time.monotonic() + timeout
     started = r'Analytics: .*"event":"game_started".*"level":"1"'
-    while not console.find(started):
+    while not console.find(started, first):
         if console.errors or time.monotonic() > deadline:
             return "level 1 did not start"
         devtools.pump(0.1)
@@ -310,10 +342,10 @@ def play(devtools, console, url, script, timeout):
     finished = r'Analytics: .*"event":"game_finished"'
     for when, action, x, y in script:
         devtools.pump_until(begin + when)
-        if console.find(finished) or console.errors:
+        if console.find(finished, first) or console.errors:
             break
         touch(devtools, action, x, y)
-    while not console.find(finished):
+    while not console.find(finished, first):
         if console.errors or time.monotonic() > deadline:
             return "level 1 did not finish within %d s" % timeout
         devtools.pump(0.1)
@@ -321,7 +353,7 @@ def play(devtools, console, url, script, timeout):
     devtools.pump_until(time.monotonic() + PANEL_SETTLE_SECONDS)
     frames = devtools.evaluate(
         f"window.__frameTimes.filter(t => t >= {play_start} && t <= {play_end}).length")
-    return {"line": console.find(finished), "fps": frames * 1000.0 / (play_end - play_start),
+    return {"line": console.find(finished, first), "fps": frames * 1000.0 / (play_end - play_start),
             "seconds": (play_end - play_start) / 1000.0}
 
 
@@ -343,6 +375,7 @@ def main():
         console = Console()
         url = "http://127.0.0.1:%d/chargeline.html" % server.server_address[1]
         script = read_script(args.script)
+        open_page(devtools, console)
         outcome = play(devtools, console, url, script, args.timeout)
         if isinstance(outcome, dict):
             shot = devtools.call("Page.captureScreenshot", format="png")
@@ -356,7 +389,11 @@ def main():
             sound = devtools.evaluate(
                 "(a => a && {state: a.context ? a.context.state : 'none', clips: a.buffers.length,"
                 " started: a.started})(Module.chargelineAudio)")
-            problem = next_level(devtools, console, script, args.timeout)
+            problem = reload_without_next(devtools, console, args.timeout)
+            if not problem:
+                problem = play_again(devtools, console, url, script, args.timeout)
+            if not problem:
+                problem = next_level(devtools, console, script, args.timeout, len(console.lines))
             saved = devtools.evaluate(f"localStorage.getItem('{PREFERENCES_ITEM}')")
         for line in console.lines:
             print("page: " + line)
@@ -366,8 +403,8 @@ def main():
         if not isinstance(outcome, dict):
             print("FAIL: " + outcome)
             return 1
-        if not stored or "LastSavedLevelNumber" not in json.loads(stored):
-            print("FAIL: no saved progress in local storage item %s: %r" %
+        if json.loads(stored or "{}").get("LastSavedLevelNumber") != 2:
+            print("FAIL: the win did not save level 2 in local storage item %s: %r" %
                   (PREFERENCES_ITEM, stored))
             return 1
         if problem:
@@ -388,7 +425,7 @@ def main():
             print("FAIL: the page is %r, expected %r" % (page, wanted))
             return 1
         print("finished: " + outcome["line"])
-        print("local storage %s at the end of level 1: %s; after Next and a reload: %s" %
+        print("local storage %s on level 1's win panel: %s; after Next and a reload: %s" %
               (PREFERENCES_ITEM, json.dumps(json.loads(stored)), json.dumps(json.loads(saved))))
         print("Web Audio: %s, %d clips uploaded, %d sounds started in level 1" %
               (sound["state"], sound["clips"], sound["started"]))

@@ -118,9 +118,14 @@ class Dial : public Behaviour {
 public:
     int notch = 5;
     float gain = 1.0f;
+    std::vector<int> stops;
+    std::vector<float> levels;
     static void Describe(TypeBuilder<Dial>& type) {
-        type.Base<Behaviour>().Field<&Dial::notch, 0, 10>("notch").Field<&Dial::gain>(
-            "gain", Between(0.5, 2));
+        type.Base<Behaviour>()
+            .Field<&Dial::notch, 0, 10>("notch")
+            .Field<&Dial::gain>("gain", Between(0.5, 2))
+            .Field<&Dial::stops>("stops", Between(0, 10))
+            .Field<&Dial::levels>("levels", Above(0));
     }
 };
 
@@ -490,6 +495,54 @@ TEST_F(DataFiles, MalformedFilesFailWholeWithTheirPlaceNamed) {
     }
 }
 
+TEST_F(DataFiles, ALoadPastTheObjectCapIsRefusedWholeBeforeItGrows) {
+    // Fan1 is one object; each FanN places Fan(N-1) eight times, so Fan9 is 8^8 + ... objects
+    // (19 million) from nine small files.
+    Write("templates/Fan1.json", R"({ "name": "Fan1" })");
+    for (int n = 2; n <= 9; ++n) {
+        std::string children;
+        for (int i = 0; i < 8; ++i)
+            children += std::string(i ? ", " : "") + R"({ "template": "Fan)" +
+                        std::to_string(n - 1) + R"(" })";
+        Write("templates/Fan" + std::to_string(n) + ".json",
+              R"({ "name": "Fan)" + std::to_string(n) + R"(", "children": [ )" + children + " ] }");
+    }
+    // Loaded whole (37,449 objects), as the refused loads below would leave it.
+    ASSERT_EQ(library().Template("Fan6").transform().ChildCount(), 8u);
+    const std::string cap = std::to_string(AssetLibrary::MAX_OBJECTS_PER_LOAD);
+    const size_t live = Object::LiveCount();
+
+    struct Case {
+        const char* name;
+        std::string scene;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"templates that fan out",
+         R"({ "objects": [ { "name": "Kept" }, { "template": "Fan9" } ] })",
+         "scenes/Fan.json: (file).objects[1].template: cannot load template \"Fan9\": "
+         "templates/Fan9.json: (file).children[0].template: cannot load template \"Fan8\": "
+         "templates/Fan8.json: (file).children[0].template: cannot load template \"Fan7\": "
+         "templates/Fan7.json: (file).children[2].template: more than " +
+             cap + " objects in one load"},
+        // A template already loaded is counted whole before it is copied.
+        {"a loaded template placed too often",
+         R"({ "objects": [ { "template": "Fan6" }, { "template": "Fan6" }, { "template": "Fan6" } ] })",
+         "scenes/Fan.json: (file).objects[2].template: more than " + cap + " objects in one load"},
+    };
+    for (const Case& c : cases) {
+        log().Clear();
+        SceneHandle scene = OpenSceneFromText("Fan", c.scene);
+        EXPECT_FALSE(scene.IsValid()) << c.name;
+        ASSERT_EQ(log().Count(LogLevel::Error), 1u) << c.name;
+        EXPECT_NE(log().Lines().back().message.find(c.message), std::string::npos)
+            << c.name << ": " << log().Lines().back().message;
+        EXPECT_EQ(Object::LiveCount(), live) << c.name << ": nothing half-made is kept";
+    }
+    EXPECT_THROW(library().Template("Fan9"), DataError);
+    EXPECT_EQ(Object::LiveCount(), live);
+}
+
 TEST_F(DataFiles, TemplatesInstantiatedByCodeRunLikeAnyObject) {
     world().scenes().CreateScene("Play");
     SceneObject& prefab = library().Template("Phone");
@@ -584,6 +637,11 @@ TEST_F(DataFiles, RangedFieldsTakeTheirEndsAndRefuseTheWholeFileBeyondThem) {
          "fields.notch: expected a whole number from 0 to 10, got -1"},
         {R"({ "gain": 2.25 })", 0, 0, "fields.gain: expected a number from 0.5 to 2, got 2.25"},
         {R"({ "notch": "max" })", 0, 0, "fields.notch: expected a whole number, got \"max\""},
+        // A ranged list: each of its numbers, refused at its own place.
+        {R"({ "notch": 1, "gain": 1, "stops": [0, 10], "levels": [0.25] })", 1, 1.0f, nullptr},
+        {R"({ "stops": [0, 11, 3] })", 0, 0,
+         "fields.stops[1]: expected a whole number from 0 to 10, got 11"},
+        {R"({ "levels": [1, 0] })", 0, 0, "fields.levels[1]: expected a number above 0, got 0"},
     };
     for (const Case& c : cases) {
         RestartWorld();

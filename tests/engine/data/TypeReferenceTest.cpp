@@ -66,7 +66,10 @@ TEST_F(TypeReferenceTest, KindsRangesHooksAndEnumsComeFromTheTables) {
         ojson defaultValue;
         const char* range;  // "" for none
     } cases[] = {
-        {"Cable", "fragmentCount", "whole number", 10, ""},
+        {"Cable", "fragmentCount", "whole number", 10, "a whole number from 0 to 1000"},
+        // A ranged list: the range of each of its numbers.
+        {"PhoneSpawner", "phoneChargeAmounts", "list of whole number", ojson::array(),
+         "each a whole number from 0 to 1000000"},
         {"RigidBody", "drag", "number", 0.0, "a number from 0 to 1"},
         {"RigidBody", "mass", "number", 1.0, "a number above 0"},
         {"BoxCollider", "size", "[x, y, z]", {1.0, 1.0, 1.0}, ""},

@@ -650,9 +650,11 @@ public:
         ++writes;
         return refusal;
     }
+    void WhenLeaving(std::function<void()> leaving) override { this->leaving = std::move(leaving); }
     std::map<std::string, std::string> items;
     std::string refusal;  // when set, every write fails with it
     int writes = 0;
+    std::function<void()> leaving;  // the page is hidden or closed
 };
 
 class PreferencesItemTest : public PreferencesTest {
@@ -737,6 +739,33 @@ TEST_F(PreferencesItemTest, ARefusedWriteKeepsTheValuesAndLogsOncePerRunOfFailur
     ASSERT_TRUE(prefs.Save());
     EXPECT_EQ(json::parse(items->items.at("game.prefs")), json({{"a", 1}}));
     EXPECT_EQ(ParseFile(prefsPath), json({{"c", 4}}));
+}
+
+// A page that is hidden or closed gets no frame end and no quit: what changed since the last
+// save is saved then, a failed save is tried again, and a store no longer in use is not called.
+TEST_F(PreferencesItemTest, LeavingThePageSavesWhatChanged) {
+    {
+        Preferences prefs(log);
+        prefs.OpenItem(items, "game.prefs");
+        ASSERT_TRUE(items->leaving);
+        items->leaving();
+        EXPECT_EQ(items->writes, 0);  // nothing to save
+
+        prefs.SetInt("LastSavedLevelNumber", 2);
+        items->refusal = "quota exceeded";
+        items->leaving();
+        EXPECT_TRUE(prefs.Changed());
+        items->refusal.clear();
+        items->leaving();
+        EXPECT_FALSE(prefs.Changed());
+        EXPECT_EQ(json::parse(items->items.at("game.prefs")), json({{"LastSavedLevelNumber", 2}}));
+
+        prefs.Open(prefsPath);  // a file from now on: the page's leaving is no longer its business
+        EXPECT_FALSE(items->leaving);
+        prefs.OpenItem(items, "game.prefs");
+        EXPECT_TRUE(items->leaving);
+    }
+    EXPECT_FALSE(items->leaving);  // the store has gone
 }
 
 }  // namespace

@@ -298,6 +298,85 @@ TEST_F(LevelSystemTest, QuittingAfterAWinResumesAtTheNextLevel) {
     EXPECT_EQ(Progress(), "6/1/6");
 }
 
+// A win stores the progress at once, exactly as Next would leave it, and only once; until the
+// next load the level system still shows the level being played.
+TEST_F(LevelSystemTest, AWinStoresWhatNextWouldAtOnceAndOnlyOnce) {
+    struct Case {
+        const char* name;
+        int number, index, highest;  // the level being played
+        const char* saved;           // number/index/highest after the win
+    };
+    const Case cases[] = {
+        {"the first level", 1, 0, 1, "2/1/2"},
+        {"the last of the list: the index wraps", 3, 2, 3, "4/0/4"},
+        {"below the highest number reached", 2, 1, 5, "3/2/5"},
+        {"an index not yet reduced", 5, 4, 5, "6/2/6"},
+    };
+    world().scenes().LoadSceneNow(0);
+    for (const Case& c : cases) {
+        SetProgress(c.number, c.index, c.highest);
+        system->LoadNextLevel(false);
+        Step(4);
+        std::string afterNext = Progress();
+
+        SetProgress(c.number, c.index, c.highest);
+        system->SaveWonLevel();
+        EXPECT_EQ(Progress(), c.saved) << c.name;
+        EXPECT_EQ(Progress(), afterNext) << c.name;
+        system->SaveWonLevel();  // the cable and the level-end phone both win
+        EXPECT_EQ(Progress(), c.saved) << c.name;
+        EXPECT_EQ(system->CurrentLevelNumber(), c.number) << c.name;
+        EXPECT_EQ(system->CurrentLevelIndex(), c.index) << c.name;
+        EXPECT_EQ(system->HighestSavedLevelNumber(), c.highest) << c.name;
+        system->Clear();  // forgets the level in play, keeps what the win stored
+        EXPECT_EQ(Progress(), c.saved) << c.name;
+        EXPECT_EQ(system->CurrentLevelNumber(), c.number + 1) << c.name;
+    }
+}
+
+// Level 2 is won, so level 3 is stored; then each way on stores and loads what it would with
+// nothing saved at the win. Next goes one level on, not two, and keeps the highest number the
+// win raised, so a game that ends before the level swap resumes at level 3 as level 3.
+TEST_F(LevelSystemTest, AfterAWinNextGoesOneLevelOnAndRetryPlaysTheLevelAgain) {
+    struct Case {
+        const char* name;
+        std::function<void(LevelSystem&)> load;
+        const char* atOnce;  // number/index/highest right after the call
+        const char* level;   // the level scene loaded
+        const char* saved;   // after the load
+    };
+    const Case cases[] = {
+        {"Next", [](LevelSystem& s) { s.LoadNextLevel(false); }, "3/2/3", "Level03", "3/2/3"},
+        {"Retry", [](LevelSystem& s) { s.RestartLevel(); }, "2/1/2", "Level02", "2/1/2"},
+        {"level 1", [](LevelSystem& s) { s.LoadLevel(1); }, "2/0/2", "Level01", "2/0/2"},
+    };
+    for (const Case& c : cases) {
+        SetProgress(2, 1, 2);
+        StartUp();
+        system->SaveWonLevel();
+        ASSERT_EQ(Progress(), "3/2/3");
+        c.load(*system);
+        EXPECT_EQ(Progress(), c.atOnce) << c.name;
+        Step(4);
+        EXPECT_EQ(OpenScenes(), (Strings{"Main", c.level})) << c.name;
+        EXPECT_EQ(Progress(), c.saved) << c.name;
+        EXPECT_EQ(system->CurrentLevelNumber(), std::stoi(c.saved)) << c.name;
+    }
+
+    // Past the end of the list: a random level other than the one just won.
+    std::set<int> picks;
+    for (uint64_t seed = 1; seed <= 20; ++seed) {
+        world().random().Seed(seed);
+        SetProgress(3, 2, 3);
+        system->SaveWonLevel();  // stores index 0
+        system->LoadNextLevel(true);
+        EXPECT_EQ(LevelSaveManager::GetLastSavedLevelNumber(), 4) << seed;
+        picks.insert(Index());
+    }
+    EXPECT_EQ(picks, (std::set<int>{0, 1}));
+    EXPECT_EQ(log().Count(engine::LogLevel::Error), 0u);
+}
+
 TEST_F(LevelSystemTest, LaunchedInsideALevelSceneTheFirstLoadBringsTheMainSceneAndDropsTheStart) {
     world().scenes().LoadSceneNow(2);  // Level02, no main scene
     system->SaveLevel(2, 1);           // what the start-up loader records

@@ -80,6 +80,7 @@ TEST_F(BriskAnalyticsTest, EachPlayEventAndEachEndOfTheLevelIsOneReportWithTheLe
     };
     for (const Case& c : cases) {
         RestartWorld();
+        levelSystem = std::make_unique<LevelSystem>();  // a new run loads its assets anew
         LevelSaveManager::SaveLevel(c.number, c.index);
         MakeRelay();
         GameStateManager& manager = MakeManager();

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <nlohmann/json.hpp>
+
 #include "framework/managers/LevelSaveManager.h"
 #include "game/flow/GameStateManager.h"
 #include "support/WorldFixture.h"
@@ -109,29 +112,46 @@ TEST_F(GameStateManagerTest, ListenersOfTheEndSeeTheFinalStateAndCannotEndItAgai
     EXPECT_EQ(raised, (Strings{"win"}));
 }
 
-TEST_F(GameStateManagerTest, QuittingSavesTheNextLevelOnlyAfterAWin) {
+// A player who leaves on the win panel in any way (a killed app included) goes on at the next
+// level: the win itself saves it, into the file by the end of its frame, and the listeners of
+// the win, the analytics report among them, still read the level being played. A quit saves
+// nothing of its own, so it cannot count the win a second time.
+TEST_F(GameStateManagerTest, AWinSavesTheNextLevelAtOnceAndAQuitNothingMore) {
     struct Case {
         const char* name;
-        const char* end;  // "", "Win" or "GameOver"
-        int number, index, highest;
+        const char* end;    // "", "Win" or "GameOver"
+        const char* saved;  // number/index/highest, in the file after the end's frame
     };
     const Case cases[] = {
-        {"won", "Win", 7, 1, 7},
-        {"lost", "GameOver", 6, 0, 6},
-        {"mid-level", "", 6, 0, 6},
+        {"won", "Win", "7/1/7"},
+        {"lost", "GameOver", "6/0/6"},
+        {"mid-level", "", "6/0/6"},
     };
+    auto inFile = [this] {
+        nlohmann::json values = nlohmann::json::parse(std::ifstream(prefsPath()));
+        auto read = [&](const char* key) { return std::to_string(values.value(key, 0)); };
+        return read("LastSavedLevelNumber") + "/" + read("LastSavedLevelIndex") + "/" +
+               read("HighestSavedLevelNumber");
+    };
+    std::vector<int> seenByTheWin;  // the number shown, then the one stored
+    events->OnWin.AddListener(engine::Delegate<>::From([&] {
+        seenByTheWin = {levelSystem->CurrentLevelNumber(),
+                        LevelSaveManager::GetLastSavedLevelNumber()};
+    }));
     for (const Case& c : cases) {
         RestartWorld();
         world().prefs().DeleteAll();
+        levelSystem = std::make_unique<LevelSystem>();  // a new run loads its assets anew
         LevelSaveManager::SaveLevel(6, 0);  // the sixth level, at the first entry of the list
         GameStateManager& manager = MakeManager();
         Step(2);
         if (std::string(c.end) == "Win") manager.Win();
         if (std::string(c.end) == "GameOver") manager.GameOver();
+        Step();
+        EXPECT_EQ(inFile(), c.saved) << c.name;
+        if (std::string(c.end) == "Win") EXPECT_EQ(seenByTheWin, (std::vector<int>{6, 7}));
         world().Quit();
-        EXPECT_EQ(LevelSaveManager::GetLastSavedLevelNumber(), c.number) << c.name;
-        EXPECT_EQ(LevelSaveManager::GetLastSavedLevelIndex(), c.index) << c.name;
-        EXPECT_EQ(LevelSaveManager::GetHighestSavedLevelNumber(), c.highest) << c.name;
+        EXPECT_EQ(inFile(), c.saved) << c.name << ", after the quit";
     }
 }
 

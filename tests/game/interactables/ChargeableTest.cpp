@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include "engine/physics/BoxCollider.h"
 #include "engine/render/Camera.h"
 #include "engine/tween/Tweens.h"
@@ -109,6 +111,13 @@ TEST_F(ChargeableTest, AnOvershootStopsAtCapacityAndTheFillTakesTheWholeAmount) 
         {"fill scale is 100 whatever the capacity", 0, 40, 20, 20, 0.2f, false},
         {"set at capacity: completes with 0", 100, 100, 0, 100, 0.0f, true},
         {"set above capacity", 130, 100, 0, 100, 0.0f, true},
+        // Sums past an int, from the largest charges files keep and from hook arguments and
+        // code, which may pass any int: kept at the capacity or at the lowest int, never
+        // wrapped round.
+        {"the largest charges files keep", Chargeable::MAX_CHARGE, Chargeable::MAX_CHARGE,
+         Chargeable::MAX_CHARGE, Chargeable::MAX_CHARGE, 1.0f, true},
+        {"a sum past the largest int", INT_MAX, INT_MAX, INT_MAX, INT_MAX, 1.0f, true},
+        {"a sum past the lowest int", INT_MIN, 100, INT_MIN, INT_MIN, 0.0f, false},
     };
     for (const Case& c : cases) {
         RestartWorld();
