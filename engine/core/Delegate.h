@@ -60,7 +60,6 @@ public:
 
     /// False once the engine object the delegate is bound to has been destroyed.
     bool TargetAlive() const { return !_handle || detail::ResolveHandle(_handle) != nullptr; }
-    ObjectHandle TargetHandle() const { return _handle; }
 
     /// Calls the bound operation unless it is unbound or its target was destroyed.
     void operator()(Args... args) const {

@@ -97,7 +97,6 @@ public:
     bool RemoveListener(T* target) {
         return _listeners.template Unsubscribe<Method>(target);
     }
-    void RemoveAllListeners() { _listeners.Clear(); }
 
     bool Empty() const { return (!_bindings || _bindings->empty()) && _listeners.Empty(); }
 

@@ -56,7 +56,6 @@ private:
 class Log {
 public:
     void AddSink(std::shared_ptr<LogSink> sink);
-    void ClearSinks() { _sinks.clear(); }
 
     void Write(LogLevel level, std::string_view message);
     void Info(std::string_view message) { Write(LogLevel::Info, message); }

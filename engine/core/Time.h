@@ -36,7 +36,6 @@ public:
     double FixedTime() const { return _fixedTime; }
     /// Frames begun since start; the first frame is frame 1.
     int64_t FrameCount() const { return _frameCount; }
-    bool InFixedStep() const { return _inFixedStep; }
 
     float TimeScale() const { return _timeScale; }
     /// Kept within 0..MAX_TIME_SCALE; a value that is not a number is refused with a warning.

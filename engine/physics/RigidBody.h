@@ -37,13 +37,11 @@ public:
     const Vector3& Velocity() const { return _velocity; }
     void SetVelocity(const Vector3& velocity);
     /// Radians per second about the world axes.
-    const Vector3& AngularVelocity() const { return _angularVelocity; }
     void SetAngularVelocity(const Vector3& velocity);
 
     void SetFreezeRotation(bool frozen) {
         freezeRotationX = freezeRotationY = freezeRotationZ = frozen;
     }
-    bool IsRotationFrozen() const { return freezeRotationX && freezeRotationY && freezeRotationZ; }
 
     /// At rest and skipped by the simulation until something touches, moves or pushes it.
     bool IsSleeping() const;

@@ -26,8 +26,6 @@ public:
     /// The pointer event for `event`, or nothing when it does not concern the pointer.
     std::optional<PointerEvent> Map(const WindowInputEvent& event);
 
-    bool FingerTracked() const { return _finger.has_value(); }
-
 private:
     Vector2 FromWindow(float x, float y) const;
     Vector2 FromNormalised(float x, float y) const;

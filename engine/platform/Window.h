@@ -50,11 +50,8 @@ public:
     void* NativeWindow() const;
     void* NativeContext() const;
     bool QuitRequested() const { return _quitRequested; }
-    void RequestQuit() { _quitRequested = true; }
 
     void ToggleFullscreen();
-    bool IsFullscreen() const { return _fullscreen; }
-    bool IsOffscreen() const { return _offscreen; }
 
     /// 1 waits for the display's refresh, 0 does not; false when the driver refuses.
     bool SetSwapInterval(int interval);

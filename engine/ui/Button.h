@@ -18,8 +18,6 @@ public:
     /// Raised once per click.
     EventHook<> OnClick;
 
-    bool IsPressed() const { return _pressed; }
-
     void Tick() override;
     void OnDisabled() override { _pressed = false; }
 

@@ -84,7 +84,6 @@ public:
     /// The scenes of the build, in build-index order. `origin` (the file they came from, if
     /// any) is named when a request asks for a scene the list does not have.
     void SetBuildList(std::vector<BuildListEntry> entries, std::string origin = {});
-    int BuildSceneCount() const { return int(_buildList.size()); }
     /// Build index of `name`, or -1.
     int BuildIndexOf(std::string_view name) const;
     const std::string* BuildSceneName(int buildIndex) const;

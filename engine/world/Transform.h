@@ -66,7 +66,6 @@ public:
 
     Vector3 TransformPoint(const Vector3& point) const;
     Vector3 InverseTransformPoint(const Vector3& point) const;
-    Vector3 TransformDirection(const Vector3& direction) const { return Rotation() * direction; }
 
     void Translate(const Vector3& delta) { SetPosition(Position() + delta); }
     void Rotate(const Vector3& eulerDegrees);  // about the local axes

@@ -21,7 +21,6 @@ public:
     void SetPosition(const engine::Vector3& position) { transform().SetPosition(position); }
     engine::Quaternion Rotation() const { return transform().Rotation(); }
     void SetRotation(const engine::Quaternion& rotation) { transform().SetRotation(rotation); }
-    const engine::Quaternion& TargetRotation() const { return targetRotation; }
 
     static void Describe(engine::TypeBuilder<ExtrudeMeshTrail>& t) {
         t.Base<engine::Behaviour>()

@@ -10,26 +10,24 @@
 #include "engine/mesh/Primitives.h"
 #include "engine/mesh/ResourceStore.h"
 #include "engine/spline/SplineMesh.h"
+#include "support/SplinePoints.h"
 #include "support/WorldFixture.h"
 
 using namespace engine;
 
+using testing_support::SplinePointAt;
+
 namespace {
 
-SplinePoint At(Vector3 position, SplinePointType type = SplinePointType::Smooth) {
-    SplinePoint point;
-    point.position = position;
-    point.type = type;
-    return point;
-}
-
 std::vector<SplinePoint> Straight(Vector3 from, Vector3 to) {
-    return {At(from, SplinePointType::Linear), At(to, SplinePointType::Linear)};
+    return {SplinePointAt(from, SplinePointType::Linear),
+            SplinePointAt(to, SplinePointType::Linear)};
 }
 
 // A bend in the XZ plane that climbs a little, so every axis of the frame is exercised.
 std::vector<SplinePoint> Winding() {
-    return {At({0, 0, 0}), At({2, 0.5f, 4}), At({-1, 1, 8}), At({1, 1, 12})};
+    return {SplinePointAt({0, 0, 0}), SplinePointAt({2, 0.5f, 4}), SplinePointAt({-1, 1, 8}),
+            SplinePointAt({1, 1, 12})};
 }
 
 // An open tube along +Z from 0 to 1: `rings` rings of `sides` vertices at `radius`, normals
@@ -335,7 +333,7 @@ TEST_F(SplineMeshes, NothingToLayGivesAnEmptyMesh) {
         {"no spline", [](SplineMesh& m) { m.spline = nullptr; }},
         {"one point",
          [](SplineMesh& m) {
-             m.spline->SetPoints({At({0, 0, 1})}, Spline::Space::Local);
+             m.spline->SetPoints({SplinePointAt({0, 0, 1})}, Spline::Space::Local);
          }},
         {"no points", [](SplineMesh& m) { m.spline->SetPoints({}, Spline::Space::Local); }},
         {"its own result as the source", [](SplineMesh& m) { m.Channel(0).mesh = m.Result(); }},

@@ -5,22 +5,18 @@
 
 #include "engine/data/AssetLibrary.h"
 #include "engine/spline/Spline.h"
+#include "support/SplinePoints.h"
 #include "support/WorldFixture.h"
 
 using namespace engine;
 using Space = Spline::Space;
 
+using testing_support::SplinePointAt;
+
 namespace {
 
-SplinePoint At(Vector3 position, SplinePointType type = SplinePointType::Smooth) {
-    SplinePoint point;
-    point.position = position;
-    point.type = type;
-    return point;
-}
-
 SplinePoint Broken(Vector3 position, Vector3 in, Vector3 out) {
-    SplinePoint point = At(position, SplinePointType::Broken);
+    SplinePoint point = SplinePointAt(position, SplinePointType::Broken);
     point.tangentIn = in;
     point.tangentOut = out;
     return point;
@@ -61,11 +57,14 @@ protected:
 
 TEST_F(Splines, EveryPointTypePassesThroughItsPoints) {
     const std::vector<SplinePoint> cases[] = {
-        {At({0, 0, 0}), At({3, 0, 10}), At({-3, 1, 20}), At({0, 0, 30})},
-        {At({0, 0, 0}, SplinePointType::Linear), At({5, 0, 5}, SplinePointType::Linear),
-         At({5, 0, 15})},
-        {At({0, 0, 0}), Broken({2, 0, 8}, {-1, 0, 0}, {0, 0, 4}), At({0, 3, 12})},
-        {At({0, 0, 0}), At({0, 0, 0}), At({1, 0, 4})},  // a repeated point
+        {SplinePointAt({0, 0, 0}), SplinePointAt({3, 0, 10}), SplinePointAt({-3, 1, 20}),
+         SplinePointAt({0, 0, 30})},
+        {SplinePointAt({0, 0, 0}, SplinePointType::Linear),
+         SplinePointAt({5, 0, 5}, SplinePointType::Linear), SplinePointAt({5, 0, 15})},
+        {SplinePointAt({0, 0, 0}), Broken({2, 0, 8}, {-1, 0, 0}, {0, 0, 4}),
+         SplinePointAt({0, 3, 12})},
+        {SplinePointAt({0, 0, 0}), SplinePointAt({0, 0, 0}),
+         SplinePointAt({1, 0, 4})},  // a repeated point
     };
     for (const auto& points : cases) {
         Spline& spline = Make(points);
@@ -84,7 +83,8 @@ TEST_F(Splines, SmoothPointsBendWithoutCornersAndOtherTypesAsDocumented) {
     };
     // Unevenly spaced points given by position alone, as the cable gives them.
     Spline& smooth =
-        Make({At({0, 0, 0}), At({0.5f, 0, 1}), At({4, 0, 6}), At({4, 2, 7}), At({-3, 0, 15})});
+        Make({SplinePointAt({0, 0, 0}), SplinePointAt({0.5f, 0, 1}), SplinePointAt({4, 0, 6}),
+              SplinePointAt({4, 2, 7}), SplinePointAt({-3, 0, 15})});
     for (float t : {0.25f, 0.5f, 0.75f})
         EXPECT_GT(directionChange(smooth, t), 0.999f) << "t " << t;
     // The curve stays between its points instead of looping away on the short segments.
@@ -94,24 +94,24 @@ TEST_F(Splines, SmoothPointsBendWithoutCornersAndOtherTypesAsDocumented) {
     }
 
     // Mirrored: the given out-tangent sets the direction through the point; tangentIn is ignored.
-    SplinePoint mirrored = At({0, 0, 5});
+    SplinePoint mirrored = SplinePointAt({0, 0, 5});
     mirrored.tangentOut = {2, 0, 0};
-    Spline& given = Make({At({0, 0, 0}), mirrored, At({0, 0, 10})});
+    Spline& given = Make({SplinePointAt({0, 0, 0}), mirrored, SplinePointAt({0, 0, 10})});
     EXPECT_TRUE(Approximately(given.Sample(0.5f).tangent, {1, 0, 0}, 1e-4f));
     mirrored.tangentIn = {0, 7, 7};
-    Spline& ignoring = Make({At({0, 0, 0}), mirrored, At({0, 0, 10})});
+    Spline& ignoring = Make({SplinePointAt({0, 0, 0}), mirrored, SplinePointAt({0, 0, 10})});
     for (float t : {0.2f, 0.4f, 0.6f, 0.8f})
         EXPECT_TRUE(Approximately(ignoring.Sample(t).position, given.Sample(t).position))
             << "t " << t;
 
     // Linear points: a straight line, travelled at an even pace.
-    Spline& line =
-        Make({At({0, 0, 0}, SplinePointType::Linear), At({4, 0, 8}, SplinePointType::Linear)});
+    Spline& line = Make({SplinePointAt({0, 0, 0}, SplinePointType::Linear),
+                         SplinePointAt({4, 0, 8}, SplinePointType::Linear)});
     EXPECT_TRUE(Approximately(line.Sample(0.3f).position, {1.2f, 0, 2.4f}, 1e-5f));
 
     // Broken: the way in and the way out are each the point's own handle.
-    Spline& corner =
-        Make({At({-5, 0, 5}), Broken({0, 0, 5}, {-1, 0, 0}, {0, 0, 1}), At({0, 0, 10})});
+    Spline& corner = Make({SplinePointAt({-5, 0, 5}), Broken({0, 0, 5}, {-1, 0, 0}, {0, 0, 1}),
+                           SplinePointAt({0, 0, 10})});
     EXPECT_TRUE(Approximately(corner.Sample(0.5f - 1e-4f).tangent, {1, 0, 0}, 1e-2f));
     EXPECT_TRUE(Approximately(corner.Sample(0.5f + 1e-4f).tangent, {0, 0, 1}, 1e-2f));
 }
@@ -136,8 +136,8 @@ TEST_F(Splines, UpFollowsTheNormalsPerpendicularToTheTangent) {
          {0, -1, 0}},
     };
     for (const Case& c : cases) {
-        SplinePoint a = At({0, 0, 0}, SplinePointType::Linear),
-                    b = At({0, 0, 10}, SplinePointType::Linear);
+        SplinePoint a = SplinePointAt({0, 0, 0}, SplinePointType::Linear),
+                    b = SplinePointAt({0, 0, 10}, SplinePointType::Linear);
         a.normal = c.normalA;
         b.normal = c.normalB;
         SplineSample sample = Make({a, b}).Sample(c.t);
@@ -145,8 +145,8 @@ TEST_F(Splines, UpFollowsTheNormalsPerpendicularToTheTangent) {
         EXPECT_TRUE(Approximately(sample.up, c.up, 1e-5f)) << c.name;
     }
     // A normal along the curve still gives a unit up at right angles to it.
-    SplinePoint a = At({0, 0, 0}, SplinePointType::Linear),
-                b = At({0, 0, 10}, SplinePointType::Linear);
+    SplinePoint a = SplinePointAt({0, 0, 0}, SplinePointType::Linear),
+                b = SplinePointAt({0, 0, 10}, SplinePointType::Linear);
     a.normal = b.normal = {0, 0, 1};
     SplineSample sample = Make({a, b}).Sample(0.5f);
     EXPECT_NEAR(glm::length(sample.up), 1.0f, 1e-5f);
@@ -162,16 +162,19 @@ TEST_F(Splines, DistancesAreWithinOnePercentOfTheTrueArcLength) {
     };
     const Case cases[] = {
         {"gentle road",
-         {At({0, 0, 0}), At({3, 0, 10}), At({-3, 0, 20}), At({0, 0, 30})},
+         {SplinePointAt({0, 0, 0}), SplinePointAt({3, 0, 10}), SplinePointAt({-3, 0, 20}),
+          SplinePointAt({0, 0, 30})},
          {1, 1, 1},
          {0, 0, 0}},
         {"bunched points and long handles",
-         {At({0, 0, 0}), At({0.2f, 0, 0.3f}), Broken({5, 2, 8}, {0, 0, -6}, {8, 0, 0}),
-          At({5.1f, 2, 8.2f}), At({-4, 0, 20}, SplinePointType::Linear), At({-4, 0, 21})},
+         {SplinePointAt({0, 0, 0}), SplinePointAt({0.2f, 0, 0.3f}),
+          Broken({5, 2, 8}, {0, 0, -6}, {8, 0, 0}), SplinePointAt({5.1f, 2, 8.2f}),
+          SplinePointAt({-4, 0, 20}, SplinePointType::Linear), SplinePointAt({-4, 0, 21})},
          {1, 1, 1},
          {0, 0, 0}},
         {"scaled and turned object",
-         {At({0, 0, 0}), At({3, 0, 10}), At({-3, 2, 20}), At({0, 0, 30})},
+         {SplinePointAt({0, 0, 0}), SplinePointAt({3, 0, 10}), SplinePointAt({-3, 2, 20}),
+          SplinePointAt({0, 0, 30})},
          {2, 0.5f, 3},
          {0, 30, 10}},
     };
@@ -197,8 +200,8 @@ TEST_F(Splines, DistancesAreWithinOnePercentOfTheTrueArcLength) {
 }
 
 TEST_F(Splines, LengthsFollowTheObjectsScaleNotItsPlacement) {
-    Spline& spline =
-        Make({At({0, 0, 0}, SplinePointType::Linear), At({0, 0, 10}, SplinePointType::Linear)});
+    Spline& spline = Make({SplinePointAt({0, 0, 0}, SplinePointType::Linear),
+                           SplinePointAt({0, 0, 10}, SplinePointType::Linear)});
     EXPECT_NEAR(spline.Length(), 10.0f, 1e-4f);
     spline.transform().SetPosition({5, 5, 5});
     spline.transform().SetEulerAngles({0, 90, 0});
@@ -216,7 +219,7 @@ TEST_F(Splines, PointsReplacedInWorldOrLocalSpace) {
     t.SetPosition({10, 0, 0});
     t.SetEulerAngles({0, 90, 0});
     t.SetLocalScale({2, 2, 2});
-    SplinePoint a = At({10, 0, 0}), b = At({10, 0, 20});
+    SplinePoint a = SplinePointAt({10, 0, 0}), b = SplinePointAt({10, 0, 20});
     a.tangentOut = {0, 0, 5};  // a world direction: straight ahead along world +Z
     b.normal = {0, 0, -1};
 
@@ -247,7 +250,7 @@ TEST_F(Splines, EmptyAndSinglePointSplinesStayPut) {
     EXPECT_TRUE(Approximately(empty.position, {1, 2, 3}, 1e-5f));
     EXPECT_TRUE(Approximately(empty.tangent, {1, 0, 0}, 1e-5f));
     EXPECT_EQ(spline.Length(), 0.0f);
-    spline.SetPoints({At({0, 0, 4})}, Space::Local);
+    spline.SetPoints({SplinePointAt({0, 0, 4})}, Space::Local);
     EXPECT_TRUE(Approximately(spline.Sample(0.7f).position, {5, 2, 3}, 1e-5f));
     EXPECT_EQ(spline.Length(), 0.0f);
     EXPECT_EQ(spline.ParameterAtDistance(1.0f), 0.0f);

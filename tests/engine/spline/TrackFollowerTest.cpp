@@ -1,18 +1,14 @@
 #include <gtest/gtest.h>
 
 #include "engine/spline/TrackFollower.h"
+#include "support/SplinePoints.h"
 #include "support/WorldFixture.h"
 
 using namespace engine;
 
-namespace {
+using testing_support::SplinePointAt;
 
-SplinePoint At(Vector3 position, SplinePointType type = SplinePointType::Smooth) {
-    SplinePoint point;
-    point.position = position;
-    point.type = type;
-    return point;
-}
+namespace {
 
 class EndCounter : public Behaviour {
 public:
@@ -24,8 +20,8 @@ class Followers : public testing_support::WorldFixture {
 protected:
     // A straight road 10 units long along +Z.
     Spline& StraightRoad() {
-        return Road(
-            {At({0, 0, 0}, SplinePointType::Linear), At({0, 0, 10}, SplinePointType::Linear)});
+        return Road({SplinePointAt({0, 0, 0}, SplinePointType::Linear),
+                     SplinePointAt({0, 0, 10}, SplinePointType::Linear)});
     }
     Spline& Road(std::vector<SplinePoint> points) {
         auto& spline = *Create("Road").AddComponent<Spline>();
@@ -67,9 +63,9 @@ TEST_F(Followers, TravelsSpeedTimesScaledTime) {
 }
 
 TEST_F(Followers, FacesAlongTheCurveWithTheSplinesUp) {
-    SplinePoint banked = At({2, 0, 8});
+    SplinePoint banked = SplinePointAt({2, 0, 8});
     banked.normal = {1, 1, 0};  // the road leans into the bend
-    Spline& road = Road({At({0, 0, 0}), banked, At({10, 0, 10})});
+    Spline& road = Road({SplinePointAt({0, 0, 0}), banked, SplinePointAt({10, 0, 10})});
     TrackFollower& follower = Carrier(road, 3.0f);
     for (int check = 0; check < 4; ++check) {
         Step(60);

@@ -32,8 +32,12 @@ std::vector<KindCase> Kinds() {
              return t.Move(x, {15, 2, 3}, 0.2f);
          },
          [](Transform& x, float) { return (x.Position().x - 11) / 4; }},
+        {"MoveX", [](Tweens& t, Transform& x, float&) { return t.MoveX(x, 15, 0.2f); },
+         [](Transform& x, float) { return (x.Position().x - 11) / 4; }},
         {"MoveY", [](Tweens& t, Transform& x, float&) { return t.MoveY(x, 6, 0.2f); },
          [](Transform& x, float) { return (x.Position().y - 2) / 4; }},
+        {"MoveZ", [](Tweens& t, Transform& x, float&) { return t.MoveZ(x, 7, 0.2f); },
+         [](Transform& x, float) { return (x.Position().z - 3) / 4; }},
         {"LocalMove",
          [](Tweens& t, Transform& x, float&) {
              return t.LocalMove(x, {5, 2, 3}, 0.2f);

@@ -8,6 +8,7 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UiSystem.h"
+#include "support/UiElement.h"
 #include "support/WorldFixture.h"
 
 namespace engine {
@@ -33,13 +34,7 @@ protected:
     }
 
     SceneObject& AddElement(SceneObject& parent, Rect rect) {
-        SceneObject& object = Create("Element");
-        object.transform().SetParent(&parent.transform());
-        auto& rt = *object.AddComponent<RectTransform>();
-        rt.anchorMin = rt.anchorMax = rt.pivot = {0, 0};
-        rt.offset = rect.position;
-        rt.size = rect.size;
-        return object;
+        return testing_support::AddUiElement(world(), parent, rect);
     }
 
     // Presses at `down` in one frame and releases at `up` in a later one.

@@ -7,6 +7,7 @@
 #include "engine/ui/Text.h"
 #include "engine/ui/TextLabel3D.h"
 #include "support/RenderFixture.h"
+#include "support/UiElement.h"
 
 namespace engine {
 namespace {
@@ -22,15 +23,8 @@ protected:
         return canvas;
     }
 
-    // An element anchored at the canvas's bottom-left with its own bottom-left at (x, y).
     SceneObject& AddElement(SceneObject& parent, Rect rect) {
-        SceneObject& object = Create("Element");
-        object.transform().SetParent(&parent.transform());
-        auto& rt = *object.AddComponent<RectTransform>();
-        rt.anchorMin = rt.anchorMax = rt.pivot = {0, 0};
-        rt.offset = rect.position;
-        rt.size = rect.size;
-        return object;
+        return testing_support::AddUiElement(world(), parent, rect);
     }
 
     // Pixels inside `rect` that differ from the background, and pixels outside it that do.

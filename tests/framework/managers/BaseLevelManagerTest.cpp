@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "framework/managers/BaseLevelManager.h"
-#include "framework/managers/SceneLoadingJournal.h"
+#include "support/SceneLoadingJournal.h"
 #include "support/WorldFixture.h"
 
 using BriskCore::Managers::BaseLevelManager;
@@ -12,13 +12,7 @@ using Strings = std::vector<std::string>;
 
 namespace {
 
-SceneLoadingJournal* g_journal = nullptr;
-
-class TestLevel : public Level {
-public:
-    void Load() override { g_journal->Add("Load " + Name()); }
-    void Unload() override { g_journal->Add("Unload " + Name()); }
-};
+using TestLevel = testing_support::JournaledLevel;
 
 class TestLevelManager : public BaseLevelManager<TestLevelManager, TestLevel> {
 public:
@@ -35,7 +29,7 @@ protected:
         WorldFixture::SetUp();
         SetBuildList({"Main", "Level01", "Level02", "Level03"});
         journal = std::make_unique<SceneLoadingJournal>(world());
-        g_journal = journal.get();
+        TestLevel::journal = journal.get();
         for (const char* name : {"Level01", "Level02", "Level03"}) {
             auto level = std::make_unique<TestLevel>();
             level->SetName(name);
@@ -47,7 +41,7 @@ protected:
     }
     void TearDown() override {
         WorldFixture::TearDown();
-        g_journal = nullptr;
+        TestLevel::journal = nullptr;
         journal.reset();
     }
 
@@ -174,7 +168,7 @@ TEST_F(BaseLevelManagerTest, RefusedLoadsLogTheirErrorAndLeaveNothingLoading) {
         SetBuildList({"Main", "Level01", "Level02", "Level03"});
         world().scenes().LoadSceneNow(0);
         journal = std::make_unique<SceneLoadingJournal>(world());
-        g_journal = journal.get();
+        TestLevel::journal = journal.get();
         TestLevelManager& m = MakeManager();
         if (c.emptyList) m.levels.clear();
         m.LoadLevel(c.index);

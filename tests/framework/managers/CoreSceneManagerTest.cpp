@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "framework/managers/CoreSceneManager.h"
-#include "framework/managers/SceneLoadingJournal.h"
+#include "support/SceneLoadingJournal.h"
 #include "support/WorldFixture.h"
 
 using BriskCore::Managers::CoreSceneManager;

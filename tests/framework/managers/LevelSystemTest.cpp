@@ -8,7 +8,7 @@
 #include "engine/data/AssetLibrary.h"
 #include "framework/managers/LevelSaveManager.h"
 #include "framework/managers/LevelSystem.h"
-#include "framework/managers/SceneLoadingJournal.h"
+#include "support/SceneLoadingJournal.h"
 #include "support/TestAssets.h"
 #include "support/WorldFixture.h"
 
@@ -20,19 +20,7 @@ using Strings = std::vector<std::string>;
 
 namespace {
 
-SceneLoadingJournal* g_journal = nullptr;
-
-// A level that notes when the level system tells it that it is loaded or left.
-class RecordingLevel : public Level {
-public:
-    void Load() override {
-        if (g_journal) g_journal->Add("Load " + Name());
-    }
-    void Unload() override {
-        if (g_journal) g_journal->Add("Unload " + Name());
-    }
-    static void Describe(engine::TypeBuilder<RecordingLevel>& t) { t.Base<Level>(); }
-};
+using RecordingLevel = testing_support::JournaledLevel;
 
 class LevelSystemTest : public testing_support::WorldFixture {
 protected:
@@ -42,7 +30,7 @@ protected:
         library().SetRoot(testing_support::TestAssets("framework/assets"));
         SetBuildList(library().LoadBuildList());
         journal = std::make_unique<SceneLoadingJournal>(world());
-        g_journal = journal.get();
+        RecordingLevel::journal = journal.get();
         // The level list in data/LevelSystem.json refers to these by name.
         for (const char* name : {"Level01", "Level02", "Level03"}) {
             auto level = std::make_unique<RecordingLevel>();
@@ -60,7 +48,7 @@ protected:
             [this](Level* level) { journal->Add("unloaded " + level->Name()); }));
     }
     void TearDown() override {
-        g_journal = nullptr;
+        RecordingLevel::journal = nullptr;
         journal.reset();
         WorldFixture::TearDown();
     }

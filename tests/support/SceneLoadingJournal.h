@@ -7,6 +7,7 @@
 
 #include "engine/world/World.h"
 #include "framework/managers/CoreSceneManager.h"
+#include "framework/managers/Level.h"
 
 namespace testing_support {
 
@@ -40,6 +41,22 @@ public:
 private:
     engine::World& _world;
     engine::Delegate<bool> _listener;
+};
+
+/// A level that notes in `journal` (when one is set) when it is told it is loaded or left.
+class JournaledLevel : public BriskCore::Managers::Level {
+public:
+    inline static SceneLoadingJournal* journal = nullptr;
+
+    void Load() override {
+        if (journal) journal->Add("Load " + Name());
+    }
+    void Unload() override {
+        if (journal) journal->Add("Unload " + Name());
+    }
+    static void Describe(engine::TypeBuilder<JournaledLevel>& t) {
+        t.Base<BriskCore::Managers::Level>();
+    }
 };
 
 }  // namespace testing_support
