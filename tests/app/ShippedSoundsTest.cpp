@@ -1,13 +1,16 @@
-// The shipped content's sounds: level 1 played to a win sounds its coils, its charging and the
-// win (and nothing when muted), and the templates bind the right sounds to their events; the
+// The shipped content's sounds: level 1 steered to a win sounds its coils, its charging and
+// the win (and nothing when muted), and the templates bind the right sounds to their events; the
 // level UI's mute button toggles the saved setting only for presses on it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "app/Showcase.h"
 #include "engine/data/AssetLibrary.h"
+#include "engine/input/InputScript.h"
 #include "engine/ui/Text.h"
 #include "framework/managers/GameStateEvents.h"
 #include "game/flow/GameStateManager.h"
@@ -22,7 +25,8 @@ using Names = std::vector<std::string>;
 
 namespace {
 
-const fs::path ASSETS = fs::path(CHARGELINE_SOURCE_DIR) / "assets";
+const fs::path SOURCE = CHARGELINE_SOURCE_DIR;
+const fs::path ASSETS = SOURCE / "assets";
 
 class ShippedSounds : public testing_support::WorldFixture {
 protected:
@@ -41,21 +45,30 @@ protected:
         ASSERT_TRUE(world().scenes().LoadSceneNow(0).IsLoaded());
         Step();
     }
-    // From fresh preferences (but for `soundActive`), Main and level 1, played with no input
-    // until the level has ended and the celebration is over.
+    // From fresh preferences (but for `soundActive`), Main and level 1, steered by the
+    // level-1 pointer script (frames counted from Main's first) until the level has ended and
+    // the celebration is over.
     void PlayLevelOne() {
+        std::ifstream in(SOURCE / "tests/app/input/Level01Win.txt");
+        std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        InputScript script = InputScript::Parse(text, "Level01Win.txt");
+        world().pointer().SetScreenSize(540, 960);  // the script's screen
         SetBuildList(Library().LoadBuildList());
         delta = 1.0 / 60.0;
         world().scenes().LoadSceneNow(0);
+        long frame = 0;
+        auto step = [&] {
+            script.Feed(world().pointer(), ++frame, world().time().RealTime() + delta);
+            Step();
+        };
         // Asked for before the level is there, the manager would be made empty (and kept).
-        ASSERT_TRUE(
-            StepUntil([&] { return world().scenes().SceneByName("Level01").IsLoaded(); }, 30));
-        ASSERT_TRUE(StepUntil(
-            [&] {
-                return GameStateManager::Instance() && GameStateManager::Instance()->Finished();
-            },
-            60 * 40));
-        ASSERT_TRUE(GameStateManager::Instance()->Won());
+        while (frame < 30 && !world().scenes().SceneByName("Level01").IsLoaded())
+            step();
+        ASSERT_TRUE(world().scenes().SceneByName("Level01").IsLoaded());
+        while (frame < 60 * 40 &&
+               !(GameStateManager::Instance() && GameStateManager::Instance()->Finished()))
+            step();
+        ASSERT_TRUE(GameStateManager::Instance() && GameStateManager::Instance()->Won());
         Step(120);
     }
     int Count(const std::string& name) const {
@@ -69,7 +82,7 @@ TEST_F(ShippedSounds, LevelOneSoundsItsCoilsItsChargingAndTheWinOnce) {
     Names names = audio().Names();
     auto win = std::find(names.begin(), names.end(), "Win");
     ASSERT_NE(win, names.end());
-    EXPECT_NE(std::find(names.begin(), win, "CoilPickUp"), win);  // coils on the middle line
+    EXPECT_NE(std::find(names.begin(), win, "CoilPickUp"), win);  // the coils it steers through
     EXPECT_NE(std::find(names.begin(), win, "ChargeTick"), win);  // the end phone charging
     EXPECT_EQ(Count("Win"), 1);
     EXPECT_EQ(Count("GameOver"), 0);
