@@ -109,6 +109,46 @@ constexpr float MAX_FOLDED_NORM = 1e18f;
                               norm * (2.0f * take * keptDotTo);
     return Carried(position, mixed, squaredNorm, norm);
 }
+
+// A head that moved less than this since the last frame step (squared, in units), and turned
+// by less than REST_TURN_DOT allows, belongs to a plug at rest: the contact solver may still
+// nudge a plug held against a block by less than this.
+constexpr float REST_SHIFT_SQUARED = 1e-8f;
+constexpr float REST_TURN_DOT = 1.0f - 1e-7f;  // |q . q'| above this: under 0.05 degrees
+// At rest a fragment closes at least this share of its gap per second (half of it per frame
+// at 60 frames per second): the walk carries each fragment's move on to the next, so the
+// chain's slack is taken up by a wave one fragment per frame long, and a cable of thirty
+// fragments lies still within a second.
+constexpr float SETTLE_RATE = 30.0f;
+
+bool AtRest(const Pose& now, const Pose& before) {
+    const Vector3 shift = now.position - before.position;
+    return glm::dot(shift, shift) < REST_SHIFT_SQUARED &&
+           std::abs(glm::dot(now.rotation, before.rotation)) > REST_TURN_DOT;
+}
+
+// The rule behind a plug at rest. The follow rule faces a fragment the way it last moved,
+// and the next one's place turns with that facing; as the offsets shrink their direction is
+// noise, so the chain never comes to rest: it writhes and knots. At rest a fragment instead
+// keeps the direction of its link to its predecessor, brings the link to the rest spacing
+// and faces along it, closing at least `least` of the gap per frame, so the chain settles
+// where it lies. A fragment on top of its predecessor has no link to keep and follows.
+Reached Settle(const Pose& current, const Reached& pre, const Vector3& interval,
+               const Vector3& twice, const Vector3& up, bool worldUp, float rate, float least) {
+    const Vector3 link = current.position - pre.position;
+    const float squared = glm::dot(link, link);
+    if (squared < MIN_DIRECTION_SQUARED)
+        return Follow(current, pre, interval, twice, up, worldUp, rate);
+    const float linkLength = std::sqrt(squared);
+    const float spacing = Spacing(interval);
+    const Vector3 offset = link * (spacing / linkLength - 1.0f);
+    // As in the follow rule, a fragment on its place neither moves nor turns.
+    const float gap = std::abs(spacing - linkLength);
+    const float t = gap > 0.0f ? std::min(std::max(rate * gap, least), 1.0f) : 0.0f;
+    const Quaternion facing =
+        worldUp ? engine::LookRotationWorldUp(-link) : engine::LookRotation(-link, up);
+    return Carried(current.position + offset * t, engine::Nlerp(current.rotation, facing, t));
+}
 }  // namespace
 
 const char* Cable::CheckInterval(const Vector3& value) {
@@ -227,7 +267,8 @@ void Cable::UpdateFragments() {
     const float rate = lerpSpeed * dt / spacing;
     const bool worldUp = up == engine::axis::UP;
     const Vector3 twice = 2.0f * interval;
-    bool atHead = true;
+    const float least = std::min(SETTLE_RATE * dt, 1.0f);
+    bool atHead = true, atRest = false;
     Reached pre{};
     for (const Ref<SceneObject>& entry : _fragments) {
         SceneObject* fragment = entry.Get();
@@ -240,9 +281,14 @@ void Cable::UpdateFragments() {
         if (atHead) {
             pre = Carried(now.position, now.rotation);
             atHead = false;
+            atRest = _headSeen && AtRest(now, {_headPosition, _headRotation});
+            _headSeen = true;
+            _headPosition = now.position;
+            _headRotation = now.rotation;
             continue;
         }
-        pre = Follow(now, pre, interval, twice, up, worldUp, rate);
+        pre = atRest ? Settle(now, pre, interval, twice, up, worldUp, rate, least)
+                     : Follow(now, pre, interval, twice, up, worldUp, rate);
         if (underRoot) {
             current.SetLocalPosition(pre.position);
             current.SetLocalRotation(pre.mixed);

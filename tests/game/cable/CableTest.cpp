@@ -360,6 +360,37 @@ TEST_F(CableTest, TheFrameStepMatchesTheFollowRuleFragmentByFragment) {
     }
 }
 
+// Behind a plug that has stopped, the follow rule's facing (the way a fragment last moved)
+// would be noise, and the places behind turn with it. At rest each fragment keeps the
+// direction of its link, brings it to the rest spacing and faces along it: the chain lies
+// still within a second, bent as the plug's path left it, each fragment facing the one
+// before it.
+TEST_F(CableTest, BehindAPlugAtRestTheChainSettlesWhereItLies) {
+    MakeCable(12);
+    for (int frame = 0; frame < 90; ++frame) {  // a quarter turn to the right, then a halt
+        float yaw = std::min(float(frame), 60.0f) * 1.5f;
+        plug->transform().SetEulerAngles({0, yaw, 0});
+        plug->transform().Translate(plug->transform().Forward() * 0.1f);
+        Step(1);
+    }
+    plug->transform().Translate(plug->transform().Forward() * 0.1f);
+    Step(60);
+    std::vector<Vector3> settled = Positions();
+    Step(60);
+    std::vector<Vector3> positions = Positions();
+    const float spacing = glm::length(cable->interval);
+    for (size_t i = 1; i < positions.size(); ++i) {
+        SCOPED_TRACE("fragment " + std::to_string(i));
+        EXPECT_LE(glm::length(positions[i] - settled[i]), 1e-3f);
+        Vector3 link = positions[i - 1] - positions[i];
+        EXPECT_NEAR(glm::length(link), spacing, 1e-3f);
+        ExpectNear(FragmentAt(i).Forward(), glm::normalize(link), 1e-3f);
+    }
+    // Still bent: the far end runs the way the plug ran before it turned.
+    Vector3 tail = glm::normalize(positions[positions.size() - 2] - positions.back());
+    EXPECT_LT(glm::dot(tail, plug->transform().Forward()), 0.5f);
+}
+
 // Six spacings or more from its place (at 60 fps) t clamps to 1: the fragment lands on its target facing the way it
 // came, at any distance the floats hold (the step's arithmetic takes another form beyond
 // about 1e9 units, where its squared norms would overflow).

@@ -234,4 +234,53 @@ TEST_F(PlugAtBlock, WhatIsDrawnInItsWayStopsThePlugWhereItTouches) {
     }
 }
 
+// The angle, in degrees, between the frames of two rings (sections of the tube).
+float Turn(const Matrix4& a, const Matrix4& b) {
+    auto rotation = [](const Matrix4& m) {
+        return glm::quat_cast(glm::mat3(glm::normalize(Vector3(m[0])),
+                                        glm::normalize(Vector3(m[1])),
+                                        glm::normalize(Vector3(m[2]))));
+    };
+    float dot = std::min(1.0f, std::abs(glm::dot(rotation(a), rotation(b))));
+    return glm::degrees(2.0f * std::acos(dot));
+}
+
+// Steered a little across in a bend and held there against a block for three seconds:
+// after the first the cable lies still behind the plug, its fragments apart, its rings
+// steady.
+TEST_F(PlugAtBlock, TheCableSettlesBehindAPlugHeldAgainstABlock) {
+    Open(BEND, "Obstacle", 9.0f, 0.0f);
+    Steer(-0.005f);  // half a unit a second to the left, for half a second
+    Step(30);
+    Steer(0.0f);
+    ASSERT_FALSE(std::isnan(RunToStop()));
+    const float halfInterval = 0.5f * glm::length(cable->interval);
+    std::vector<Vector3> lastPositions;
+    std::vector<Matrix4> lastRings;
+    float most = 0.0f, closest = INFINITY, sharpest = 0.0f;
+    for (int frame = 0; frame < 180; ++frame) {
+        Step(1);
+        ASSERT_FALSE(follower->IsEnabled());
+        std::vector<Vector3> positions;
+        for (const auto& fragment : cable->FragmentsLinked())
+            positions.push_back(fragment->transform().Position());
+        const std::vector<Matrix4>& rings = tube->Builder()->Extrusions();
+        if (frame >= 60) {  // after the first second
+            ASSERT_EQ(positions.size(), lastPositions.size());
+            ASSERT_EQ(rings.size(), lastRings.size());
+            for (size_t i = 0; i < positions.size(); ++i) {
+                most = std::max(most, glm::length(positions[i] - lastPositions[i]));
+                if (i) closest = std::min(closest, glm::length(positions[i] - positions[i - 1]));
+            }
+            for (size_t i = 0; i < rings.size(); ++i)
+                sharpest = std::max(sharpest, Turn(rings[i], lastRings[i]));
+        }
+        lastPositions = positions;
+        lastRings = rings;
+    }
+    EXPECT_LE(most, 0.01f);
+    EXPECT_GE(closest, halfInterval);
+    EXPECT_LT(sharpest, 5.0f);
+}
+
 }  // namespace
