@@ -10,6 +10,8 @@
 #include "engine/physics/BoxCollider.h"
 #include "framework/managers/LevelSaveManager.h"
 #include "game/flow/GameStateManager.h"
+#include "game/interactables/Charger.h"
+#include "game/interactables/LevelEndFirstTrigger.h"
 #include "game/ui/GameMenu.h"
 #include "support/WorldFixture.h"
 
@@ -121,7 +123,8 @@ TEST_F(ShippedContent, EverySceneOfTheBuildListRunsWithNoProblem) {
 }
 
 // From fresh preferences Main loads level 1; played with no input its cable lasts to the
-// level-end phone, the level is won once, and the win panel opens; Next saves level 2.
+// level-end phone, fed at the level-end trigger's pace, the level is won once, and the win
+// panel opens; Next saves level 2.
 TEST_F(ShippedContent, LevelOneIsWonWithNoInputAndNextSavesLevelTwo) {
     SetBuildList(Library().LoadBuildList());
     delta = 1.0 / 60.0;
@@ -131,6 +134,11 @@ TEST_F(ShippedContent, LevelOneIsWonWithNoInputAndNextSavesLevelTwo) {
         [&] { return GameStateManager::Instance() && GameStateManager::Instance()->Finished(); },
         60 * 40));
     EXPECT_TRUE(GameStateManager::Instance()->Won());
+    // The trigger goes after its one contact; its template still says the pace.
+    const auto* trigger = Library().Template("LevelEndTrigger").GetComponent<LevelEndFirstTrigger>();
+    const auto* charger = world().FindFirstOfType<Charger>();
+    ASSERT_TRUE(trigger && charger);
+    EXPECT_EQ(charger->oneChargeStackDuration, trigger->levelEndOneChargeStackDuration);
     GameMenu* menu = nullptr;
     ASSERT_TRUE(StepUntil(
         [&] {
