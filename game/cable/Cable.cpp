@@ -127,26 +127,49 @@ bool AtRest(const Pose& now, const Pose& before) {
            std::abs(glm::dot(now.rotation, before.rotation)) > REST_TURN_DOT;
 }
 
+// Behind a plug at rest no link bends from the one before it by more than this; a cable
+// swung about as the plug moved keeps its course and loses only its kinks.
+constexpr float MAX_BEND_DEGREES = 20.0f;
+const float COS_MAX_BEND = std::cos(glm::radians(MAX_BEND_DEGREES));
+const float SIN_MAX_BEND = std::sin(glm::radians(MAX_BEND_DEGREES));
+
+// `to` (a unit vector) turned toward `from` (another) until it is within MAX_BEND_DEGREES of
+// it; pointing back the other way, it turns about `up`.
+Vector3 Bent(const Vector3& from, const Vector3& to, const Vector3& up) {
+    const float c = glm::dot(from, to);
+    if (c >= COS_MAX_BEND) return to;
+    Vector3 across = to - from * c;  // the part of `to` square to `from`
+    float s = glm::length(across);
+    if (s < 1e-6f) {
+        across = glm::cross(up, from);
+        s = glm::length(across);
+        if (s < 1e-6f) return to;
+    }
+    return from * COS_MAX_BEND + across * (SIN_MAX_BEND / s);
+}
+
 // The rule behind a plug at rest. The follow rule faces a fragment the way it last moved,
 // and the next one's place turns with that facing; as the offsets shrink their direction is
-// noise, so the chain never comes to rest: it writhes and knots. At rest a fragment instead
-// keeps the direction of its link to its predecessor, brings the link to the rest spacing
-// and faces along it, closing at least `least` of the gap per frame, so the chain settles
-// where it lies. A fragment on top of its predecessor has no link to keep and follows.
-Reached Settle(const Pose& current, const Reached& pre, const Vector3& interval,
-               const Vector3& twice, const Vector3& up, bool worldUp, float rate, float least) {
+// noise, so the chain never comes to rest: it writhes and knots. At rest a fragment's place
+// is instead one rest spacing from its predecessor in the direction of its link, bent by no
+// more than MAX_BEND_DEGREES from the way the chain runs there (`runs`, a unit vector away
+// from the plug), and it faces along that link, closing at least `least` of the gap per
+// frame: the chain settles where it lies, smoothed. A fragment on top of its predecessor has
+// no link to keep and follows.
+Reached Settle(const Pose& current, const Reached& pre, const Vector3& runs,
+               const Vector3& interval, const Vector3& twice, const Vector3& up, bool worldUp,
+               float rate, float least) {
     const Vector3 link = current.position - pre.position;
     const float squared = glm::dot(link, link);
     if (squared < MIN_DIRECTION_SQUARED)
         return Follow(current, pre, interval, twice, up, worldUp, rate);
-    const float linkLength = std::sqrt(squared);
-    const float spacing = Spacing(interval);
-    const Vector3 offset = link * (spacing / linkLength - 1.0f);
+    const Vector3 along = Bent(runs, link / std::sqrt(squared), up);
+    const Vector3 offset = pre.position + along * Spacing(interval) - current.position;
     // As in the follow rule, a fragment on its place neither moves nor turns.
-    const float gap = std::abs(spacing - linkLength);
+    const float gap = glm::length(offset);
     const float t = gap > 0.0f ? std::min(std::max(rate * gap, least), 1.0f) : 0.0f;
     const Quaternion facing =
-        worldUp ? engine::LookRotationWorldUp(-link) : engine::LookRotation(-link, up);
+        worldUp ? engine::LookRotationWorldUp(-along) : engine::LookRotation(-along, up);
     return Carried(current.position + offset * t, engine::Nlerp(current.rotation, facing, t));
 }
 }  // namespace
@@ -270,6 +293,7 @@ void Cable::UpdateFragments() {
     const float least = std::min(SETTLE_RATE * dt, 1.0f);
     bool atHead = true, atRest = false;
     Reached pre{};
+    Vector3 runs{0.0f};  // at rest: the way the chain runs at the last fragment placed
     for (const Ref<SceneObject>& entry : _fragments) {
         SceneObject* fragment = entry.Get();
         if (!fragment) continue;  // destroyed by someone else: the next one follows the last live
@@ -285,10 +309,18 @@ void Cable::UpdateFragments() {
             _headSeen = true;
             _headPosition = now.position;
             _headRotation = now.rotation;
+            runs = Rotate(pre, interval, twice) / spacing;  // straight back from the plug
             continue;
         }
-        pre = atRest ? Settle(now, pre, interval, twice, up, worldUp, rate, least)
-                     : Follow(now, pre, interval, twice, up, worldUp, rate);
+        if (atRest) {
+            const Vector3 from = pre.position;
+            pre = Settle(now, pre, runs, interval, twice, up, worldUp, rate, least);
+            const Vector3 link = pre.position - from;
+            const float squared = glm::dot(link, link);
+            if (squared >= MIN_DIRECTION_SQUARED) runs = link / std::sqrt(squared);
+        } else {
+            pre = Follow(now, pre, interval, twice, up, worldUp, rate);
+        }
         if (underRoot) {
             current.SetLocalPosition(pre.position);
             current.SetLocalRotation(pre.mixed);

@@ -5,8 +5,9 @@
 // each frame chases the point one `interval` behind its predecessor, at a rate that grows
 // with its distance from it, so the chain swings like a rope. Behind a plug at rest (its
 // head has not moved since the last frame step) each fragment instead keeps the direction of
-// its link to the one before, brings the link to the rest spacing and faces along it, so the
-// chain settles where it lies within a second instead of writhing. Coils add at the plug end,
+// its link to the one before, bent by no more than 20 degrees from the link before that,
+// brings it to the rest spacing and faces along it, so the chain settles where it lies,
+// without kinks, within a second instead of writhing. Coils add at the plug end,
 // charging takes from it; removal destroys the fragment at once. When a frame finds the
 // chain empty the cable is finished, once: after the end zone it tips the "LevelEndPhone"
 // over and wins the level, before it it raises OnFragmentsFinished.

@@ -391,6 +391,29 @@ TEST_F(CableTest, BehindAPlugAtRestTheChainSettlesWhereItLies) {
     EXPECT_LT(glm::dot(tail, plug->transform().Forward()), 0.5f);
 }
 
+// A chain left in a zigzag behind a still plug (as a plug jiggled from side to side leaves
+// it) straightens its kinks until no link bends by more than 20 degrees from the one before.
+TEST_F(CableTest, BehindAPlugAtRestKinksSmoothOut) {
+    MakeCable(8);
+    Vector3 at{0, 0, 0};
+    for (size_t i = 1; i < 8; ++i) {  // links alternately 60 degrees left and right of back
+        float side = i % 2 ? 1.0f : -1.0f;
+        at += Vector3{side * std::sin(glm::radians(60.0f)), 0, -std::cos(glm::radians(60.0f))};
+        FragmentAt(i).SetPosition(at);
+    }
+    Step(60);
+    std::vector<Vector3> positions = Positions();
+    Vector3 runs{0, 0, -1};  // straight back from the plug
+    for (size_t i = 1; i < positions.size(); ++i) {
+        SCOPED_TRACE("fragment " + std::to_string(i));
+        Vector3 link = positions[i] - positions[i - 1];
+        EXPECT_NEAR(glm::length(link), 1.0f, 1e-3f);
+        link = glm::normalize(link);
+        EXPECT_GE(glm::dot(link, runs), std::cos(glm::radians(20.5f)));
+        runs = link;
+    }
+}
+
 // Six spacings or more from its place (at 60 fps) t clamps to 1: the fragment lands on its target facing the way it
 // came, at any distance the floats hold (the step's arithmetic takes another form beyond
 // about 1e9 units, where its squared norms would overflow).

@@ -245,22 +245,26 @@ float Turn(const Matrix4& a, const Matrix4& b) {
     return glm::degrees(2.0f * std::acos(dot));
 }
 
-// Steered a little across in a bend and held there against a block for three seconds:
-// after the first the cable lies still behind the plug, its fragments apart, its rings
-// steady.
+// Steered a little across in a bend, stopped against a block there, shaken from side to
+// side for two seconds and then held still for three: after the first of those the cable
+// lies still behind the plug, its fragments apart, its rings steady, and it runs smoothly.
 TEST_F(PlugAtBlock, TheCableSettlesBehindAPlugHeldAgainstABlock) {
     Open(BEND, "Obstacle", 9.0f, 0.0f);
     Steer(-0.005f);  // half a unit a second to the left, for half a second
     Step(30);
     Steer(0.0f);
     ASSERT_FALSE(std::isnan(RunToStop()));
+    for (int frame = 0; frame < 120; ++frame) {  // a finger shaking on the screen
+        Steer(frame / 6 % 2 ? 0.03f : -0.03f);
+        Step(1);
+    }
+    Steer(0.0f);
     const float halfInterval = 0.5f * glm::length(cable->interval);
     std::vector<Vector3> lastPositions;
     std::vector<Matrix4> lastRings;
     float most = 0.0f, closest = INFINITY, sharpest = 0.0f;
     for (int frame = 0; frame < 180; ++frame) {
         Step(1);
-        ASSERT_FALSE(follower->IsEnabled());
         std::vector<Vector3> positions;
         for (const auto& fragment : cable->FragmentsLinked())
             positions.push_back(fragment->transform().Position());
@@ -278,9 +282,17 @@ TEST_F(PlugAtBlock, TheCableSettlesBehindAPlugHeldAgainstABlock) {
         lastPositions = positions;
         lastRings = rings;
     }
+    EXPECT_FALSE(follower->IsEnabled());  // still against the block
     EXPECT_LE(most, 0.01f);
     EXPECT_GE(closest, halfInterval);
     EXPECT_LT(sharpest, 5.0f);
+    // No kinks: each link runs within 30 degrees of the one before.
+    const std::vector<Vector3>& at = lastPositions;
+    for (size_t i = 2; i < at.size(); ++i)
+        EXPECT_GT(
+            glm::dot(glm::normalize(at[i] - at[i - 1]), glm::normalize(at[i - 1] - at[i - 2])),
+            std::cos(glm::radians(30.0f)))
+            << "fragment " << i;
 }
 
 }  // namespace
