@@ -151,26 +151,30 @@ Vector3 Bent(const Vector3& from, const Vector3& to, const Vector3& up) {
 // The rule behind a plug at rest. The follow rule faces a fragment the way it last moved,
 // and the next one's place turns with that facing; as the offsets shrink their direction is
 // noise, so the chain never comes to rest: it writhes and knots. At rest a fragment's place
-// is instead one rest spacing from its predecessor in the direction of its link, bent by no
+// is instead one `spacing` from its predecessor in the direction of its link, bent by no
 // more than MAX_BEND_DEGREES from the way the chain runs there (`runs`, a unit vector away
 // from the plug), and it faces along that link, closing at least `least` of the gap per
-// frame: the chain settles where it lies, smoothed. A fragment on top of its predecessor has
-// no link to keep and follows.
-Reached Settle(const Pose& current, const Reached& pre, const Vector3& runs,
-               const Vector3& interval, const Vector3& twice, const Vector3& up, bool worldUp,
-               float rate, float least) {
+// frame: the chain settles where it lies, smoothed. `reached` (which may be `pre`: it is
+// written last) becomes the new placement and `runs` the way the chain runs there. False,
+// with nothing set, for a fragment on top of its predecessor: it has no link to keep, and
+// follows.
+bool Settle(const Pose& current, const Reached& pre, Vector3& runs, float spacing,
+            const Vector3& up, float rate, float least, Reached& reached) {
     const Vector3 link = current.position - pre.position;
     const float squared = glm::dot(link, link);
-    if (squared < MIN_DIRECTION_SQUARED)
-        return Follow(current, pre, interval, twice, up, worldUp, rate);
+    if (squared < MIN_DIRECTION_SQUARED) return false;
     const Vector3 along = Bent(runs, link / std::sqrt(squared), up);
-    const Vector3 offset = pre.position + along * Spacing(interval) - current.position;
+    const Vector3 offset = pre.position + along * spacing - current.position;
     // As in the follow rule, a fragment on its place neither moves nor turns.
     const float gap = glm::length(offset);
     const float t = gap > 0.0f ? std::min(std::max(rate * gap, least), 1.0f) : 0.0f;
-    const Quaternion facing =
-        worldUp ? engine::LookRotationWorldUp(-along) : engine::LookRotation(-along, up);
-    return Carried(current.position + offset * t, engine::Nlerp(current.rotation, facing, t));
+    const Quaternion facing = engine::LookRotation(-along, up);
+    const Vector3 position = current.position + offset * t;
+    const Vector3 settled = position - pre.position;
+    const float settledSquared = glm::dot(settled, settled);
+    if (settledSquared >= MIN_DIRECTION_SQUARED) runs = settled / std::sqrt(settledSquared);
+    reached = Carried(position, engine::Nlerp(current.rotation, facing, t));
+    return true;
 }
 }  // namespace
 
@@ -309,18 +313,11 @@ void Cable::UpdateFragments() {
             _headSeen = true;
             _headPosition = now.position;
             _headRotation = now.rotation;
-            runs = Rotate(pre, interval, twice) / spacing;  // straight back from the plug
+            if (atRest) runs = Rotate(pre, interval, twice) / spacing;  // straight back
             continue;
         }
-        if (atRest) {
-            const Vector3 from = pre.position;
-            pre = Settle(now, pre, runs, interval, twice, up, worldUp, rate, least);
-            const Vector3 link = pre.position - from;
-            const float squared = glm::dot(link, link);
-            if (squared >= MIN_DIRECTION_SQUARED) runs = link / std::sqrt(squared);
-        } else {
+        if (!atRest || !Settle(now, pre, runs, spacing, up, rate, least, pre))
             pre = Follow(now, pre, interval, twice, up, worldUp, rate);
-        }
         if (underRoot) {
             current.SetLocalPosition(pre.position);
             current.SetLocalRotation(pre.mixed);
