@@ -125,6 +125,22 @@ public:
         });
         return found;
     }
+    /// Calls `visit` with every running component that is a T, in the order FindFirstOfType
+    /// looks (open scenes in order, then the persistent scene). The components are gathered
+    /// first, so `visit` may create or destroy anything: one destroyed or stopped before its
+    /// turn is passed over.
+    template <class T, class F>
+    void ForEachRunning(F&& visit) const {
+        std::vector<Ref<T>> running;
+        VisitLiveComponents([&](Component& component) {
+            if (auto* match = dynamic_cast<T*>(&component); match && IsRunningComponent(component))
+                running.emplace_back(match);
+            return false;
+        });
+        for (const Ref<T>& ref : running)
+            if (T* component = ref.Get(); component && IsRunningComponent(*component))
+                visit(*component);
+    }
     /// The first object active in the hierarchy with `tag`.
     SceneObject* FindWithTag(std::string_view tag) const;
 

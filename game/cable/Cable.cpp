@@ -117,6 +117,73 @@ constexpr float MAX_FOLDED_NORM = 1e18f;
                               norm * (2.0f * take * keptDotTo);
     return Carried(position, mixed, squaredNorm, norm);
 }
+
+// A head that moved less than this since the last frame step (squared, in units), and turned
+// by less than REST_TURN_DOT allows, belongs to a plug at rest: the contact solver may still
+// nudge a plug held against a block by less than this.
+constexpr float REST_SHIFT_SQUARED = 1e-8f;
+constexpr float REST_TURN_DOT = 1.0f - 1e-7f;  // |q . q'| above this: under 0.05 degrees
+// At rest a fragment closes at least this share of its gap per second (half of it per frame
+// at 60 frames per second): the walk carries each fragment's move on to the next, so the
+// chain's slack is taken up by a wave one fragment per frame long, and a cable of thirty
+// fragments lies still within a second.
+constexpr float SETTLE_RATE = 30.0f;
+
+bool AtRest(const Pose& now, const Pose& before) {
+    const Vector3 shift = now.position - before.position;
+    return glm::dot(shift, shift) < REST_SHIFT_SQUARED &&
+           std::abs(glm::dot(now.rotation, before.rotation)) > REST_TURN_DOT;
+}
+
+// Behind a plug at rest no link bends from the one before it by more than this; a cable
+// swung about as the plug moved keeps its course and loses only its kinks.
+constexpr float MAX_BEND_DEGREES = 20.0f;
+const float COS_MAX_BEND = std::cos(glm::radians(MAX_BEND_DEGREES));
+const float SIN_MAX_BEND = std::sin(glm::radians(MAX_BEND_DEGREES));
+
+// `to` (a unit vector) turned toward `from` (another) until it is within MAX_BEND_DEGREES of
+// it; pointing back the other way, it turns about `up`.
+Vector3 Bent(const Vector3& from, const Vector3& to, const Vector3& up) {
+    const float c = glm::dot(from, to);
+    if (c >= COS_MAX_BEND) return to;
+    Vector3 across = to - from * c;  // the part of `to` square to `from`
+    float s = glm::length(across);
+    if (s < 1e-6f) {
+        across = glm::cross(up, from);
+        s = glm::length(across);
+        if (s < 1e-6f) return to;
+    }
+    return from * COS_MAX_BEND + across * (SIN_MAX_BEND / s);
+}
+
+// The rule behind a plug at rest. The follow rule faces a fragment the way it last moved,
+// and the next one's place turns with that facing; as the offsets shrink their direction is
+// noise, so the chain never comes to rest: it writhes and knots. At rest a fragment's place
+// is instead one `spacing` from its predecessor in the direction of its link, bent by no
+// more than MAX_BEND_DEGREES from the way the chain runs there (`runs`, a unit vector away
+// from the plug), and it faces along that link, closing at least `least` of the gap per
+// frame: the chain settles where it lies, smoothed. `reached` (which may be `pre`: it is
+// written last) becomes the new placement and `runs` the way the chain runs there. False,
+// with nothing set, for a fragment on top of its predecessor: it has no link to keep, and
+// follows.
+bool Settle(const Pose& current, const Reached& pre, Vector3& runs, float spacing,
+            const Vector3& up, float rate, float least, Reached& reached) {
+    const Vector3 link = current.position - pre.position;
+    const float squared = glm::dot(link, link);
+    if (squared < MIN_DIRECTION_SQUARED) return false;
+    const Vector3 along = Bent(runs, link / std::sqrt(squared), up);
+    const Vector3 offset = pre.position + along * spacing - current.position;
+    // As in the follow rule, a fragment on its place neither moves nor turns.
+    const float gap = glm::length(offset);
+    const float t = gap > 0.0f ? std::min(std::max(rate * gap, least), 1.0f) : 0.0f;
+    const Quaternion facing = engine::LookRotation(-along, up);
+    const Vector3 position = current.position + offset * t;
+    const Vector3 settled = position - pre.position;
+    const float settledSquared = glm::dot(settled, settled);
+    if (settledSquared >= MIN_DIRECTION_SQUARED) runs = settled / std::sqrt(settledSquared);
+    reached = Carried(position, engine::Nlerp(current.rotation, facing, t));
+    return true;
+}
 }  // namespace
 
 const char* Cable::CheckInterval(const Vector3& value) {
@@ -235,8 +302,10 @@ void Cable::UpdateFragments() {
     const float rate = FollowRate(lerpSpeed, dt, spacing);
     const bool worldUp = up == engine::axis::UP;
     const Vector3 twice = 2.0f * interval;
-    bool atHead = true;
+    const float least = std::min(SETTLE_RATE * dt, 1.0f);
+    bool atHead = true, atRest = false;
     Reached pre{};
+    Vector3 runs{0.0f};  // at rest: the way the chain runs at the last fragment placed
     for (const Ref<SceneObject>& entry : _fragments) {
         SceneObject* fragment = entry.Get();
         if (!fragment) continue;  // destroyed by someone else: the next one follows the last live
@@ -248,9 +317,15 @@ void Cable::UpdateFragments() {
         if (atHead) {
             pre = Carried(now.position, now.rotation);
             atHead = false;
+            atRest = _headSeen && AtRest(now, {_headPosition, _headRotation});
+            _headSeen = true;
+            _headPosition = now.position;
+            _headRotation = now.rotation;
+            if (atRest) runs = Rotate(pre, interval, twice) / spacing;  // straight back
             continue;
         }
-        pre = Follow(now, pre, interval, twice, up, worldUp, rate);
+        if (!atRest || !Settle(now, pre, runs, spacing, up, rate, least, pre))
+            pre = Follow(now, pre, interval, twice, up, worldUp, rate);
         if (underRoot) {
             current.SetLocalPosition(pre.position);
             current.SetLocalRotation(pre.mixed);

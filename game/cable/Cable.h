@@ -3,7 +3,11 @@
 // its origin, so it moves rigidly with the plug; every other fragment lives under the
 // "CableFragments" root (a top-level object placed where the cable started, never moved) and
 // each frame chases the point one `interval` behind its predecessor, at a rate that grows
-// with its distance from it, so the chain swings like a rope. Coils add at the plug end,
+// with its distance from it, so the chain swings like a rope. Behind a plug at rest (its
+// head has not moved since the last frame step) each fragment instead keeps the direction of
+// its link to the one before, bent by no more than 20 degrees from the link before that,
+// brings it to the rest spacing and faces along it, so the chain settles where it lies,
+// without kinks, within a second instead of writhing. Coils add at the plug end,
 // charging takes from it; removal destroys the fragment at once. When a frame finds the
 // chain empty the cable is finished, once: after the end zone it tips the "LevelEndPhone"
 // over and wins the level, before it it raises OnFragmentsFinished.
@@ -110,5 +114,10 @@ private:
     engine::Ref<PlayerController> _playerController;
     FragmentList _fragments;
     bool _finished = false;
+    // The head's placement at the last frame step, in the walk's space: a head that has not
+    // moved since means a plug at rest, behind which the chain settles.
+    bool _headSeen = false;
+    engine::Vector3 _headPosition{0.0f};
+    engine::Quaternion _headRotation = engine::IdentityRotation();
     MissingReferences _missing;
 };

@@ -1,12 +1,14 @@
 // The game's shipped data: every template and every scene of the build list loads and runs a
-// few frames without a single warning or error, and every level is lost when played with no
-// input.
+// few frames without a single warning or error, level 1 steered from fresh preferences is
+// won, and every level is lost when played with no input.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
 #include "app/Showcase.h"
 #include "engine/data/AssetLibrary.h"
+#include "engine/mesh/MeshFilter.h"
+#include "engine/physics/BoxCollider.h"
 #include "engine/render/Light.h"
 #include "engine/ui/Text.h"
 #include "engine/world/RunningList.h"
@@ -14,6 +16,8 @@
 #include "framework/managers/LevelSystem.h"
 #include "game/flow/GameStateManager.h"
 #include "game/flow/LevelSystemLoader.h"
+#include "game/interactables/Charger.h"
+#include "game/interactables/LevelEndFirstTrigger.h"
 #include "game/ui/GameMenu.h"
 #include "game/ui/LevelNumberText.h"
 #include "support/WorldFixture.h"
@@ -23,7 +27,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const fs::path ASSETS = fs::path(CHARGELINE_SOURCE_DIR) / "assets";
+const fs::path SOURCE = CHARGELINE_SOURCE_DIR;
+const fs::path ASSETS = SOURCE / "assets";
 
 class ShippedContent : public testing_support::WorldFixture {
 protected:
@@ -56,6 +61,61 @@ TEST_F(ShippedContent, EveryTemplateLoadsWithNoProblem) {
     EXPECT_EQ(Problems(), "");
 }
 
+// What a template's box colliders stand for: the meshes drawn by the collider's own object
+// and those below it or, when it draws none there, by its parent's; none: an invisible zone.
+std::vector<const MeshFilter*> DrawnBy(const BoxCollider& collider) {
+    const SceneObject& object = collider.sceneObject();
+    std::vector<MeshFilter*> drawn = object.GetComponentsInChildren<MeshFilter>(true);
+    if (const Transform* parent = object.transform().Parent(); drawn.empty() && parent)
+        drawn = parent->sceneObject().GetComponentsInChildren<MeshFilter>(true);
+    return {drawn.begin(), drawn.end()};
+}
+
+// The box around `meshes` in the local space of `within`, in world units along its axes.
+Bounds BoundsIn(const std::vector<const MeshFilter*>& meshes, const Transform& within) {
+    Bounds box{Vector3(INFINITY), Vector3(-INFINITY)};
+    for (const MeshFilter* filter : meshes) {
+        const Bounds& b = filter->SharedMesh()->GetBounds();
+        for (int i = 0; i < 8; ++i) {
+            Vector3 corner(i & 1 ? b.max.x : b.min.x, i & 2 ? b.max.y : b.min.y,
+                           i & 4 ? b.max.z : b.min.z);
+            Vector3 at = within.InverseTransformPoint(filter->transform().TransformPoint(corner));
+            box.min = glm::min(box.min, at * within.LossyScale());
+            box.max = glm::max(box.max, at * within.LossyScale());
+        }
+    }
+    return box;
+}
+
+bool Fits(const Bounds& a, const Bounds& b, float tolerance) {
+    return glm::all(glm::lessThanEqual(glm::abs(a.min - b.min), Vector3(tolerance))) &&
+           glm::all(glm::lessThanEqual(glm::abs(a.max - b.max), Vector3(tolerance)));
+}
+
+// What stops, charges or feeds the plug is what is drawn: every box collider of a template
+// fits one of the meshes it stands for, or all of them together, to 0.02 units.
+TEST_F(ShippedContent, EveryTemplatesCollidersFitWhatItDraws) {
+    int checked = 0;
+    for (const fs::directory_entry& entry : fs::directory_iterator(ASSETS / "templates")) {
+        std::string name = entry.path().stem().string();
+        SceneObject& root = Library().Template(name);
+        for (const BoxCollider* collider : root.GetComponentsInChildren<BoxCollider>(true)) {
+            std::vector<const MeshFilter*> drawn = DrawnBy(*collider);
+            if (drawn.empty()) continue;
+            const Transform& at = collider->transform();
+            Bounds box{(collider->center - collider->size * 0.5f) * at.LossyScale(),
+                       (collider->center + collider->size * 0.5f) * at.LossyScale()};
+            bool fits = Fits(box, BoundsIn(drawn, at), 0.02f);
+            for (const MeshFilter* one : drawn)
+                fits = fits || Fits(box, BoundsIn({one}, at), 0.02f);
+            EXPECT_TRUE(fits) << name << ": the collider on \"" << collider->sceneObject().Name()
+                              << "\" fits nothing it draws";
+            ++checked;
+        }
+    }
+    EXPECT_GE(checked, 6);
+}
+
 TEST_F(ShippedContent, EverySceneOfTheBuildListRunsWithNoProblem) {
     std::vector<BuildListEntry> list = Library().LoadBuildList();
     ASSERT_GE(list.size(), 5u);
@@ -68,6 +128,42 @@ TEST_F(ShippedContent, EverySceneOfTheBuildListRunsWithNoProblem) {
         Step(60);  // Main goes on to load level 1 behind its loading screen
         EXPECT_EQ(Problems(), "") << list[i].name;
     }
+}
+
+// From fresh preferences Main loads level 1; steered by the level-1 pointer script its cable
+// lasts to the level-end phone, fed at the level-end trigger's pace, the level is won once,
+// and the win panel opens; Next saves level 2.
+TEST_F(ShippedContent, LevelOneSteeredToItsEndIsWonAndNextSavesLevelTwo) {
+    world().pointer().SetScreenSize(540, 960);  // the script's screen
+    SetBuildList(Library().LoadBuildList());
+    delta = 1.0 / 60.0;
+    Play(SOURCE / "tests/app/input/Level01Win.txt");
+    world().scenes().LoadSceneNow(0);
+    ASSERT_TRUE(StepUntil([&] { return world().scenes().SceneByName("Level01").IsLoaded(); }, 30));
+    ASSERT_TRUE(StepUntil(
+        [&] { return GameStateManager::Instance() && GameStateManager::Instance()->Finished(); },
+        60 * 40));
+    EXPECT_TRUE(GameStateManager::Instance()->Won());
+    // The trigger goes after its one contact; its template still says the pace.
+    const auto* trigger =
+        Library().Template("LevelEndTrigger").GetComponent<LevelEndFirstTrigger>();
+    const auto* charger = world().FindFirstOfType<Charger>();
+    ASSERT_TRUE(trigger && charger);
+    EXPECT_EQ(charger->oneChargeStackDuration, trigger->levelEndOneChargeStackDuration);
+    GameMenu* menu = nullptr;
+    ASSERT_TRUE(StepUntil(
+        [&] {
+            for (SceneObject* root : world().scenes().SceneByName("Level01").Get()->RootObjects())
+                if (auto* found = root->GetComponent<GameMenu>()) menu = found;
+            return menu && menu->ActivePanel();
+        },
+        120));
+    EXPECT_EQ(menu->ActivePanel()->Name(), "WinPanel");
+    EXPECT_EQ(Problems(), "");
+
+    menu->LoadNextLevel();
+    ASSERT_TRUE(StepUntil([&] { return world().scenes().SceneByName("Level02").IsLoaded(); }, 30));
+    EXPECT_EQ(BriskCore::Managers::LevelSaveManager::GetLastSavedLevelNumber(), 2);
 }
 
 // Played with no input, every level is lost: the plug runs down the middle of the road into

@@ -5,12 +5,9 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
 #include "app/Showcase.h"
 #include "engine/data/AssetLibrary.h"
-#include "engine/input/InputScript.h"
 #include "engine/ui/Text.h"
 #include "framework/managers/GameStateEvents.h"
 #include "game/flow/GameStateManager.h"
@@ -49,26 +46,20 @@ protected:
     // level-1 pointer script (frames counted from Main's first) until the level has ended and
     // the celebration is over.
     void PlayLevelOne() {
-        std::ifstream in(SOURCE / "tests/app/input/Level01Win.txt");
-        std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-        InputScript script = InputScript::Parse(text, "Level01Win.txt");
         world().pointer().SetScreenSize(540, 960);  // the script's screen
         SetBuildList(Library().LoadBuildList());
         delta = 1.0 / 60.0;
+        Play(SOURCE / "tests/app/input/Level01Win.txt");
         world().scenes().LoadSceneNow(0);
-        long frame = 0;
-        auto step = [&] {
-            script.Feed(world().pointer(), ++frame, world().time().RealTime() + delta);
-            Step();
-        };
         // Asked for before the level is there, the manager would be made empty (and kept).
-        while (frame < 30 && !world().scenes().SceneByName("Level01").IsLoaded())
-            step();
-        ASSERT_TRUE(world().scenes().SceneByName("Level01").IsLoaded());
-        while (frame < 60 * 40 &&
-               !(GameStateManager::Instance() && GameStateManager::Instance()->Finished()))
-            step();
-        ASSERT_TRUE(GameStateManager::Instance() && GameStateManager::Instance()->Won());
+        ASSERT_TRUE(
+            StepUntil([&] { return world().scenes().SceneByName("Level01").IsLoaded(); }, 30));
+        ASSERT_TRUE(StepUntil(
+            [&] {
+                return GameStateManager::Instance() && GameStateManager::Instance()->Finished();
+            },
+            60 * 40));
+        ASSERT_TRUE(GameStateManager::Instance()->Won());
         Step(120);
     }
     int Count(const std::string& name) const {

@@ -1,5 +1,7 @@
 #include "support/WorldFixture.h"
 
+#include <fstream>
+#include <iterator>
 #include <random>
 
 #include "engine/core/ClassState.h"
@@ -39,20 +41,35 @@ void WorldFixture::MakeWorld() {
 }
 
 void WorldFixture::RestartWorld() {
+    _script.reset();
     _world.reset();
     engine::ClassState::ResetAll();
     MakeWorld();
 }
 
+void WorldFixture::Play(const std::filesystem::path& script) {
+    std::ifstream in(script, std::ios::binary);
+    std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    _script = engine::InputScript::Parse(text, script.string());
+    _scriptFrame = 0;
+}
+
+void WorldFixture::Frame() {
+    // As the executable's loop feeds --input: what is due by the end of the coming frame.
+    if (_script)
+        _script->Feed(_world->pointer(), ++_scriptFrame, _world->time().RealTime() + delta);
+    _world->Frame(delta);
+}
+
 void WorldFixture::Step(int frames) {
     for (int i = 0; i < frames; ++i)
-        _world->Frame(delta);
+        Frame();
 }
 
 bool WorldFixture::StepUntil(const std::function<bool()>& done, int maxFrames) {
     for (int i = 0; i < maxFrames; ++i) {
         if (done()) return true;
-        _world->Frame(delta);
+        Frame();
     }
     return done();
 }

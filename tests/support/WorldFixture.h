@@ -1,8 +1,8 @@
 // The headless test fixture: a fresh world per test with a temporary preferences file, a
 // capture log, recording haptics and analytics (so no test writes to the user's data
 // folder), a fixed frame delta and helpers to step frames, step until a condition, move
-// the pointer and read what was logged. Class-level state and the journal are reset after
-// every test.
+// the pointer or play a pointer script, and read what was logged. Class-level state and the journal
+// are reset after every test.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -10,9 +10,11 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "engine/input/InputScript.h"
 #include "engine/platform/RecordingAnalyticsSink.h"
 #include "engine/platform/RecordingAudioBackend.h"
 #include "engine/platform/RecordingHapticsBackend.h"
@@ -40,6 +42,9 @@ protected:
     void Step(int frames = 1);
     /// Steps until `done()` holds, at most `maxFrames`; returns whether it held.
     bool StepUntil(const std::function<bool()>& done, int maxFrames = 1000);
+    /// Plays the pointer script file `script` from the next frame stepped on (its frame 1),
+    /// as the executable does with --input.
+    void Play(const std::filesystem::path& script);
 
     /// The build list from (name, source) pairs; an empty source builds an empty scene.
     void SetBuildList(std::vector<engine::BuildListEntry> entries);
@@ -66,6 +71,7 @@ protected:
 
 private:
     void MakeWorld();
+    void Frame();
 
     std::unique_ptr<engine::World> _world;
     std::shared_ptr<engine::CaptureLogSink> _capture;
@@ -74,6 +80,8 @@ private:
     engine::RecordingAudioBackend* _audio = nullptr;
     std::filesystem::path _tempDir;
     std::filesystem::path _prefsPath;
+    std::optional<engine::InputScript> _script;
+    long _scriptFrame = 0;
 };
 
 }  // namespace testing_support

@@ -101,3 +101,40 @@ TEST_F(Services, DestroyOfAnObjectOutsideTheScenesGoesToTheSystemThatOwnsIt) {
 }
 
 }  // namespace
+
+namespace {
+
+class Lookups : public testing_support::WorldFixture {};
+
+struct Marker : Behaviour {};
+struct OtherMarker : Behaviour {};
+
+// Every running one, in lookup order; stopped, inactive and other kinds are not visited, and a
+// visitor that destroys one further on (or makes new ones) does not trip the walk.
+TEST_F(Lookups, ForEachRunningVisitsEveryRunningComponentOfTheType) {
+    SceneHandle second = world().scenes().CreateScene("Second");
+    Marker& a = *Create("A").AddComponent<Marker>();
+    Create("Disabled").AddComponent<Marker>()->SetEnabled(false);
+    SceneObject& inactive = Create("Inactive");
+    inactive.AddComponent<Marker>();
+    inactive.SetActive(false);
+    Create("Other").AddComponent<OtherMarker>();
+    SceneObject& later = world().CreateObject("Later", *second.Get());
+    later.AddComponent<Marker>();
+    Marker& b = *Create("B").AddComponent<Marker>();
+    SceneObject& kept = Create("Kept");
+    kept.AddComponent<Marker>();
+    world().KeepAcrossLoads(kept);
+
+    std::vector<std::string> visited;
+    world().ForEachRunning<Marker>([&](Marker& marker) {
+        visited.push_back(marker.sceneObject().Name());
+        if (&marker == &a) {
+            world().DestroyImmediate(&b.sceneObject());
+            Create("Made").AddComponent<Marker>();
+        }
+    });
+    EXPECT_EQ(visited, (std::vector<std::string>{"A", "Later", "Kept"}));
+}
+
+}  // namespace

@@ -360,6 +360,60 @@ TEST_F(CableTest, TheFrameStepMatchesTheFollowRuleFragmentByFragment) {
     }
 }
 
+// Behind a plug that has stopped, the follow rule's facing (the way a fragment last moved)
+// would be noise, and the places behind turn with it. At rest each fragment keeps the
+// direction of its link, brings it to the rest spacing and faces along it: the chain lies
+// still within a second, bent as the plug's path left it, each fragment facing the one
+// before it.
+TEST_F(CableTest, BehindAPlugAtRestTheChainSettlesWhereItLies) {
+    MakeCable(12);
+    for (int frame = 0; frame < 90; ++frame) {  // a quarter turn to the right, then a halt
+        float yaw = std::min(float(frame), 60.0f) * 1.5f;
+        plug->transform().SetEulerAngles({0, yaw, 0});
+        plug->transform().Translate(plug->transform().Forward() * 0.1f);
+        Step(1);
+    }
+    plug->transform().Translate(plug->transform().Forward() * 0.1f);
+    Step(60);
+    std::vector<Vector3> settled = Positions();
+    Step(60);
+    std::vector<Vector3> positions = Positions();
+    const float spacing = glm::length(cable->interval);
+    for (size_t i = 1; i < positions.size(); ++i) {
+        SCOPED_TRACE("fragment " + std::to_string(i));
+        EXPECT_LE(glm::length(positions[i] - settled[i]), 1e-3f);
+        Vector3 link = positions[i - 1] - positions[i];
+        EXPECT_NEAR(glm::length(link), spacing, 1e-3f);
+        ExpectNear(FragmentAt(i).Forward(), glm::normalize(link), 1e-3f);
+    }
+    // Still bent: the far end runs the way the plug ran before it turned.
+    Vector3 tail = glm::normalize(positions[positions.size() - 2] - positions.back());
+    EXPECT_LT(glm::dot(tail, plug->transform().Forward()), 0.5f);
+}
+
+// A chain left in a zigzag behind a still plug (as a plug jiggled from side to side leaves
+// it) straightens its kinks until no link bends by more than 20 degrees from the one before.
+TEST_F(CableTest, BehindAPlugAtRestKinksSmoothOut) {
+    MakeCable(8);
+    Vector3 at{0, 0, 0};
+    for (size_t i = 1; i < 8; ++i) {  // links alternately 60 degrees left and right of back
+        float side = i % 2 ? 1.0f : -1.0f;
+        at += Vector3{side * std::sin(glm::radians(60.0f)), 0, -std::cos(glm::radians(60.0f))};
+        FragmentAt(i).SetPosition(at);
+    }
+    Step(60);
+    std::vector<Vector3> positions = Positions();
+    Vector3 runs{0, 0, -1};  // straight back from the plug
+    for (size_t i = 1; i < positions.size(); ++i) {
+        SCOPED_TRACE("fragment " + std::to_string(i));
+        Vector3 link = positions[i] - positions[i - 1];
+        EXPECT_NEAR(glm::length(link), 1.0f, 1e-3f);
+        link = glm::normalize(link);
+        EXPECT_GE(glm::dot(link, runs), std::cos(glm::radians(20.5f)));
+        runs = link;
+    }
+}
+
 // Six spacings or more from its place (at 60 fps) t clamps to 1: the fragment lands on its target facing the way it
 // came, at any distance the floats hold (the step's arithmetic takes another form beyond
 // about 1e9 units, where its squared norms would overflow).

@@ -148,6 +148,25 @@ TEST_F(ChargerObstacleControlTest, AnyObstacleLeftLetsTheFollowerGoWithoutCounti
     EXPECT_TRUE(follower->IsEnabled());
 }
 
+// A sensor of two volumes (one per drawn part of the plug) in one obstacle: the obstacle is
+// left when both have left it.
+TEST_F(ChargerObstacleControlTest, AnObstacleIsLeftWhenTheLastPartOfTheSensorLeavesIt) {
+    auto& head = *sensor->sceneObject().AddComponent<engine::BoxCollider>();
+    head.isTrigger = true;
+    head.size = {0.2f, 0.2f, 0.2f};
+    head.center = {0.0f, 0.0f, 1.0f};
+    engine::BoxCollider& obstacle = MakeObstacle("Block", "Obstacle");
+    obstacle.SetEnabled(true);
+    Step(2);
+    EXPECT_FALSE(follower->IsEnabled());
+    head.SetEnabled(false);
+    Step(3);
+    EXPECT_FALSE(follower->IsEnabled());  // the rest of the sensor is still inside
+    sensor->SetEnabled(false);
+    Step(2);
+    EXPECT_TRUE(follower->IsEnabled());
+}
+
 TEST_F(ChargerObstacleControlTest, WithoutItsFollowerItSaysSoOnce) {
     control->trackFollower = nullptr;
     engine::BoxCollider& first = MakeObstacle("First", "Obstacle");
