@@ -374,8 +374,9 @@ float Autoplay::StepCost(const std::vector<Placed>& ahead, float s, float x, flo
             case Thing::Kind::Coil:
                 if (!win)
                     cost += touches(p, CLEARANCE) ? PHONE_FATAL_COST : 0.0f;
-                else if (std::abs(s - p.s) <= 0.5f * stepLength && touches(p, -SURE_TOUCH))
-                    cost -= COIL_REWARD;
+                else if (std::abs(s - p.s) <= 0.5f * stepLength &&
+                         std::abs(x - p.x) < _plugHalfWidth + p.halfWidth - SURE_TOUCH)
+                    cost -= COIL_REWARD;  // the step that passes its middle: only across counts
                 break;
             case Thing::Kind::Obstacle:
                 if (touches(p, CLEARANCE)) cost += win ? OBSTACLE_COST : OBSTACLE_COST * 0.2f;
