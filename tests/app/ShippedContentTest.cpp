@@ -77,9 +77,11 @@ TEST_F(ShippedContent, LevelOneIsWonWithNoInputAndNextSavesLevelTwo) {
     world().scenes().LoadSceneNow(0);
     ASSERT_TRUE(StepUntil([&] { return world().scenes().SceneByName("Level01").IsLoaded(); }, 30));
     ASSERT_TRUE(StepUntil(
-        [&] { return GameStateManager::Instance() && GameStateManager::Instance()->Finished(); },
+        [&] {
+            return GameStateManager::Find(world()) && GameStateManager::Find(world())->Finished();
+        },
         60 * 40));
-    EXPECT_TRUE(GameStateManager::Instance()->Won());
+    EXPECT_TRUE(GameStateManager::Find(world())->Won());
     GameMenu* menu = nullptr;
     ASSERT_TRUE(StepUntil(
         [&] {

@@ -123,7 +123,7 @@ TEST_F(SimpleLoadingUIManagerTest, ACopyInAReloadedSceneLeavesItsCanvasAloneAndG
             managers += int(object->GetComponents<SimpleLoadingUIManager>().size());
     EXPECT_EQ(managers, 1);
     EXPECT_EQ(CoreSceneManager::sceneLoadingEvent.Count(), 1u);
-    EXPECT_EQ(SimpleLoadingUIManager::Instance(), manager.Get());
+    EXPECT_EQ(SimpleLoadingUIManager::Find(world()), manager.Get());
 }
 
 TEST_F(SimpleLoadingUIManagerTest, ACanvasOnTheManagersOwnObjectComesBackForTheNextLoad) {

@@ -236,26 +236,40 @@ TEST_F(CableTest, RunningOutAfterTheEndZoneTipsTheLevelEndPhoneOverAndWins) {
         const char* name;
         bool tagged;
         bool withChargeable;
+        bool withManager;
         bool tipped;
     };
     const Case cases[] = {
-        {"with the phone", true, true, true},
-        {"no object tagged LevelEndPhone", false, true, false},
-        {"tagged object without a Chargeable", true, false, false},
+        {"with the phone", true, true, true, true},
+        {"no object tagged LevelEndPhone", false, true, true, false},
+        {"tagged object without a Chargeable", true, false, true, false},
+        // The win is reported missing, and no manager is made for it: one made here, without
+        // the level's events, would outlive the level and turn the next level's manager away.
+        {"no game state manager", true, true, false, true},
     };
     for (const Case& c : cases) {
         RestartWorld();
         fragmentsFinished = 0;
         fragmentTemplate = &Create("Fragment");
         LevelEnd end = MakeLevelEnd(world(), c.tagged, c.withChargeable);
+        Ref<GameStateManager> manager;
+        if (c.withManager) manager = Create("GameState").AddComponent<GameStateManager>().Get();
         MakeCable(0);
         controller->firstTrigger = true;
         Step(1);
         EXPECT_TRUE(cable->Finished()) << c.name;
         EXPECT_EQ(fragmentsFinished, 0) << c.name;
-        ASSERT_NE(GameStateManager::Instance(), nullptr);
-        EXPECT_TRUE(GameStateManager::Instance()->Won()) << c.name;
-        EXPECT_EQ(log().Count(LogLevel::Error), c.tipped ? 0u : 1u) << c.name;
+        if (c.withManager) {
+            ASSERT_TRUE(manager) << c.name;
+            EXPECT_TRUE(manager->Won()) << c.name;
+        } else {
+            EXPECT_EQ(world().FindFirstOfType<GameStateManager>(), nullptr);
+            EXPECT_TRUE(log().Contains(
+                LogLevel::Error,
+                "No GameStateManager in the open scenes: the caller goes on without one"));
+        }
+        EXPECT_EQ(log().Count(LogLevel::Error), size_t(!c.tipped) + size_t(!c.withManager))
+            << c.name;
         Step(60);  // the tip-over takes 0.9 s
         Vector3 tipped = end.holder->transform().Forward();
         ExpectNear(tipped, c.tipped ? Vector3{0, -1, 0} : Vector3{0, 0, 1});
@@ -263,10 +277,11 @@ TEST_F(CableTest, RunningOutAfterTheEndZoneTipsTheLevelEndPhoneOverAndWins) {
 }
 
 TEST_F(CableTest, RunningOutBeforeTheEndZoneRaisesTheHookInstead) {
+    auto& manager = *Create("GameState").AddComponent<GameStateManager>();
     MakeCable(0);
     Step(1);
     EXPECT_EQ(fragmentsFinished, 1);
-    EXPECT_FALSE(GameStateManager::Instance()->Finished());
+    EXPECT_FALSE(manager.Finished());
 }
 
 TEST_F(CableTest, FollowRuleMovesAFractionThatGrowsWithTheOffset) {
@@ -360,9 +375,9 @@ TEST_F(CableTest, TheFrameStepMatchesTheFollowRuleFragmentByFragment) {
     }
 }
 
-// Six spacings or more from its place (at 60 fps) t clamps to 1: the fragment lands on its target facing the way it
-// came, at any distance the floats hold (the step's arithmetic takes another form beyond
-// about 1e9 units, where its squared norms would overflow).
+// Six spacings or more from its place (at 60 fps) t clamps to 1: the fragment lands on its target
+// facing the way it came, at any distance the floats hold (the step's arithmetic takes another form
+// beyond about 1e9 units, where its squared norms would overflow).
 TEST_F(CableTest, AFragmentFarFromItsPlaceLandsOnItInOneFrameAtAnyDistance) {
     for (float distance : {10.0f, 1e5f, 1e10f, 1e15f}) {
         SCOPED_TRACE("distance " + std::to_string(distance));
@@ -376,7 +391,8 @@ TEST_F(CableTest, AFragmentFarFromItsPlaceLandsOnItInOneFrameAtAnyDistance) {
         Transform& moved = FragmentAt(1);
         Vector3 position = moved.Position();
         Quaternion rotation = moved.Rotation();
-        for (int i = 0; i < 3; ++i) EXPECT_TRUE(std::isfinite(position[i]));
+        for (int i = 0; i < 3; ++i)
+            EXPECT_TRUE(std::isfinite(position[i]));
         EXPECT_NEAR(glm::length(rotation), 1.0f, 1e-5f);
         EXPECT_LE(glm::length(position - target), distance * 1e-6f + 1e-5f);
         ExpectNear(moved.Forward(), -glm::normalize(away), 1e-4f);

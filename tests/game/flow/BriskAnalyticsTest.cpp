@@ -195,14 +195,14 @@ TEST_F(BriskAnalyticsTest, LevelsLoadedFromFilesReportTheirRunningNumbers) {
     world().scenes().LoadSceneNow(0);
     ASSERT_TRUE(loaded("Level01"));
     Step(3);
-    ASSERT_NE(GameStateManager::Instance(), nullptr);
-    GameStateManager::Instance()->Win();
+    ASSERT_NE(GameStateManager::Find(world()), nullptr);
+    GameStateManager::Find(world())->Win();
     Step();
 
     system.LoadNextLevel(false);
     ASSERT_TRUE(loaded("Level02"));
     Step(3);
-    GameStateManager::Instance()->GameOver();
+    GameStateManager::Find(world())->GameOver();
     Step();
 
     system.LoadNextLevel(false);  // past the end of the list: Level01 again, as level 3

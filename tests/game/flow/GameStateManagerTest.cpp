@@ -89,7 +89,7 @@ TEST_F(GameStateManagerTest, OnlyTheFirstEndOfALevelCounts) {
         GameStateManager& manager = MakeManager(false);  // ends are accepted before play, too
         for (const std::string& call : c.calls) {
             if (call == "Win")
-                GameStateManager::Instance()->Win();
+                GameStateManager::Find(world())->Win();
             else
                 manager.GameOver();
         }

@@ -50,7 +50,7 @@ protected:
     }
     engine::AssetLibrary& library() { return world().Service<engine::AssetLibrary>(); }
     LevelSystem& levels() { return static_cast<LevelSystem&>(library().Asset("LevelSystem")); }
-    LevelLoadErrorPanel* Panel() { return LevelLoadErrorPanel::Instance(); }
+    LevelLoadErrorPanel* Panel() { return LevelLoadErrorPanel::Find(world()); }
     bool ScreenUp() { return Panel() && Panel()->Screen(); }
     bool Loaded(const char* scene) { return world().scenes().SceneByName(scene).IsLoaded(); }
     std::string Progress() {
