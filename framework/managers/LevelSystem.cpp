@@ -21,21 +21,23 @@ void LogError(engine::World* world, const char* message) {
 // Progress ---------------------------------------------------------------------------------
 
 int LevelSystem::CurrentLevelIndex() const {
-    return _wonLevel ? _wonLevel->index : LevelSaveManager::GetLastSavedLevelIndexInSense();
+    return _wonLevel ? _wonLevel->index : LevelSaveManager::GetLastSavedLevelIndexInSense(world());
 }
 void LevelSystem::SetCurrentLevelIndex(int index) {
     TakeBackWonLevel();
-    LevelSaveManager::SaveLevelIndex(index);
+    LevelSaveManager::SaveLevelIndex(world(), index);
 }
 int LevelSystem::CurrentLevelNumber() const {
-    return _wonLevel ? _wonLevel->number : LevelSaveManager::GetLastSavedLevelNumberInSense();
+    return _wonLevel ? _wonLevel->number
+                     : LevelSaveManager::GetLastSavedLevelNumberInSense(world());
 }
 void LevelSystem::SetCurrentLevelNumber(int number) {
     TakeBackWonLevel();
-    LevelSaveManager::SaveLevelNumber(number);
+    LevelSaveManager::SaveLevelNumber(world(), number);
 }
 int LevelSystem::HighestSavedLevelNumber() const {
-    return _wonLevel ? _wonLevel->highest : LevelSaveManager::GetHighestSavedLevelNumberInSense();
+    return _wonLevel ? _wonLevel->highest
+                     : LevelSaveManager::GetHighestSavedLevelNumberInSense(world());
 }
 int LevelSystem::LastSavedLevelIndex() const {
     return CurrentLevelIndex();
@@ -46,19 +48,20 @@ int LevelSystem::LastSavedLevelNumber() const {
 
 void LevelSystem::SaveNextLevel() {
     TakeBackWonLevel();
-    LevelSaveManager::SaveLevel(HighestSavedLevelNumber() + 1, LastSavedLevelIndex() + 1);
+    LevelSaveManager::SaveLevel(world(), HighestSavedLevelNumber() + 1, LastSavedLevelIndex() + 1);
 }
 
 void LevelSystem::SaveLevel(int levelNumber, int levelIndex) {
     TakeBackWonLevel();
-    LevelSaveManager::SaveLevel(levelNumber, levelIndex);
+    LevelSaveManager::SaveLevel(world(), levelNumber, levelIndex);
 }
 
 void LevelSystem::SaveWonLevel() {
     if (_wonLevel) return;
     Progress inPlay{CurrentLevelNumber(), CurrentLevelIndex(), HighestSavedLevelNumber()};
     int next = inPlay.index + 1;
-    LevelSaveManager::SaveLevel(inPlay.number + 1, LevelCount() > 0 ? next % LevelCount() : next);
+    LevelSaveManager::SaveLevel(world(), inPlay.number + 1,
+                                LevelCount() > 0 ? next % LevelCount() : next);
     _wonLevel = inPlay;
 }
 
@@ -66,9 +69,9 @@ void LevelSystem::TakeBackWonLevel(bool keepHighest) {
     if (!_wonLevel) return;
     Progress inPlay = *_wonLevel;
     _wonLevel.reset();
-    LevelSaveManager::SaveLevelNumber(inPlay.number);
-    LevelSaveManager::SaveLevelIndex(inPlay.index);
-    if (!keepHighest) LevelSaveManager::SaveHighestLevelNumber(inPlay.highest);
+    LevelSaveManager::SaveLevelNumber(world(), inPlay.number);
+    LevelSaveManager::SaveLevelIndex(world(), inPlay.index);
+    if (!keepHighest) LevelSaveManager::SaveHighestLevelNumber(world(), inPlay.highest);
 }
 
 // Public loads -----------------------------------------------------------------------------
@@ -232,7 +235,7 @@ void LevelSystem::PerformLevelLoading(Step onComplete) {
     engine::World* world = this->world();
     if (!world) return;
     engine::Ref<LevelSystem> self(this);
-    LevelSaveManager::SaveLevel(CurrentLevelNumber(), CurrentLevelIndex());
+    LevelSaveManager::SaveLevel(world, CurrentLevelNumber(), CurrentLevelIndex());
 
     if (Level* previous = PreviousLevel()) {
         previous->Unload();
@@ -287,7 +290,7 @@ void LevelSystem::ReportUnload() {
 }
 
 void LevelSystem::RememberProgress() {
-    _progressBeforeLoad = LevelSaveManager::GetProgress();
+    _progressBeforeLoad = LevelSaveManager::GetProgress(world());
 }
 
 CoreSceneManager::FailureCallback LevelSystem::FailLoad() {
@@ -295,7 +298,7 @@ CoreSceneManager::FailureCallback LevelSystem::FailLoad() {
         LevelSystem* system = self.Get();
         if (!system) return;
         // Nothing of a load that did not happen is kept: the player resumes where they were.
-        LevelSaveManager::RestoreProgress(system->_progressBeforeLoad);
+        LevelSaveManager::RestoreProgress(system->world(), system->_progressBeforeLoad);
         system->_loadError = message;
         system->onLevelLoadFailed.Invoke(system->CurrentLevel());
     };

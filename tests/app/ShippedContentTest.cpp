@@ -95,7 +95,7 @@ TEST_F(ShippedContent, LevelOneIsWonWithNoInputAndNextSavesLevelTwo) {
 
     menu->LoadNextLevel();
     ASSERT_TRUE(StepUntil([&] { return world().scenes().SceneByName("Level02").IsLoaded(); }, 30));
-    EXPECT_EQ(BriskCore::Managers::LevelSaveManager::GetLastSavedLevelNumber(), 2);
+    EXPECT_EQ(BriskCore::Managers::LevelSaveManager::GetLastSavedLevelNumber(&world()), 2);
 }
 
 // Level 3 started at its scene (the executable's --scene) is the level 3 that saved progress
@@ -116,7 +116,7 @@ TEST_F(ShippedContent, ALevelStartedAtItsSceneIsLitAndNumberedAsFromTheMainScene
                 static_cast<BriskCore::Core::LevelSystem&>(Library().Asset("LevelSystem"));
             EXPECT_TRUE(LevelSystemLoader::StartAtLevelScene(levels, "Level03"));
         } else {
-            BriskCore::Managers::LevelSaveManager::SaveLevel(3, 2);
+            BriskCore::Managers::LevelSaveManager::SaveLevel(&world(), 3, 2);
             world().scenes().LoadSceneNow(0);
         }
         Seen seen;

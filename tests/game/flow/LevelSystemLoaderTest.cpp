@@ -64,9 +64,9 @@ protected:
         return loaders;
     }
     std::string Progress() {
-        return std::to_string(LevelSaveManager::GetLastSavedLevelNumber()) + "/" +
-               std::to_string(LevelSaveManager::GetLastSavedLevelIndex()) + "/" +
-               std::to_string(LevelSaveManager::GetHighestSavedLevelNumber());
+        return std::to_string(LevelSaveManager::GetLastSavedLevelNumber(&world())) + "/" +
+               std::to_string(LevelSaveManager::GetLastSavedLevelIndex(&world())) + "/" +
+               std::to_string(LevelSaveManager::GetHighestSavedLevelNumber(&world()));
     }
     engine::SceneObject* Canvas() {
         auto* screen = SimpleLoadingUIManager::Find(world());
