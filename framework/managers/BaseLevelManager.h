@@ -156,14 +156,15 @@ private:
         } else if (reloadSceneOnLoadLevel) {
             if (scenes.SceneCount() >= 2) {
                 CoreSceneManager::UnloadSceneAsync(
-                    _mainSceneIndex, [self = engine::Ref<BaseLevelManager>(this)] {
+                    this->world(), _mainSceneIndex, [self = engine::Ref<BaseLevelManager>(this)] {
                         if (!self) return;
                         CoreSceneManager::LoadSceneAsync(
-                            self->_mainSceneIndex, engine::LoadSceneMode::Additive,
+                            self->world(), self->_mainSceneIndex, engine::LoadSceneMode::Additive,
                             self->Later(&BaseLevelManager::PerformLevelLoading));
                     });
             } else {
-                CoreSceneManager::LoadSceneAsync(_mainSceneIndex, engine::LoadSceneMode::Single,
+                CoreSceneManager::LoadSceneAsync(this->world(), _mainSceneIndex,
+                                                 engine::LoadSceneMode::Single,
                                                  Later(&BaseLevelManager::PerformLevelLoading));
             }
         } else {
@@ -185,7 +186,7 @@ private:
                 }
                 // Requested whether or not it is open; a scene that is not open is refused by
                 // the runtime and never reported.
-                CoreSceneManager::UnloadSceneAsync(previous->LevelScene(),
+                CoreSceneManager::UnloadSceneAsync(this->world(), previous->LevelScene(),
                                                    Later(&BaseLevelManager::ReportUnload));
             } else {
                 ReportUnload();
@@ -196,7 +197,8 @@ private:
         if (!self || !current) return;
         current->Load();
         if (current->HasAdditiveScene()) {
-            CoreSceneManager::LoadSceneAsync(current->LevelScene(), engine::LoadSceneMode::Additive,
+            CoreSceneManager::LoadSceneAsync(this->world(), current->LevelScene(),
+                                             engine::LoadSceneMode::Additive,
                                              Later(&BaseLevelManager::LevelSceneLoaded));
         } else {
             ReportLoad();

@@ -127,11 +127,12 @@ void LevelSystem::LoadRandomLevel() {
 // Scene queries ----------------------------------------------------------------------------
 
 bool LevelSystem::IsMainSceneLoaded() const {
-    return CoreSceneManager::IsSceneLoaded(mainScene);
+    return IsSceneLoaded(mainScene);
 }
 
 bool LevelSystem::IsSceneLoaded(const std::string& sceneName) const {
-    return CoreSceneManager::IsSceneLoaded(sceneName);
+    engine::World* world = this->world();
+    return world && CoreSceneManager::IsSceneLoaded(*world, sceneName);
 }
 
 void LevelSystem::Clear() {
@@ -199,15 +200,18 @@ void LevelSystem::HandleLoadingMainScene(Step next) {
             system->_activeSceneIndex = index;
             next();
         };
-        CoreSceneManager::LoadSceneAsync(main, engine::LoadSceneMode::Additive, loaded, FailLoad());
+        CoreSceneManager::LoadSceneAsync(*world, main, engine::LoadSceneMode::Additive, loaded,
+                                         FailLoad());
     } else if (reloadMainSceneOnLoading) {
         if (world->scenes().SceneCount() == 1) {
-            CoreSceneManager::LoadSceneAsync(main, engine::LoadSceneMode::Single, next, FailLoad());
+            CoreSceneManager::LoadSceneAsync(*world, main, engine::LoadSceneMode::Single, next,
+                                             FailLoad());
         } else {
+            // The unload's listener belongs to the world, so the world is there when it runs.
             CoreSceneManager::UnloadSceneAsync(
-                main, [name = std::string(main), next, failed = FailLoad()] {
-                    CoreSceneManager::LoadSceneAsync(name, engine::LoadSceneMode::Additive, next,
-                                                     failed);
+                *world, main, [world, name = std::string(main), next, failed = FailLoad()] {
+                    CoreSceneManager::LoadSceneAsync(*world, name, engine::LoadSceneMode::Additive,
+                                                     next, failed);
                 });
         }
     } else {
@@ -228,7 +232,7 @@ void LevelSystem::UnloadUnnecessaryScenes(Step next) {
     if (keep)
         next();
     else
-        CoreSceneManager::UnloadSceneAsync(std::string(name), next);
+        CoreSceneManager::UnloadSceneAsync(*world, std::string(name), next);
 }
 
 void LevelSystem::PerformLevelLoading(Step onComplete) {
@@ -244,7 +248,7 @@ void LevelSystem::PerformLevelLoading(Step onComplete) {
         } else if (IsSceneLoaded(previous->LevelScene())) {
             _activeSceneIndex = _mainSceneIndex;
             world->scenes().SetActiveScene(world->scenes().SceneByBuildIndex(_mainSceneIndex));
-            CoreSceneManager::UnloadSceneAsync(previous->LevelScene(), [self] {
+            CoreSceneManager::UnloadSceneAsync(*world, previous->LevelScene(), [self] {
                 if (self) self->ReportUnload();
             });
         }
@@ -257,9 +261,9 @@ void LevelSystem::PerformLevelLoading(Step onComplete) {
     if (current->HasAdditiveScene()) {
         const std::string& scene = current->LevelScene();
         // Still open: a restart, or the level scene the game was started in.
-        if (IsSceneLoaded(scene)) CoreSceneManager::UnloadSceneAsync(scene);
+        if (IsSceneLoaded(scene)) CoreSceneManager::UnloadSceneAsync(*world, scene);
         CoreSceneManager::LoadSceneAsync(
-            scene, engine::LoadSceneMode::Additive,
+            *world, scene, engine::LoadSceneMode::Additive,
             [self, scene = std::string(scene), onComplete] {
                 LevelSystem* system = self.Get();
                 engine::World* world = system ? system->world() : nullptr;
