@@ -137,9 +137,11 @@ TEST_F(ShippedContent, LevelOneIsWonWithNoInputAndNextSavesLevelTwo) {
     world().scenes().LoadSceneNow(0);
     ASSERT_TRUE(StepUntil([&] { return world().scenes().SceneByName("Level01").IsLoaded(); }, 30));
     ASSERT_TRUE(StepUntil(
-        [&] { return GameStateManager::Instance() && GameStateManager::Instance()->Finished(); },
+        [&] {
+            return GameStateManager::Find(world()) && GameStateManager::Find(world())->Finished();
+        },
         60 * 40));
-    EXPECT_TRUE(GameStateManager::Instance()->Won());
+    EXPECT_TRUE(GameStateManager::Find(world())->Won());
     // The trigger goes after its one contact; its template still says the pace.
     const auto* trigger =
         Library().Template("LevelEndTrigger").GetComponent<LevelEndFirstTrigger>();
@@ -159,7 +161,7 @@ TEST_F(ShippedContent, LevelOneIsWonWithNoInputAndNextSavesLevelTwo) {
 
     menu->LoadNextLevel();
     ASSERT_TRUE(StepUntil([&] { return world().scenes().SceneByName("Level02").IsLoaded(); }, 30));
-    EXPECT_EQ(BriskCore::Managers::LevelSaveManager::GetLastSavedLevelNumber(), 2);
+    EXPECT_EQ(BriskCore::Managers::LevelSaveManager::GetLastSavedLevelNumber(&world()), 2);
 }
 
 // Level 3 started at its scene (the executable's --scene) is the level 3 that saved progress
@@ -180,7 +182,7 @@ TEST_F(ShippedContent, ALevelStartedAtItsSceneIsLitAndNumberedAsFromTheMainScene
                 static_cast<BriskCore::Core::LevelSystem&>(Library().Asset("LevelSystem"));
             EXPECT_TRUE(LevelSystemLoader::StartAtLevelScene(levels, "Level03"));
         } else {
-            BriskCore::Managers::LevelSaveManager::SaveLevel(3, 2);
+            BriskCore::Managers::LevelSaveManager::SaveLevel(&world(), 3, 2);
             world().scenes().LoadSceneNow(0);
         }
         Seen seen;

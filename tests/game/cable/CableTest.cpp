@@ -236,26 +236,40 @@ TEST_F(CableTest, RunningOutAfterTheEndZoneTipsTheLevelEndPhoneOverAndWins) {
         const char* name;
         bool tagged;
         bool withChargeable;
+        bool withManager;
         bool tipped;
     };
     const Case cases[] = {
-        {"with the phone", true, true, true},
-        {"no object tagged LevelEndPhone", false, true, false},
-        {"tagged object without a Chargeable", true, false, false},
+        {"with the phone", true, true, true, true},
+        {"no object tagged LevelEndPhone", false, true, true, false},
+        {"tagged object without a Chargeable", true, false, true, false},
+        // The win is reported missing, and no manager is made for it: one made here, without
+        // the level's events, would outlive the level and turn the next level's manager away.
+        {"no game state manager", true, true, false, true},
     };
     for (const Case& c : cases) {
         RestartWorld();
         fragmentsFinished = 0;
         fragmentTemplate = &Create("Fragment");
         LevelEnd end = MakeLevelEnd(world(), c.tagged, c.withChargeable);
+        Ref<GameStateManager> manager;
+        if (c.withManager) manager = Create("GameState").AddComponent<GameStateManager>().Get();
         MakeCable(0);
         controller->firstTrigger = true;
         Step(1);
         EXPECT_TRUE(cable->Finished()) << c.name;
         EXPECT_EQ(fragmentsFinished, 0) << c.name;
-        ASSERT_NE(GameStateManager::Instance(), nullptr);
-        EXPECT_TRUE(GameStateManager::Instance()->Won()) << c.name;
-        EXPECT_EQ(log().Count(LogLevel::Error), c.tipped ? 0u : 1u) << c.name;
+        if (c.withManager) {
+            ASSERT_TRUE(manager) << c.name;
+            EXPECT_TRUE(manager->Won()) << c.name;
+        } else {
+            EXPECT_EQ(world().FindFirstOfType<GameStateManager>(), nullptr);
+            EXPECT_TRUE(log().Contains(
+                LogLevel::Error,
+                "No GameStateManager in the open scenes: the caller goes on without one"));
+        }
+        EXPECT_EQ(log().Count(LogLevel::Error), size_t(!c.tipped) + size_t(!c.withManager))
+            << c.name;
         Step(60);  // the tip-over takes 0.9 s
         Vector3 tipped = end.holder->transform().Forward();
         ExpectNear(tipped, c.tipped ? Vector3{0, -1, 0} : Vector3{0, 0, 1});
@@ -263,10 +277,11 @@ TEST_F(CableTest, RunningOutAfterTheEndZoneTipsTheLevelEndPhoneOverAndWins) {
 }
 
 TEST_F(CableTest, RunningOutBeforeTheEndZoneRaisesTheHookInstead) {
+    auto& manager = *Create("GameState").AddComponent<GameStateManager>();
     MakeCable(0);
     Step(1);
     EXPECT_EQ(fragmentsFinished, 1);
-    EXPECT_FALSE(GameStateManager::Instance()->Finished());
+    EXPECT_FALSE(manager.Finished());
 }
 
 TEST_F(CableTest, FollowRuleMovesAFractionThatGrowsWithTheOffset) {
