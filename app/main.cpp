@@ -450,7 +450,9 @@ int Run(Options options) {
                           bot ? &*bot : nullptr,
                           recording ? &*recording : nullptr,
                           levelsWanted,
-                          &inspector};
+                          &inspector,
+                          FramePacer{},
+                          0};
         while (WindowedFrame(loop)) {
             long frame = loop.frame;
             bool last = options.framesGiven && frame >= options.frames;
