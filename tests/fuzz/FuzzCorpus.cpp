@@ -89,13 +89,13 @@ int Seeds(const std::string& target, const fs::path& out) {
     for (const fs::path& file : files)
         add(Read(file));
     // The shipped levels and templates, compact: the longer levels pass -max_len written out.
-    // Each level also with its placements near the start, where the frames played reach them.
+    // Each level also made quick to play through, so the frames a target plays reach its end.
     if (target == "level")
         for (const fs::directory_entry& entry : fs::directory_iterator(SOURCE / "assets/scenes"))
             if (entry.path().stem().string().rfind("Level", 0) == 0) {
                 std::string text = Read(entry.path());
                 add(nlohmann::json::parse(text).dump());
-                add(fuzzing::NearerStart(text));
+                add(fuzzing::QuickToPlay(text));
             }
     if (target == "level-template")
         for (const fs::directory_entry& entry : fs::directory_iterator(SOURCE / "assets/templates"))

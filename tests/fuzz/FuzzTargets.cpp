@@ -12,6 +12,7 @@
 #include <optional>
 #include <set>
 
+#include "app/Autoplay.h"
 #include "app/Replay.h"
 #include "app/Showcase.h"
 #include "engine/EngineTypes.h"
@@ -138,14 +139,15 @@ std::string Scene(std::string_view bytes) {
 }
 
 // The shipped game played headless from its start, as the executable plays it: Main opens,
-// its loader brings level 1 in behind the loading screen, and the level plays for a while with
-// a finger dragging across the screen. `levelOne` is built as level 1's scene in place of its
-// file. Whatever fails to load must say which file it was.
+// its loader brings level 1 in behind the loading screen, and the bot plays the level (to win
+// or, for inputs of odd length, to lose) and taps the end panel's button. `levelOne` is built
+// as level 1's scene in place of its file. Whatever fails to load must say which file it was.
 constexpr int LEVEL_LOAD_FRAMES = 30;  // Main has level 1 up in fewer
-constexpr int LEVEL_PLAY_FRAMES = 40;
-constexpr double LEVEL_FRAME = 0.04;  // 1.6 s of play: the plug runs 8 m of road
+constexpr int LEVEL_PLAY_FRAMES = 200;
+constexpr double LEVEL_FRAME = 0.04;  // 8 s of play: a level made quick to play ends in that
 
-void PlayLevelOne(Session& session, const std::string& levelOne, const std::string& fileName) {
+void PlayLevelOne(Session& session, const std::string& levelOne, const std::string& fileName,
+                  AutoplayMode mode) {
     World& world = *session.world;
     std::vector<BuildListEntry> list = session.library().LoadBuildList();
     for (BuildListEntry& entry : list)
@@ -166,25 +168,26 @@ void PlayLevelOne(Session& session, const std::string& levelOne, const std::stri
         session.ExpectFailedLoadsName(fileName);
         return;
     }
-    InputScript drag;
-    drag.Drag(frame + 2, LEVEL_PLAY_FRAMES - 4, {270, 700}, {420, 690});
+    Autoplay bot(mode);
     for (int played = 0; played < LEVEL_PLAY_FRAMES; ++played) {
-        ++frame;
-        drag.Feed(world.pointer(), frame, world.time().RealTime() + LEVEL_FRAME);
+        bot.Feed(world, LEVEL_FRAME);
         world.Frame(LEVEL_FRAME);
     }
     session.ExpectFailedLoadsName(fileName);
 }
 
+AutoplayMode ModeFor(std::string_view bytes) {
+    return bytes.size() % 2 ? AutoplayMode::Lose : AutoplayMode::Win;
+}
+
 std::string LevelScene(std::string_view bytes) {
     Session session(GameFolder());
-    PlayLevelOne(session, std::string(bytes), "scenes/Level01.json");
+    PlayLevelOne(session, std::string(bytes), "scenes/Level01.json", ModeFor(bytes));
     return session.Errors();
 }
 
 // "NAME\n" and the text of a template that takes the place of the shipped template NAME while
-// level 1 is played, its placements brought near the start so that the plug meets coils, a
-// phone and the end within the frames played.
+// level 1 is played, made quick to play through (QuickToPlay).
 std::string LevelTemplate(std::string_view bytes) {
     static const std::set<std::string> shipped = [] {
         std::set<std::string> names;
@@ -204,14 +207,14 @@ std::string LevelTemplate(std::string_view bytes) {
         const std::string& text;
         ~Restore() { WriteFile(file, text); }
     } restore{file, original};
-    static const std::string levelOne = NearerStart(ReadFile(GameFolder() / "scenes/Level01.json"));
+    static const std::string levelOne = QuickToPlay(ReadFile(GameFolder() / "scenes/Level01.json"));
     Session session(GameFolder());
     try {  // loaded first, as the level would load it: a refused template costs no level
         session.library().Template(name);
     } catch (const DataError& e) {
         return e.what();
     }
-    PlayLevelOne(session, levelOne, "templates/" + name + ".json");
+    PlayLevelOne(session, levelOne, "templates/" + name + ".json", ModeFor(bytes));
     return session.Errors();
 }
 
@@ -405,20 +408,28 @@ std::string BuildList(std::string_view bytes) {
 
 }  // namespace
 
-std::string NearerStart(const std::string& sceneText) {
+std::string QuickToPlay(const std::string& sceneText) {
     nlohmann::json scene = nlohmann::json::parse(sceneText);
-    std::function<void(nlohmann::json&)> bringNear = [&](nlohmann::json& object) {
+    std::function<void(nlohmann::json&)> hurry = [&](nlohmann::json& object) {
         if (object.contains("components"))
-            for (nlohmann::json& component : object["components"])
-                if (component.value("type", "") == "RoadPlacement")
-                    component["fields"]["distance"] =
-                        component["fields"]["distance"].get<double>() / 8;
+            for (nlohmann::json& component : object["components"]) {
+                std::string type = component.value("type", "");
+                if (type == "PhoneSpawner")
+                    for (nlohmann::json& amount : component["fields"]["phoneChargeAmounts"])
+                        amount = 98;  // of the template's 100
+            }
+        if (object.contains("overrides"))  // the plug rig's: its track follower, its cable
+            for (nlohmann::json& override : object["overrides"]) {
+                nlohmann::json& fields = override["fields"];
+                if (fields.contains("spline")) fields["speed"] = 20;
+                if (fields.contains("fragmentCount")) fields["fragmentCount"] = 6;
+            }
         if (object.contains("children"))
             for (nlohmann::json& child : object["children"])
-                bringNear(child);
+                hurry(child);
     };
     for (nlohmann::json& object : scene["objects"])
-        bringNear(object);
+        hurry(object);
     return scene.dump();
 }
 
