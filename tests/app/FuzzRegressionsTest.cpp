@@ -29,7 +29,9 @@ TEST(FuzzRegressions, EveryCrashInputGetsACleanErrorOrPlays) {
             // A crash or a fault of the harness aborts the whole test program; a clean error
             // comes back as text.
             std::string errors = target->run(bytes.str());
-            if (!target->plays) EXPECT_FALSE(errors.empty()) << input.path() << " was accepted";
+            if (!target->plays) {
+                EXPECT_FALSE(errors.empty()) << input.path() << " was accepted";
+            }
             ++replayed;
         }
     }
