@@ -412,14 +412,13 @@ std::string QuickToPlay(const std::string& sceneText) {
     nlohmann::json scene = nlohmann::json::parse(sceneText);
     std::function<void(nlohmann::json&)> hurry = [&](nlohmann::json& object) {
         if (object.contains("components"))
-            for (nlohmann::json& component : object["components"]) {
-                std::string type = component.value("type", "");
-                if (type == "PhoneSpawner")
+            for (nlohmann::json& component : object["components"])
+                if (component.value("type", "") == "PhoneSpawner")
                     for (nlohmann::json& amount : component["fields"]["phoneChargeAmounts"])
-                        amount = 98;  // of the template's 100
-            }
+                        amount = 98;       // of the template's 100
         if (object.contains("overrides"))  // the plug rig's: its track follower, its cable
             for (nlohmann::json& override : object["overrides"]) {
+                if (!override.contains("fields")) continue;
                 nlohmann::json& fields = override["fields"];
                 if (fields.contains("spline")) fields["speed"] = 20;
                 if (fields.contains("fragmentCount")) fields["fragmentCount"] = 6;

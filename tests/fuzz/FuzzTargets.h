@@ -34,9 +34,10 @@ const std::vector<Target>& Targets();
 /// as Euler angles and read back may differ in its last digits; near the poles the angles may
 /// trade places, so those are compared through the loads instead).
 bool SavedScenesAgree(const std::string& first, const std::string& second);
-/// A level scene made quick to play through: everything placed along its road 8 times nearer
-/// the road's start and its phones two charges short of full, so that within the frames a
-/// target plays the plug takes coils, fills a phone and reaches the end. Compact JSON.
+/// A level scene made quick to play through: the plug carried four times as fast, a cable of
+/// six fragments and phones two charges short of full, so that within the frames a target
+/// plays the plug takes coils, fills a phone and reaches the end (or runs out of cable). The
+/// road and what stands on it are kept. Compact JSON.
 std::string QuickToPlay(const std::string& sceneText);
 /// nullptr when there is no target of that name.
 const Target* FindTarget(std::string_view name);
