@@ -141,12 +141,12 @@ std::string Scene(std::string_view bytes) {
 // The shipped game played headless from its start, as the executable plays it: Main opens,
 // its loader brings level 1 in behind the loading screen, and the bot plays the level (to win
 // or, for inputs of odd length, to lose) and taps the end panel's button. `levelOne` is built
-// as level 1's scene in place of its file. Whatever fails to load must say which file it was.
+// as level 1's scene in place of its file. A failed load must name `culprit`.
 constexpr int LEVEL_LOAD_FRAMES = 30;  // Main has level 1 up in fewer
 constexpr int LEVEL_PLAY_FRAMES = 200;
 constexpr double LEVEL_FRAME = 0.04;  // 8 s of play: a level made quick to play ends in that
 
-void PlayLevelOne(Session& session, const std::string& levelOne, const std::string& fileName,
+void PlayLevelOne(Session& session, const std::string& levelOne, const std::string& culprit,
                   AutoplayMode mode) {
     World& world = *session.world;
     std::vector<BuildListEntry> list = session.library().LoadBuildList();
@@ -165,7 +165,7 @@ void PlayLevelOne(Session& session, const std::string& levelOne, const std::stri
         ++frame;
     }
     if (!world.scenes().SceneByName("Level01").IsLoaded()) {  // refused: nothing to play
-        session.ExpectFailedLoadsName(fileName);
+        session.ExpectFailedLoadsName(culprit);
         return;
     }
     Autoplay bot(mode);
@@ -173,7 +173,7 @@ void PlayLevelOne(Session& session, const std::string& levelOne, const std::stri
         bot.Feed(world, LEVEL_FRAME);
         world.Frame(LEVEL_FRAME);
     }
-    session.ExpectFailedLoadsName(fileName);
+    session.ExpectFailedLoadsName(culprit);
 }
 
 AutoplayMode ModeFor(std::string_view bytes) {
@@ -214,7 +214,8 @@ std::string LevelTemplate(std::string_view bytes) {
     } catch (const DataError& e) {
         return e.what();
     }
-    PlayLevelOne(session, levelOne, "templates/" + name + ".json", ModeFor(bytes));
+    // A level that fails with it fails naming it: its file, or what the level asked of it.
+    PlayLevelOne(session, levelOne, "template \"" + name + "\"", ModeFor(bytes));
     return session.Errors();
 }
 
