@@ -79,7 +79,7 @@ DataAsset& AssetLibrary::Asset(const std::string& name) {
     CheckFileName(name, "data asset");
     std::string fileName = "data/" + name + ".json";
     json document = ParseJsonText(ReadFile(fileName), fileName);
-    FileContext context{fileName, *this, {}, {}};
+    FileContext context{fileName, *this, {}, {}, {}};
     JsonFieldReader in(document, context);
     in.ExpectKeys({"type", "fields"});
     auto& typeReader = static_cast<JsonFieldReader&>(in.Member("type"));
@@ -129,7 +129,7 @@ SceneObject& AssetLibrary::Template(const std::string& name) {
         throw DataError(fileName + ": placed inside itself (a cycle of templates)");
     json document = ParseJsonText(ReadFile(fileName), fileName);
     _templatesLoading.insert(name);
-    FileContext context{fileName, *this, {}, {}};
+    FileContext context{fileName, *this, {}, {}, {}};
     JsonFieldReader in(document, context);
     ObjectBuilder builder(_world, *_templateScene, context);
     SceneObject* root = nullptr;
@@ -172,7 +172,7 @@ bool AssetLibrary::IsTemplateObject(const SceneObject& object) const {
 void AssetLibrary::BuildSceneFromText(Scene& scene, const std::string& text,
                                       const std::string& fileName) {
     json document = ParseJsonText(text, fileName);
-    FileContext context{fileName, *this, {}, {}};
+    FileContext context{fileName, *this, {}, {}, {}};
     JsonFieldReader in(document, context);
     in.ExpectKeys({"objects"});
     auto& objects = static_cast<JsonFieldReader&>(in.Member("objects"));
@@ -193,7 +193,7 @@ void AssetLibrary::BuildSceneFromFile(Scene& scene, const std::string& name) {
 std::vector<BuildListEntry> AssetLibrary::LoadBuildList() {
     const std::string fileName = "build.json";
     json document = ParseJsonText(ReadFile(fileName), fileName);
-    FileContext context{fileName, *this, {}, {}};
+    FileContext context{fileName, *this, {}, {}, {}};
     JsonFieldReader in(document, context);
     in.ExpectKeys({"scenes"});
     auto& scenes = static_cast<JsonFieldReader&>(in.Member("scenes"));
