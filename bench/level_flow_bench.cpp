@@ -66,7 +66,7 @@ void BM_SceneNotificationWithWaitingLoads(benchmark::State& state) {
     world.scenes().SetBuildList({{"Main", {}}, {"Never", {}}});
     world.scenes().LoadSceneNow(0);
     for (int i = 0; i < state.range(0); ++i)
-        CoreSceneManager::LoadSceneAsync(1, LoadSceneMode::Additive, [] {});
+        CoreSceneManager::LoadSceneAsync(world, 1, LoadSceneMode::Additive, [] {});
     // The waiting loads all look at each notification; none of them is for this scene.
     SceneHandle main = world.scenes().SceneByName("Main");
     for (auto _ : state)

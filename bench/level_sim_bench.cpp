@@ -84,8 +84,8 @@ void Drag(World& world, int frame) {
         world.pointer().Move(at);
 }
 
-bool Playing() {
-    GameStateManager* manager = GameStateManager::Instance();
+bool Playing(World& world) {
+    GameStateManager* manager = GameStateManager::Find(world);
     return manager && !manager->Finished();
 }
 
@@ -138,7 +138,7 @@ void BM_LevelOneHeadless(benchmark::State& state) {
                     physics.LastStep().touchingPairs != pairsBefore ||
                     tweens.PlayingCount() != tweensBefore)
                     lastChange = frame;
-                if (frame >= SETTLE && frame - lastChange >= QUIET && Playing()) {
+                if (frame >= SETTLE && frame - lastChange >= QUIET && Playing(world)) {
                     steadyAllocations += allocations;
                     ++steadyFrames;
                 }

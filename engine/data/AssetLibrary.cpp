@@ -105,7 +105,7 @@ DataAsset& AssetLibrary::Asset(const std::string& name) {
     LoadScope load(*this);  // its fields may load templates
     std::string fileName = "data/" + name + ".json";
     json document = ParseJsonText(ReadFile(fileName), fileName);
-    FileContext context{fileName, *this, {}, {}};
+    FileContext context{fileName, *this, {}, {}, {}};
     JsonFieldReader in(document, context);
     in.ExpectKeys({"type", "fields"});
     auto& typeReader = static_cast<JsonFieldReader&>(in.Member("type"));
@@ -156,7 +156,7 @@ SceneObject& AssetLibrary::Template(const std::string& name) {
     json document = ParseJsonText(ReadFile(fileName), fileName);
     LoadScope load(*this);
     _templatesLoading.insert(name);
-    FileContext context{fileName, *this, {}, {}};
+    FileContext context{fileName, *this, {}, {}, {}};
     JsonFieldReader in(document, context);
     ObjectBuilder builder(_world, *_templateScene, context);
     SceneObject* root = nullptr;
@@ -202,7 +202,7 @@ bool AssetLibrary::IsTemplateObject(const SceneObject& object) const {
 void AssetLibrary::BuildSceneFromText(Scene& scene, const std::string& text,
                                       const std::string& fileName) {
     json document = ParseJsonText(text, fileName);
-    FileContext context{fileName, *this, {}, {}};
+    FileContext context{fileName, *this, {}, {}, {}};
     JsonFieldReader in(document, context);
     in.ExpectKeys({"objects"});
     auto& objects = static_cast<JsonFieldReader&>(in.Member("objects"));
@@ -224,7 +224,7 @@ void AssetLibrary::BuildSceneFromFile(Scene& scene, const std::string& name) {
 std::vector<BuildListEntry> AssetLibrary::LoadBuildList() {
     const std::string fileName = BUILD_LIST_FILE;
     json document = ParseJsonText(ReadFile(fileName), fileName);
-    FileContext context{fileName, *this, {}, {}};
+    FileContext context{fileName, *this, {}, {}, {}};
     JsonFieldReader in(document, context);
     in.ExpectKeys({"scenes"});
     auto& scenes = static_cast<JsonFieldReader&>(in.Member("scenes"));

@@ -34,7 +34,7 @@ std::string EditField(Object& object, const TypeInfo& type, const FieldInfo& fie
         return place + ": " + field.name + " cannot be edited (its type makes no instance)";
     // Laid out as in a file, so the place reads "fields.<name>" as it would there.
     nlohmann::json document = {{"fields", {{field.name, value}}}};
-    FileContext context{place, library, {}, {}};
+    FileContext context{place, library, {}, {}, {}};
     JsonFieldReader root(document, context);
     try {
         auto& fields = static_cast<JsonFieldReader&>(root.Member("fields"));

@@ -238,10 +238,15 @@ Object* JsonFieldReader::ResolveAny() {
     auto [key, inner] = *_value.items().begin();
     if (key == "ref") {
         if (!inner.is_number_integer() && !inner.is_string()) Fail("{\"ref\": id}");
-        auto it = _context.ids.find(IdKey(inner));
-        if (it == _context.ids.end())
-            FailWith("{\"ref\": " + inner.dump() + "} names no object or component of this file");
-        return it->second;
+        std::string id = IdKey(inner);
+        auto it = _context.ids.find(id);
+        if (it != _context.ids.end()) return it->second;
+        // "placed/local" into a template that lacks the local id: the template is what changed.
+        auto placed = _context.placedTemplates.find(id.substr(0, id.find('/')));
+        if (id.find('/') != std::string::npos && placed != _context.placedTemplates.end())
+            FailWith("{\"ref\": " + inner.dump() + "} names nothing in template \"" +
+                     placed->second + "\" placed as " + placed->first);
+        FailWith("{\"ref\": " + inner.dump() + "} names no object or component of this file");
     }
     if (key == "primitive") {
         if (inner.is_string())

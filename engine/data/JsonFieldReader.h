@@ -25,8 +25,9 @@ class JsonFieldReader;
 struct FileContext {
     std::string fileName;
     AssetLibrary& library;
-    std::map<std::string, Object*> ids;   // "7", "2/11"
-    std::deque<JsonFieldReader> readers;  // stable addresses, freed with the file
+    std::map<std::string, Object*> ids;                  // "7", "2/11"
+    std::map<std::string, std::string> placedTemplates;  // "2" -> the template placed as 2
+    std::deque<JsonFieldReader> readers;                 // stable addresses, freed with the file
 };
 
 /// The text of a file's id (a number or a "placed/local" text), as `FileContext::ids` keys it.

@@ -92,6 +92,7 @@ SceneObject& ObjectBuilder::CreatePlaced(JsonFieldReader& in, Transform* parent)
     std::string placedKey =
         in.Has("id") ? IdKey(static_cast<JsonFieldReader&>(in.Member("id")).Value()) : "";
     RecordId(in, copy);
+    if (!placedKey.empty()) _context.placedTemplates[placedKey] = name;
     for (auto& [localId, templateObject] : _context.library.TemplateIds(name)) {
         Object* mapped = remap.Map(templateObject.Get());
         if (!placedKey.empty() && mapped) _context.ids[placedKey + "/" + localId] = mapped;

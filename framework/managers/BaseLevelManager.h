@@ -33,7 +33,7 @@ public:
     int CurrentLevelIndex() const { return _currentLevelIndex; }
     int CurrentLevelNumber() const { return _currentLevelNumber; }
     int HighestSavedLevelNumber() const {
-        return LevelSaveManager::GetHighestSavedLevelNumberInSense();
+        return LevelSaveManager::GetHighestSavedLevelNumberInSense(&this->world());
     }
     TBaseLevel* CurrentLevel() const { return _currentLevel.Get(); }
     TBaseLevel* PreviousLevel() const { return _previousLevel.Get(); }
@@ -51,7 +51,7 @@ public:
     /// Resumes from the highest saved number, at the stored index.
     virtual void LoadLastSavedLevel() {
         _currentLevelNumber = HighestSavedLevelNumber();
-        LoadLevel(LevelSaveManager::GetLastSavedLevelIndexInSense());
+        LoadLevel(LevelSaveManager::GetLastSavedLevelIndexInSense(&this->world()));
     }
     /// Loads the level whose number is the highest saved number (index = number - 1, reduced
     /// modulo the level count), as the level system does.
@@ -59,7 +59,8 @@ public:
     virtual void RestartLevel() { LoadLevel(_currentLevelIndex); }
     /// Stores highest number + 1 and the in-memory index + 1; loads nothing.
     virtual void SaveNextLevel() {
-        LevelSaveManager::SaveLevel(HighestSavedLevelNumber() + 1, _currentLevelIndex + 1);
+        LevelSaveManager::SaveLevel(&this->world(), HighestSavedLevelNumber() + 1,
+                                    _currentLevelIndex + 1);
     }
 
     /// Reload the main scene before every load after the first.
@@ -96,7 +97,7 @@ protected:
 
     void OnCreate() override {
         Utils::Singleton<TBaseLevelManager>::OnCreate();
-        _currentLevelNumber = LevelSaveManager::GetLastSavedLevelNumberInSense();
+        _currentLevelNumber = LevelSaveManager::GetLastSavedLevelNumberInSense(&this->world());
     }
 
     virtual void OnLevelLoaded(TBaseLevel*) {}
@@ -155,14 +156,15 @@ private:
         } else if (reloadSceneOnLoadLevel) {
             if (scenes.SceneCount() >= 2) {
                 CoreSceneManager::UnloadSceneAsync(
-                    _mainSceneIndex, [self = engine::Ref<BaseLevelManager>(this)] {
+                    this->world(), _mainSceneIndex, [self = engine::Ref<BaseLevelManager>(this)] {
                         if (!self) return;
                         CoreSceneManager::LoadSceneAsync(
-                            self->_mainSceneIndex, engine::LoadSceneMode::Additive,
+                            self->world(), self->_mainSceneIndex, engine::LoadSceneMode::Additive,
                             self->Later(&BaseLevelManager::PerformLevelLoading));
                     });
             } else {
-                CoreSceneManager::LoadSceneAsync(_mainSceneIndex, engine::LoadSceneMode::Single,
+                CoreSceneManager::LoadSceneAsync(this->world(), _mainSceneIndex,
+                                                 engine::LoadSceneMode::Single,
                                                  Later(&BaseLevelManager::PerformLevelLoading));
             }
         } else {
@@ -173,7 +175,7 @@ private:
     void PerformLevelLoading() {
         engine::SceneManager& scenes = this->world().scenes();
         engine::Ref<BaseLevelManager> self(this);
-        LevelSaveManager::SaveLevel(_currentLevelNumber, _currentLevelIndex);
+        LevelSaveManager::SaveLevel(&this->world(), _currentLevelNumber, _currentLevelIndex);
 
         if (TBaseLevel* previous = PreviousLevel()) {
             previous->Unload();
@@ -184,7 +186,7 @@ private:
                 }
                 // Requested whether or not it is open; a scene that is not open is refused by
                 // the runtime and never reported.
-                CoreSceneManager::UnloadSceneAsync(previous->LevelScene(),
+                CoreSceneManager::UnloadSceneAsync(this->world(), previous->LevelScene(),
                                                    Later(&BaseLevelManager::ReportUnload));
             } else {
                 ReportUnload();
@@ -195,7 +197,8 @@ private:
         if (!self || !current) return;
         current->Load();
         if (current->HasAdditiveScene()) {
-            CoreSceneManager::LoadSceneAsync(current->LevelScene(), engine::LoadSceneMode::Additive,
+            CoreSceneManager::LoadSceneAsync(this->world(), current->LevelScene(),
+                                             engine::LoadSceneMode::Additive,
                                              Later(&BaseLevelManager::LevelSceneLoaded));
         } else {
             ReportLoad();

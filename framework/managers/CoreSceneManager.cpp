@@ -14,16 +14,20 @@ namespace {
 class LoadListener;
 class UnloadListener;
 
-// The waiting listeners, owned here; the runtime's notification lists hold delegates to them
-// that are skipped once a listener is freed. The lists are never destroyed: listeners still
-// waiting at exit are engine objects and must not outlive the object table.
-std::vector<std::unique_ptr<LoadListener>>& WaitingLoads() {
-    static auto& listeners = *new std::vector<std::unique_ptr<LoadListener>>();
-    return listeners;
-}
-std::vector<std::unique_ptr<UnloadListener>>& WaitingUnloads() {
-    static auto& listeners = *new std::vector<std::unique_ptr<UnloadListener>>();
-    return listeners;
+// The listeners waiting in one world, owned by that world as one of its services: they go
+// with it, so none outlives the world it is subscribed in. The runtime's notification lists
+// hold delegates to them that are skipped once a listener is freed.
+class WaitingListeners : public engine::FrameSystem {
+public:
+    explicit WaitingListeners(engine::World&) {}
+    ~WaitingListeners() override;
+
+    std::vector<std::unique_ptr<LoadListener>> loads;
+    std::vector<std::unique_ptr<UnloadListener>> unloads;
+};
+
+WaitingListeners& WaitingIn(engine::World& world) {
+    return world.Service<WaitingListeners>();
 }
 
 template <class T>
@@ -39,27 +43,29 @@ class LoadListener : public engine::Object {
 public:
     LoadListener(engine::World& world, int buildIndex, std::vector<uint64_t> openBefore,
                  CoreSceneManager::Callback callback, CoreSceneManager::FailureCallback onFailed)
-        : _world(&world),
+        : _world(world),
           _buildIndex(buildIndex),
           _openBefore(std::move(openBefore)),
           _callback(std::move(callback)),
           _onFailed(std::move(onFailed)) {}
 
+    // Also when its world lets it go: the world is still whole while its services are freed.
+    ~LoadListener() override { Unregister(); }
+
     void Register() {
-        _world->scenes().sceneLoaded.Subscribe<&LoadListener::OnSceneLoaded>(this);
-        _world->scenes().sceneLoadFailed.Subscribe<&LoadListener::OnSceneLoadFailed>(this);
+        _world.scenes().sceneLoaded.Subscribe<&LoadListener::OnSceneLoaded>(this);
+        _world.scenes().sceneLoadFailed.Subscribe<&LoadListener::OnSceneLoadFailed>(this);
     }
     void Unregister() {
-        if (engine::World::Current() != _world) return;
-        _world->scenes().sceneLoaded.Unsubscribe<&LoadListener::OnSceneLoaded>(this);
-        _world->scenes().sceneLoadFailed.Unsubscribe<&LoadListener::OnSceneLoadFailed>(this);
+        _world.scenes().sceneLoaded.Unsubscribe<&LoadListener::OnSceneLoaded>(this);
+        _world.scenes().sceneLoadFailed.Unsubscribe<&LoadListener::OnSceneLoadFailed>(this);
     }
 
     void OnSceneLoaded(engine::SceneHandle scene, engine::LoadSceneMode) {
         if (!AwaitedScene(scene.BuildIndex(), scene.Id())) return;
         Unregister();
         // Freed when this handler returns; nothing of it is touched after the callback.
-        std::unique_ptr<LoadListener> self = TakeWaiting(WaitingLoads(), this);
+        std::unique_ptr<LoadListener> self = TakeWaiting(WaitingIn(_world).loads, this);
         CoreSceneManager::Callback callback = std::move(_callback);
         if (callback) callback();
         CoreSceneManager::sceneLoadingEvent.Invoke(false);
@@ -70,7 +76,7 @@ public:
     void OnSceneLoadFailed(const engine::SceneLoadFailure& failure) {
         if (!AwaitedScene(failure.buildIndex, failure.sceneId)) return;
         Unregister();
-        std::unique_ptr<LoadListener> self = TakeWaiting(WaitingLoads(), this);
+        std::unique_ptr<LoadListener> self = TakeWaiting(WaitingIn(_world).loads, this);
         CoreSceneManager::FailureCallback onFailed = std::move(_onFailed);
         if (onFailed) onFailed(failure.message);
     }
@@ -81,7 +87,7 @@ private:
                std::find(_openBefore.begin(), _openBefore.end(), sceneId) == _openBefore.end();
     }
 
-    engine::World* _world;
+    engine::World& _world;
     int _buildIndex;
     std::vector<uint64_t> _openBefore;  // ids of scenes of this build index open at the request
     CoreSceneManager::Callback _callback;
@@ -91,29 +97,31 @@ private:
 class UnloadListener : public engine::Object {
 public:
     UnloadListener(engine::World& world, std::string name, CoreSceneManager::Callback callback)
-        : _world(&world), _name(std::move(name)), _callback(std::move(callback)) {}
+        : _world(world), _name(std::move(name)), _callback(std::move(callback)) {}
+    ~UnloadListener() override { Unregister(); }
 
     void Register() {
-        _world->scenes().sceneUnloaded.Subscribe<&UnloadListener::OnSceneUnloaded>(this);
+        _world.scenes().sceneUnloaded.Subscribe<&UnloadListener::OnSceneUnloaded>(this);
     }
     void Unregister() {
-        if (engine::World::Current() == _world)
-            _world->scenes().sceneUnloaded.Unsubscribe<&UnloadListener::OnSceneUnloaded>(this);
+        _world.scenes().sceneUnloaded.Unsubscribe<&UnloadListener::OnSceneUnloaded>(this);
     }
 
     void OnSceneUnloaded(engine::SceneHandle scene) {
         if (scene.Name() != _name) return;
         Unregister();
-        std::unique_ptr<UnloadListener> self = TakeWaiting(WaitingUnloads(), this);
+        std::unique_ptr<UnloadListener> self = TakeWaiting(WaitingIn(_world).unloads, this);
         CoreSceneManager::Callback callback = std::move(_callback);
         if (callback) callback();
     }
 
 private:
-    engine::World* _world;
+    engine::World& _world;
     std::string _name;
     CoreSceneManager::Callback _callback;
 };
+
+WaitingListeners::~WaitingListeners() = default;  // here, where the listeners are complete
 
 std::vector<uint64_t> OpenScenesWithBuildIndex(engine::World& world, int buildIndex) {
     std::vector<uint64_t> ids;
@@ -130,83 +138,71 @@ std::vector<uint64_t> OpenScenesWithBuildIndex(engine::World& world, int buildIn
 
 }  // namespace
 
-void CoreSceneManager::LoadSceneAsync(int sceneIndex, engine::LoadSceneMode mode, Callback onLoaded,
+void CoreSceneManager::LoadSceneAsync(engine::World& world, int sceneIndex,
+                                      engine::LoadSceneMode mode, Callback onLoaded,
                                       FailureCallback onFailed) {
-    engine::World* world = engine::World::Current();
-    if (!world) return;
     sceneLoadingEvent.Invoke(true);
     if (onLoaded || onFailed)
-        HandleSceneLoadedDelegation(sceneIndex, OpenScenesWithBuildIndex(*world, sceneIndex),
+        HandleSceneLoadedDelegation(world, sceneIndex, OpenScenesWithBuildIndex(world, sceneIndex),
                                     std::move(onLoaded), std::move(onFailed));
-    world->scenes().LoadSceneAsync(sceneIndex, mode);  // a refusal is logged and reported
+    world.scenes().LoadSceneAsync(sceneIndex, mode);  // a refusal is logged and reported
 }
 
-void CoreSceneManager::LoadSceneAsync(const std::string& name, engine::LoadSceneMode mode,
-                                      Callback onLoaded, FailureCallback onFailed) {
-    engine::World* world = engine::World::Current();
-    if (!world) return;
+void CoreSceneManager::LoadSceneAsync(engine::World& world, const std::string& name,
+                                      engine::LoadSceneMode mode, Callback onLoaded,
+                                      FailureCallback onFailed) {
     sceneLoadingEvent.Invoke(true);
     // The build index the listed scene will have (-1 for a name the build does not have).
-    int buildIndex = world->scenes().BuildIndexOf(name);
+    int buildIndex = world.scenes().BuildIndexOf(name);
     if (onLoaded || onFailed)
-        HandleSceneLoadedDelegation(buildIndex, OpenScenesWithBuildIndex(*world, buildIndex),
+        HandleSceneLoadedDelegation(world, buildIndex, OpenScenesWithBuildIndex(world, buildIndex),
                                     std::move(onLoaded), std::move(onFailed));
-    world->scenes().LoadSceneAsync(name, mode);
+    world.scenes().LoadSceneAsync(name, mode);
 }
 
-void CoreSceneManager::UnloadSceneAsync(int index, Callback onUnloaded) {
-    engine::World* world = engine::World::Current();
-    if (!world) return;
+void CoreSceneManager::UnloadSceneAsync(engine::World& world, int index, Callback onUnloaded) {
     sceneLoadingEvent.Invoke(true);
-    if (!world->scenes().UnloadSceneAsync(index)) return;
+    if (!world.scenes().UnloadSceneAsync(index)) return;
     // Still listed right after the request, so its name can be read now.
-    engine::SceneHandle unloading = world->scenes().SceneByBuildIndex(index);
+    engine::SceneHandle unloading = world.scenes().SceneByBuildIndex(index);
     if (onUnloaded && unloading.IsValid())
-        HandleSceneUnloadedDelegation(unloading.Name(), std::move(onUnloaded));
+        HandleSceneUnloadedDelegation(world, unloading.Name(), std::move(onUnloaded));
 }
 
-void CoreSceneManager::UnloadSceneAsync(const std::string& name, Callback onUnloaded) {
-    engine::World* world = engine::World::Current();
-    if (!world) return;
+void CoreSceneManager::UnloadSceneAsync(engine::World& world, const std::string& name,
+                                        Callback onUnloaded) {
     sceneLoadingEvent.Invoke(true);
-    if (!world->scenes().UnloadSceneAsync(name)) return;
-    if (onUnloaded) HandleSceneUnloadedDelegation(name, std::move(onUnloaded));
+    if (!world.scenes().UnloadSceneAsync(name)) return;
+    if (onUnloaded) HandleSceneUnloadedDelegation(world, name, std::move(onUnloaded));
 }
 
-bool CoreSceneManager::IsSceneLoaded(const std::string& name) {
-    engine::World* world = engine::World::Current();
-    return world && world->scenes().SceneByName(name).IsValid();
+bool CoreSceneManager::IsSceneLoaded(engine::World& world, const std::string& name) {
+    return world.scenes().SceneByName(name).IsValid();
 }
 
-bool CoreSceneManager::IsSceneExist(int index) {
-    engine::World* world = engine::World::Current();
-    return world && world->scenes().SceneByBuildIndex(index).IsValid();
+bool CoreSceneManager::IsSceneExist(engine::World& world, int index) {
+    return world.scenes().SceneByBuildIndex(index).IsValid();
 }
 
-void CoreSceneManager::HandleSceneLoadedDelegation(int buildIndex, std::vector<uint64_t> openBefore,
+void CoreSceneManager::HandleSceneLoadedDelegation(engine::World& world, int buildIndex,
+                                                   std::vector<uint64_t> openBefore,
                                                    Callback onLoaded, FailureCallback onFailed) {
-    auto listener =
-        std::make_unique<LoadListener>(*engine::World::Current(), buildIndex, std::move(openBefore),
-                                       std::move(onLoaded), std::move(onFailed));
+    auto listener = std::make_unique<LoadListener>(world, buildIndex, std::move(openBefore),
+                                                   std::move(onLoaded), std::move(onFailed));
     listener->Register();
-    WaitingLoads().push_back(std::move(listener));
+    WaitingIn(world).loads.push_back(std::move(listener));
 }
 
-void CoreSceneManager::HandleSceneUnloadedDelegation(const std::string& name, Callback onUnloaded) {
-    auto listener =
-        std::make_unique<UnloadListener>(*engine::World::Current(), name, std::move(onUnloaded));
+void CoreSceneManager::HandleSceneUnloadedDelegation(engine::World& world, const std::string& name,
+                                                     Callback onUnloaded) {
+    auto listener = std::make_unique<UnloadListener>(world, name, std::move(onUnloaded));
     listener->Register();
-    WaitingUnloads().push_back(std::move(listener));
+    WaitingIn(world).unloads.push_back(std::move(listener));
 }
 
+// The waiting listeners are not class-level: they went with their world.
 void CoreSceneManager::ResetClassState() {
     sceneLoadingEvent.Clear();
-    for (auto& listener : WaitingLoads())
-        listener->Unregister();
-    for (auto& listener : WaitingUnloads())
-        listener->Unregister();
-    WaitingLoads().clear();
-    WaitingUnloads().clear();
 }
 
 }  // namespace BriskCore::Managers

@@ -16,9 +16,11 @@
 // callback, when it has one, with the runtime's message, and never its completion callback;
 // it raises no false. A refused load fails during the request itself.
 //
-// Each waiting listener is subscribed to the runtime's scene-loaded (and scene-load-failed) or
-// scene-unloaded notification and kept here, so one that never sees its scene is still freed
-// (at reset or exit); it unsubscribes and goes once its scene is reported, or its load failed.
+// Every request names the world it is made in. Each waiting listener is subscribed to that
+// world's scene-loaded (and scene-load-failed) or scene-unloaded notification and owned by
+// the world, so one that never sees its scene is freed with its world and none is left
+// pointing at a world that has gone; it unsubscribes and goes once its scene is reported, or
+// its load failed.
 // Listeners are engine objects, so a notification that is still walking its list skips one that has
 // gone. All of it is on the main thread.
 #pragma once
@@ -42,19 +44,21 @@ public:
     /// Raised with true at every request, with false when a load with a callback completes.
     static inline engine::CallbackList<bool> sceneLoadingEvent;
 
-    static void LoadSceneAsync(int sceneIndex, engine::LoadSceneMode mode, Callback onLoaded = {},
-                               FailureCallback onFailed = {});
-    static void LoadSceneAsync(const std::string& name, engine::LoadSceneMode mode,
+    static void LoadSceneAsync(engine::World& world, int sceneIndex, engine::LoadSceneMode mode,
                                Callback onLoaded = {}, FailureCallback onFailed = {});
-    static void UnloadSceneAsync(int index, Callback onUnloaded = {});
-    static void UnloadSceneAsync(const std::string& name, Callback onUnloaded = {});
+    static void LoadSceneAsync(engine::World& world, const std::string& name,
+                               engine::LoadSceneMode mode, Callback onLoaded = {},
+                               FailureCallback onFailed = {});
+    static void UnloadSceneAsync(engine::World& world, int index, Callback onUnloaded = {});
+    static void UnloadSceneAsync(engine::World& world, const std::string& name,
+                                 Callback onUnloaded = {});
 
     /// Whether a scene of that name is open (listed, whether or not it has finished loading).
-    static bool IsSceneLoaded(const std::string& name);
+    static bool IsSceneLoaded(engine::World& world, const std::string& name);
     /// Whether a scene of that build index is open (not whether the build has one).
-    static bool IsSceneExist(int index);
+    static bool IsSceneExist(engine::World& world, int index);
 
-    /// Drops the subscribers and the waiting listeners; for test fixtures, via ClassState.
+    /// Drops the subscribers of sceneLoadingEvent; for test fixtures, via ClassState.
     static void ResetClassState();
 
     CoreSceneManager() = delete;
@@ -62,9 +66,11 @@ public:
 private:
     /// `openBefore`: ids of the scenes of that build index that were open before the request.
     /// Made before the request, so that a refusal reported during it finds the listener.
-    static void HandleSceneLoadedDelegation(int buildIndex, std::vector<uint64_t> openBefore,
-                                            Callback onLoaded, FailureCallback onFailed);
-    static void HandleSceneUnloadedDelegation(const std::string& name, Callback onUnloaded);
+    static void HandleSceneLoadedDelegation(engine::World& world, int buildIndex,
+                                            std::vector<uint64_t> openBefore, Callback onLoaded,
+                                            FailureCallback onFailed);
+    static void HandleSceneUnloadedDelegation(engine::World& world, const std::string& name,
+                                              Callback onUnloaded);
 };
 
 }  // namespace BriskCore::Managers

@@ -8,18 +8,16 @@ namespace BriskCore::Managers {
 
 namespace {
 // Without a world there is no store: reads give the defaults, writes go nowhere.
-int Read(std::string_view key, int defaultValue) {
-    engine::World* world = engine::World::Current();
+int Read(engine::World* world, std::string_view key, int defaultValue) {
     return world ? world->prefs().GetInt(key, defaultValue) : defaultValue;
 }
 
-void Write(std::string_view key, int value) {
-    if (engine::World* world = engine::World::Current()) world->prefs().SetInt(key, value);
+void Write(engine::World* world, std::string_view key, int value) {
+    if (world) world->prefs().SetInt(key, value);
 }
 
 // Deleted rather than skipped, so the store stops holding it and the warning comes once.
-int ReadInSense(std::string_view key, int defaultValue, int lowest) {
-    engine::World* world = engine::World::Current();
+int ReadInSense(engine::World* world, std::string_view key, int defaultValue, int lowest) {
     if (!world) return defaultValue;
     engine::Preferences& prefs = world->prefs();
     int value = prefs.GetInt(key, defaultValue);
@@ -30,14 +28,12 @@ int ReadInSense(std::string_view key, int defaultValue, int lowest) {
     prefs.DeleteKey(key);
     return defaultValue;
 }
-std::optional<int> Stored(std::string_view key) {
-    engine::World* world = engine::World::Current();
+std::optional<int> Stored(engine::World* world, std::string_view key) {
     if (!world || !world->prefs().HasKey(key)) return std::nullopt;
     return world->prefs().GetInt(key);
 }
 
-void Restore(std::string_view key, std::optional<int> value) {
-    engine::World* world = engine::World::Current();
+void Restore(engine::World* world, std::string_view key, std::optional<int> value) {
     if (!world) return;
     if (value)
         world->prefs().SetInt(key, *value);
@@ -46,57 +42,57 @@ void Restore(std::string_view key, std::optional<int> value) {
 }
 }  // namespace
 
-LevelSaveManager::Progress LevelSaveManager::GetProgress() {
-    return {Stored(LastSavedLevelNumberKey), Stored(LastSavedLevelIndexKey),
-            Stored(HighestSavedLevelNumberKey)};
+LevelSaveManager::Progress LevelSaveManager::GetProgress(engine::World* world) {
+    return {Stored(world, LastSavedLevelNumberKey), Stored(world, LastSavedLevelIndexKey),
+            Stored(world, HighestSavedLevelNumberKey)};
 }
 
-void LevelSaveManager::RestoreProgress(const Progress& progress) {
-    Restore(LastSavedLevelNumberKey, progress.number);
-    Restore(LastSavedLevelIndexKey, progress.index);
-    Restore(HighestSavedLevelNumberKey, progress.highest);
+void LevelSaveManager::RestoreProgress(engine::World* world, const Progress& progress) {
+    Restore(world, LastSavedLevelNumberKey, progress.number);
+    Restore(world, LastSavedLevelIndexKey, progress.index);
+    Restore(world, HighestSavedLevelNumberKey, progress.highest);
 }
 
-void LevelSaveManager::SaveLevel(int levelNumber, int levelIndex) {
-    if (GetHighestSavedLevelNumber() < levelNumber) SaveHighestLevelNumber(levelNumber);
-    SaveLevelNumber(levelNumber);
-    SaveLevelIndex(levelIndex);
+void LevelSaveManager::SaveLevel(engine::World* world, int levelNumber, int levelIndex) {
+    if (GetHighestSavedLevelNumber(world) < levelNumber) SaveHighestLevelNumber(world, levelNumber);
+    SaveLevelNumber(world, levelNumber);
+    SaveLevelIndex(world, levelIndex);
 }
 
-void LevelSaveManager::SaveLevelNumber(int number) {
-    Write(LastSavedLevelNumberKey, number);
+void LevelSaveManager::SaveLevelNumber(engine::World* world, int number) {
+    Write(world, LastSavedLevelNumberKey, number);
 }
 
-int LevelSaveManager::GetLastSavedLevelNumber() {
-    return Read(LastSavedLevelNumberKey, 1);
+int LevelSaveManager::GetLastSavedLevelNumber(engine::World* world) {
+    return Read(world, LastSavedLevelNumberKey, 1);
 }
 
-void LevelSaveManager::SaveLevelIndex(int index) {
-    Write(LastSavedLevelIndexKey, index);
+void LevelSaveManager::SaveLevelIndex(engine::World* world, int index) {
+    Write(world, LastSavedLevelIndexKey, index);
 }
 
-int LevelSaveManager::GetLastSavedLevelIndex() {
-    return Read(LastSavedLevelIndexKey, 0);
+int LevelSaveManager::GetLastSavedLevelIndex(engine::World* world) {
+    return Read(world, LastSavedLevelIndexKey, 0);
 }
 
-void LevelSaveManager::SaveHighestLevelNumber(int levelNumber) {
-    Write(HighestSavedLevelNumberKey, levelNumber);
+void LevelSaveManager::SaveHighestLevelNumber(engine::World* world, int levelNumber) {
+    Write(world, HighestSavedLevelNumberKey, levelNumber);
 }
 
-int LevelSaveManager::GetHighestSavedLevelNumber() {
-    return Read(HighestSavedLevelNumberKey, 1);
+int LevelSaveManager::GetHighestSavedLevelNumber(engine::World* world) {
+    return Read(world, HighestSavedLevelNumberKey, 1);
 }
 
-int LevelSaveManager::GetLastSavedLevelNumberInSense() {
-    return ReadInSense(LastSavedLevelNumberKey, 1, 1);
+int LevelSaveManager::GetLastSavedLevelNumberInSense(engine::World* world) {
+    return ReadInSense(world, LastSavedLevelNumberKey, 1, 1);
 }
 
-int LevelSaveManager::GetLastSavedLevelIndexInSense() {
-    return ReadInSense(LastSavedLevelIndexKey, 0, 0);
+int LevelSaveManager::GetLastSavedLevelIndexInSense(engine::World* world) {
+    return ReadInSense(world, LastSavedLevelIndexKey, 0, 0);
 }
 
-int LevelSaveManager::GetHighestSavedLevelNumberInSense() {
-    return ReadInSense(HighestSavedLevelNumberKey, 1, 1);
+int LevelSaveManager::GetHighestSavedLevelNumberInSense(engine::World* world) {
+    return ReadInSense(world, HighestSavedLevelNumberKey, 1, 1);
 }
 
 }  // namespace BriskCore::Managers

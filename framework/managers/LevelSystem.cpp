@@ -21,21 +21,23 @@ void LogError(engine::World* world, const char* message) {
 // Progress ---------------------------------------------------------------------------------
 
 int LevelSystem::CurrentLevelIndex() const {
-    return _wonLevel ? _wonLevel->index : LevelSaveManager::GetLastSavedLevelIndexInSense();
+    return _wonLevel ? _wonLevel->index : LevelSaveManager::GetLastSavedLevelIndexInSense(world());
 }
 void LevelSystem::SetCurrentLevelIndex(int index) {
     TakeBackWonLevel();
-    LevelSaveManager::SaveLevelIndex(index);
+    LevelSaveManager::SaveLevelIndex(world(), index);
 }
 int LevelSystem::CurrentLevelNumber() const {
-    return _wonLevel ? _wonLevel->number : LevelSaveManager::GetLastSavedLevelNumberInSense();
+    return _wonLevel ? _wonLevel->number
+                     : LevelSaveManager::GetLastSavedLevelNumberInSense(world());
 }
 void LevelSystem::SetCurrentLevelNumber(int number) {
     TakeBackWonLevel();
-    LevelSaveManager::SaveLevelNumber(number);
+    LevelSaveManager::SaveLevelNumber(world(), number);
 }
 int LevelSystem::HighestSavedLevelNumber() const {
-    return _wonLevel ? _wonLevel->highest : LevelSaveManager::GetHighestSavedLevelNumberInSense();
+    return _wonLevel ? _wonLevel->highest
+                     : LevelSaveManager::GetHighestSavedLevelNumberInSense(world());
 }
 int LevelSystem::LastSavedLevelIndex() const {
     return CurrentLevelIndex();
@@ -46,19 +48,20 @@ int LevelSystem::LastSavedLevelNumber() const {
 
 void LevelSystem::SaveNextLevel() {
     TakeBackWonLevel();
-    LevelSaveManager::SaveLevel(HighestSavedLevelNumber() + 1, LastSavedLevelIndex() + 1);
+    LevelSaveManager::SaveLevel(world(), HighestSavedLevelNumber() + 1, LastSavedLevelIndex() + 1);
 }
 
 void LevelSystem::SaveLevel(int levelNumber, int levelIndex) {
     TakeBackWonLevel();
-    LevelSaveManager::SaveLevel(levelNumber, levelIndex);
+    LevelSaveManager::SaveLevel(world(), levelNumber, levelIndex);
 }
 
 void LevelSystem::SaveWonLevel() {
     if (_wonLevel) return;
     Progress inPlay{CurrentLevelNumber(), CurrentLevelIndex(), HighestSavedLevelNumber()};
     int next = inPlay.index + 1;
-    LevelSaveManager::SaveLevel(inPlay.number + 1, LevelCount() > 0 ? next % LevelCount() : next);
+    LevelSaveManager::SaveLevel(world(), inPlay.number + 1,
+                                LevelCount() > 0 ? next % LevelCount() : next);
     _wonLevel = inPlay;
 }
 
@@ -66,9 +69,9 @@ void LevelSystem::TakeBackWonLevel(bool keepHighest) {
     if (!_wonLevel) return;
     Progress inPlay = *_wonLevel;
     _wonLevel.reset();
-    LevelSaveManager::SaveLevelNumber(inPlay.number);
-    LevelSaveManager::SaveLevelIndex(inPlay.index);
-    if (!keepHighest) LevelSaveManager::SaveHighestLevelNumber(inPlay.highest);
+    LevelSaveManager::SaveLevelNumber(world(), inPlay.number);
+    LevelSaveManager::SaveLevelIndex(world(), inPlay.index);
+    if (!keepHighest) LevelSaveManager::SaveHighestLevelNumber(world(), inPlay.highest);
 }
 
 // Public loads -----------------------------------------------------------------------------
@@ -124,11 +127,12 @@ void LevelSystem::LoadRandomLevel() {
 // Scene queries ----------------------------------------------------------------------------
 
 bool LevelSystem::IsMainSceneLoaded() const {
-    return CoreSceneManager::IsSceneLoaded(mainScene);
+    return IsSceneLoaded(mainScene);
 }
 
 bool LevelSystem::IsSceneLoaded(const std::string& sceneName) const {
-    return CoreSceneManager::IsSceneLoaded(sceneName);
+    engine::World* world = this->world();
+    return world && CoreSceneManager::IsSceneLoaded(*world, sceneName);
 }
 
 void LevelSystem::Clear() {
@@ -196,15 +200,18 @@ void LevelSystem::HandleLoadingMainScene(Step next) {
             system->_activeSceneIndex = index;
             next();
         };
-        CoreSceneManager::LoadSceneAsync(main, engine::LoadSceneMode::Additive, loaded, FailLoad());
+        CoreSceneManager::LoadSceneAsync(*world, main, engine::LoadSceneMode::Additive, loaded,
+                                         FailLoad());
     } else if (reloadMainSceneOnLoading) {
         if (world->scenes().SceneCount() == 1) {
-            CoreSceneManager::LoadSceneAsync(main, engine::LoadSceneMode::Single, next, FailLoad());
+            CoreSceneManager::LoadSceneAsync(*world, main, engine::LoadSceneMode::Single, next,
+                                             FailLoad());
         } else {
+            // The unload's listener belongs to the world, so the world is there when it runs.
             CoreSceneManager::UnloadSceneAsync(
-                main, [name = std::string(main), next, failed = FailLoad()] {
-                    CoreSceneManager::LoadSceneAsync(name, engine::LoadSceneMode::Additive, next,
-                                                     failed);
+                *world, main, [world, name = std::string(main), next, failed = FailLoad()] {
+                    CoreSceneManager::LoadSceneAsync(*world, name, engine::LoadSceneMode::Additive,
+                                                     next, failed);
                 });
         }
     } else {
@@ -225,14 +232,14 @@ void LevelSystem::UnloadUnnecessaryScenes(Step next) {
     if (keep)
         next();
     else
-        CoreSceneManager::UnloadSceneAsync(std::string(name), next);
+        CoreSceneManager::UnloadSceneAsync(*world, std::string(name), next);
 }
 
 void LevelSystem::PerformLevelLoading(Step onComplete) {
     engine::World* world = this->world();
     if (!world) return;
     engine::Ref<LevelSystem> self(this);
-    LevelSaveManager::SaveLevel(CurrentLevelNumber(), CurrentLevelIndex());
+    LevelSaveManager::SaveLevel(world, CurrentLevelNumber(), CurrentLevelIndex());
 
     if (Level* previous = PreviousLevel()) {
         previous->Unload();
@@ -241,7 +248,7 @@ void LevelSystem::PerformLevelLoading(Step onComplete) {
         } else if (IsSceneLoaded(previous->LevelScene())) {
             _activeSceneIndex = _mainSceneIndex;
             world->scenes().SetActiveScene(world->scenes().SceneByBuildIndex(_mainSceneIndex));
-            CoreSceneManager::UnloadSceneAsync(previous->LevelScene(), [self] {
+            CoreSceneManager::UnloadSceneAsync(*world, previous->LevelScene(), [self] {
                 if (self) self->ReportUnload();
             });
         }
@@ -254,9 +261,9 @@ void LevelSystem::PerformLevelLoading(Step onComplete) {
     if (current->HasAdditiveScene()) {
         const std::string& scene = current->LevelScene();
         // Still open: a restart, or the level scene the game was started in.
-        if (IsSceneLoaded(scene)) CoreSceneManager::UnloadSceneAsync(scene);
+        if (IsSceneLoaded(scene)) CoreSceneManager::UnloadSceneAsync(*world, scene);
         CoreSceneManager::LoadSceneAsync(
-            scene, engine::LoadSceneMode::Additive,
+            *world, scene, engine::LoadSceneMode::Additive,
             [self, scene = std::string(scene), onComplete] {
                 LevelSystem* system = self.Get();
                 engine::World* world = system ? system->world() : nullptr;
@@ -287,7 +294,7 @@ void LevelSystem::ReportUnload() {
 }
 
 void LevelSystem::RememberProgress() {
-    _progressBeforeLoad = LevelSaveManager::GetProgress();
+    _progressBeforeLoad = LevelSaveManager::GetProgress(world());
 }
 
 CoreSceneManager::FailureCallback LevelSystem::FailLoad() {
@@ -295,7 +302,7 @@ CoreSceneManager::FailureCallback LevelSystem::FailLoad() {
         LevelSystem* system = self.Get();
         if (!system) return;
         // Nothing of a load that did not happen is kept: the player resumes where they were.
-        LevelSaveManager::RestoreProgress(system->_progressBeforeLoad);
+        LevelSaveManager::RestoreProgress(system->world(), system->_progressBeforeLoad);
         system->_loadError = message;
         system->onLevelLoadFailed.Invoke(system->CurrentLevel());
     };

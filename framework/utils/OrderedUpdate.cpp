@@ -93,18 +93,17 @@ void OrderedUpdate::ResetClassState() {
 
 // Also re-creates the broadcasters when their object has gone (destroyed, or a new world):
 // lists that outlived them are handed to the new ones.
-void OrderedUpdate::EnsureInitialised() {
+void OrderedUpdate::EnsureInitialised(engine::World& world) {
     if (_initialised && preCallbackBroadcaster && postCallbackBroadcaster) return;
-    engine::World* world = engine::World::Current();
-    if (!world || world->HasQuit()) return;
+    if (world.HasQuit()) return;
     // One broadcaster left without the other would run its lists twice beside new ones.
-    if (preCallbackBroadcaster) world->Destroy(&preCallbackBroadcaster->sceneObject());
-    if (postCallbackBroadcaster) world->Destroy(&postCallbackBroadcaster->sceneObject());
+    if (preCallbackBroadcaster) world.Destroy(&preCallbackBroadcaster->sceneObject());
+    if (postCallbackBroadcaster) world.Destroy(&postCallbackBroadcaster->sceneObject());
 
-    engine::SceneObject& object = world->CreateObject("OrderedUpdate");
+    engine::SceneObject& object = world.CreateObject("OrderedUpdate");
     preCallbackBroadcaster = object.AddComponent<OrderedUpdatePreCallback>();
     postCallbackBroadcaster = object.AddComponent<OrderedUpdatePostCallback>();
-    world->KeepAcrossLoads(object);
+    world.KeepAcrossLoads(object);
     if (!_initialised) {
         for (auto& slot : updateNodesPool)
             slot.reset();
@@ -155,32 +154,39 @@ void OrderedUpdate::SetBroadcasterField(TickKind tick, bool pre, bool set) {
 
 // Public operations -----------------------------------------------------------------------
 
-void OrderedUpdate::AddUpdateReceiver(const UpdateCallback& receiver, int order) {
-    AddReceiver(TickKind::Frame, receiver, order);
+void OrderedUpdate::AddUpdateReceiver(engine::World& world, const UpdateCallback& receiver,
+                                      int order) {
+    AddReceiver(world, TickKind::Frame, receiver, order);
 }
 
-void OrderedUpdate::AddFixedUpdateReceiver(const UpdateCallback& receiver, int order) {
-    AddReceiver(TickKind::Fixed, receiver, order);
+void OrderedUpdate::AddFixedUpdateReceiver(engine::World& world, const UpdateCallback& receiver,
+                                           int order) {
+    AddReceiver(world, TickKind::Fixed, receiver, order);
 }
 
-void OrderedUpdate::AddLateUpdateReceiver(const UpdateCallback& receiver, int order) {
-    AddReceiver(TickKind::Late, receiver, order);
+void OrderedUpdate::AddLateUpdateReceiver(engine::World& world, const UpdateCallback& receiver,
+                                          int order) {
+    AddReceiver(world, TickKind::Late, receiver, order);
 }
 
-void OrderedUpdate::RemoveUpdateReceiver(const UpdateCallback& receiver, int order) {
-    RemoveReceiver(TickKind::Frame, receiver, order);
+void OrderedUpdate::RemoveUpdateReceiver(engine::World& world, const UpdateCallback& receiver,
+                                         int order) {
+    RemoveReceiver(world, TickKind::Frame, receiver, order);
 }
 
-void OrderedUpdate::RemoveFixedUpdateReceiver(const UpdateCallback& receiver, int order) {
-    RemoveReceiver(TickKind::Fixed, receiver, order);
+void OrderedUpdate::RemoveFixedUpdateReceiver(engine::World& world, const UpdateCallback& receiver,
+                                              int order) {
+    RemoveReceiver(world, TickKind::Fixed, receiver, order);
 }
 
-void OrderedUpdate::RemoveLateUpdateReceiver(const UpdateCallback& receiver, int order) {
-    RemoveReceiver(TickKind::Late, receiver, order);
+void OrderedUpdate::RemoveLateUpdateReceiver(engine::World& world, const UpdateCallback& receiver,
+                                             int order) {
+    RemoveReceiver(world, TickKind::Late, receiver, order);
 }
 
-void OrderedUpdate::AddReceiver(TickKind tick, const UpdateCallback& receiver, int order) {
-    EnsureInitialised();
+void OrderedUpdate::AddReceiver(engine::World& world, TickKind tick, const UpdateCallback& receiver,
+                                int order) {
+    EnsureInitialised(world);
     bool pre = order < 0;
     std::unique_ptr<UpdateNode>& head = ListOf(tick, pre);
     if (!head) {
@@ -191,8 +197,9 @@ void OrderedUpdate::AddReceiver(TickKind tick, const UpdateCallback& receiver, i
     }
 }
 
-void OrderedUpdate::RemoveReceiver(TickKind tick, const UpdateCallback& receiver, int order) {
-    if (!_initialised) EnsureInitialised();
+void OrderedUpdate::RemoveReceiver(engine::World& world, TickKind tick,
+                                   const UpdateCallback& receiver, int order) {
+    if (!_initialised) EnsureInitialised(world);
     bool pre = order < 0;
     std::unique_ptr<UpdateNode>& head = ListOf(tick, pre);
     head = RemoveReceiverInternal(receiver, order, std::move(head));
@@ -201,7 +208,7 @@ void OrderedUpdate::RemoveReceiver(TickKind tick, const UpdateCallback& receiver
     // remove receivers while a world is torn down, and must not make objects in it.
     for (TickKind any : {TickKind::Frame, TickKind::Fixed, TickKind::Late}) {
         if (ListOf(any, true) || ListOf(any, false)) {
-            EnsureInitialised();
+            EnsureInitialised(world);
             return;
         }
     }

@@ -5,16 +5,17 @@
 // added first. Two broadcaster components on one persistent scene object, "OrderedUpdate", made
 // on first use, turn the engine's ticks into these ordered passes.
 //
-//     OrderedUpdate::AddUpdateReceiver(UpdateCallback::Bind<&Hud::Refresh>(this), 10);
-//     OrderedUpdate::OnPreUpdate.Subscribe(callback);    // AddUpdateReceiver(callback, -2000)
-//     OrderedUpdate::OnPreUpdate.Unsubscribe(callback);  // RemoveUpdateReceiver(callback, -2000)
+//     OrderedUpdate::AddUpdateReceiver(world(), UpdateCallback::Bind<&Hud::Refresh>(this), 10);
+//     OrderedUpdate::OnPreUpdate.Subscribe(world(), callback);  // AddUpdateReceiver(..., -2000)
+//     OrderedUpdate::OnPreUpdate.Unsubscribe(world(), callback);
 //
 // A receiver whose object is destroyed stays registered (and is skipped) until it is removed.
 // Passes allocate nothing; a receiver that throws ends its pass for that tick. Receivers may
 // change the lists during a pass: one that removes itself leaves the receivers added before it
 // to run, and when a removal empties the running node (which is recycled at once), the pass
 // goes on at the node that took its place. If the broadcaster object is destroyed, the next
-// use that leaves receivers to run makes it again. Tests reset the lists through ClassState.
+// use that leaves receivers to run makes it again, in the world that use names. Tests reset the
+// lists through ClassState.
 #pragma once
 
 #include <array>
@@ -85,12 +86,16 @@ public:
 /// A subscribable shorthand for one tick at one fixed order (OrderedUpdate::OnUpdate...).
 class OrderedUpdateEvent {
 public:
-    using Operation = void (*)(const UpdateCallback& receiver, int order);
+    using Operation = void (*)(engine::World& world, const UpdateCallback& receiver, int order);
     constexpr OrderedUpdateEvent(Operation add, Operation remove, int order)
         : _add(add), _remove(remove), _order(order) {}
 
-    void Subscribe(const UpdateCallback& receiver) const { _add(receiver, _order); }
-    void Unsubscribe(const UpdateCallback& receiver) const { _remove(receiver, _order); }
+    void Subscribe(engine::World& world, const UpdateCallback& receiver) const {
+        _add(world, receiver, _order);
+    }
+    void Unsubscribe(engine::World& world, const UpdateCallback& receiver) const {
+        _remove(world, receiver, _order);
+    }
     int Order() const { return _order; }
 
 private:
@@ -105,14 +110,20 @@ public:
 
     static constexpr int UPDATE_NODE_POOL_MAX_SIZE = 8;
 
-    /// Registers `receiver` at `order`; the same receiver added twice runs twice per pass.
-    static void AddUpdateReceiver(const UpdateCallback& receiver, int order);
-    static void AddFixedUpdateReceiver(const UpdateCallback& receiver, int order);
-    static void AddLateUpdateReceiver(const UpdateCallback& receiver, int order);
+    /// Registers `receiver` at `order`; the same receiver added twice runs twice per pass. The
+    /// world is where the broadcaster object is made when there is none.
+    static void AddUpdateReceiver(engine::World& world, const UpdateCallback& receiver, int order);
+    static void AddFixedUpdateReceiver(engine::World& world, const UpdateCallback& receiver,
+                                       int order);
+    static void AddLateUpdateReceiver(engine::World& world, const UpdateCallback& receiver,
+                                      int order);
     /// Removes the first entry equal to `receiver` at exactly `order`; anything else is a no-op.
-    static void RemoveUpdateReceiver(const UpdateCallback& receiver, int order);
-    static void RemoveFixedUpdateReceiver(const UpdateCallback& receiver, int order);
-    static void RemoveLateUpdateReceiver(const UpdateCallback& receiver, int order);
+    static void RemoveUpdateReceiver(engine::World& world, const UpdateCallback& receiver,
+                                     int order);
+    static void RemoveFixedUpdateReceiver(engine::World& world, const UpdateCallback& receiver,
+                                          int order);
+    static void RemoveLateUpdateReceiver(engine::World& world, const UpdateCallback& receiver,
+                                         int order);
 
     static const OrderedUpdateEvent OnPreUpdate;    // frame tick, order -2000
     static const OrderedUpdateEvent OnUpdate;       // frame tick, order 0
@@ -133,8 +144,10 @@ private:
     static void OnPostLateUpdateCall();
     static void ExecuteNodes(UpdateNode* head);
 
-    static void AddReceiver(TickKind tick, const UpdateCallback& receiver, int order);
-    static void RemoveReceiver(TickKind tick, const UpdateCallback& receiver, int order);
+    static void AddReceiver(engine::World& world, TickKind tick, const UpdateCallback& receiver,
+                            int order);
+    static void RemoveReceiver(engine::World& world, TickKind tick, const UpdateCallback& receiver,
+                               int order);
     static std::unique_ptr<UpdateNode> AddReceiverInternal(const UpdateCallback& receiver,
                                                            int order,
                                                            std::unique_ptr<UpdateNode> head);
@@ -147,7 +160,7 @@ private:
     /// Tells running passes that `node` has left its list and `successor` took its place.
     static void NoteUnlinked(const UpdateNode& node, UpdateNode* successor);
 
-    static void EnsureInitialised();
+    static void EnsureInitialised(engine::World& world);
     static std::unique_ptr<UpdateNode>& ListOf(TickKind tick, bool pre);
     static void SetBroadcasterField(TickKind tick, bool pre, bool set);
     static void ResetClassState();

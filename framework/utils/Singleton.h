@@ -1,8 +1,11 @@
 // The base of behaviour components of which one instance at a time is wanted and which any
-// code reaches by type: `Singleton<T>::Instance()` returns the current T, finding one in the
-// loaded scenes or creating one on a new scene object. A T placed in a scene registers itself
-// when it is created; a second one switches itself off and destroys its own scene object at
-// the end of the frame. With `dontDestroyOnLoad`
+// code reaches by type, in a world it names: `Singleton<T>::Find(world)` returns the current
+// T, or the first one in the world's scenes, and reports a missing one; it never makes one,
+// because a T made before its scene loads would stay empty and turn the scene's own T away.
+// `Singleton<T>::FindOrCreate(world)` is for the few callers that want a T with its defaults
+// when no scene holds one: it makes it on a new scene object. A T placed in a scene registers
+// itself when it is created; a second one switches itself off and destroys its own scene
+// object at the end of the frame. With `dontDestroyOnLoad`
 // the instance becomes a root object kept across scene loads. Derived types hook their
 // start-up and shut-down work into `OnCreate` and `OnShutDown`.
 //
@@ -22,9 +25,12 @@ namespace BriskCore::Utils {
 template <class T>
 class Singleton : public engine::Behaviour {
 public:
-    /// The current instance of T, found in the loaded scenes or created on demand. nullptr
-    /// only when there is no world to look in.
-    static T* Instance();
+    /// The current instance of T, or the first running T in `world`'s scenes; nullptr, with
+    /// an error naming T, when there is none. Never makes one.
+    static T* Find(engine::World& world);
+    /// The same, but when there is none it makes a T with its default values on a new scene
+    /// object named after T (persistent by default), its OnCreate run before this returns.
+    static T* FindOrCreate(engine::World& world);
 
     /// When this component becomes the instance, it detaches itself from its parent and
     /// keeps its scene object across scene loads.
@@ -51,8 +57,9 @@ protected:
 
 private:
     bool IsInstance() const { return m_Instance.Get() == static_cast<const T*>(this); }
+    static T* Lookup(engine::World& world, bool create);
 
-    // Re-entrant: the on-creation handler of a created T may read Instance while the lookup
+    // Re-entrant: the on-creation handler of a created T may look T up while the lookup
     // below still holds the lock.
     static inline std::recursive_mutex m_Lock;
     // Reads as absent once its component has been destroyed; never cleared.
@@ -60,14 +67,26 @@ private:
 };
 
 template <class T>
-T* Singleton<T>::Instance() {
+T* Singleton<T>::Find(engine::World& world) {
+    T* found = Lookup(world, false);
+    if (!found)
+        world.log().Error("No " + engine::FullTypeName(typeid(T)) +
+                          " in the open scenes: the caller goes on without one");
+    return found;
+}
+
+template <class T>
+T* Singleton<T>::FindOrCreate(engine::World& world) {
+    return Lookup(world, true);
+}
+
+template <class T>
+T* Singleton<T>::Lookup(engine::World& world, bool create) {
     static_assert(std::is_base_of_v<Singleton<T>, T>, "T must derive from Singleton<T>");
     std::lock_guard<std::recursive_mutex> guard(m_Lock);
-    engine::World* world = engine::World::Current();
-    if (!world) return m_Instance.Get();
-    if (!m_Instance) m_Instance = world->FindFirstOfType<T>();
-    if (!m_Instance) {
-        engine::SceneObject& object = world->CreateObject();
+    if (!m_Instance) m_Instance = world.FindFirstOfType<T>();
+    if (!m_Instance && create) {
+        engine::SceneObject& object = world.CreateObject();
         m_Instance = object.template AddComponent<T>();
         object.SetName(engine::FullTypeName(typeid(T)) + " (Singleton)");
     }

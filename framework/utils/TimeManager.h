@@ -1,9 +1,9 @@
 // Game speed: sets the engine's global time scale to a configured default, slow-motion or
 // fast-motion value, or to any value, and by default keeps the fixed physics step
 // proportional to it, so physics steps at the same real-time rate whatever the game speed.
-// Reached through Singleton<TimeManager>::Instance(); created with the defaults when no scene
-// holds one. The speed operations are for editor-bound event hooks. It keeps no time scale of
-// its own: the engine's time scale and fixed step are the only state.
+// Reached through Singleton<TimeManager>::FindOrCreate(world); created with the defaults when
+// no scene holds one. The speed operations are for editor-bound event hooks. It keeps no time
+// scale of its own: the engine's time scale and fixed step are the only state.
 #pragma once
 
 #include "engine/core/Time.h"

@@ -360,5 +360,5 @@ void Cable::Finish() {
         world().log().Error(std::string("Cable on \"") + sceneObject().Name() +
                             "\": no object tagged \"LevelEndPhone\" with a Chargeable to tip "
                             "over; the level is won without it");
-    if (GameStateManager* manager = GameStateManager::Instance()) manager->Win();
+    if (GameStateManager* manager = GameStateManager::Find(world())) manager->Win();
 }

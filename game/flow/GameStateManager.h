@@ -5,9 +5,10 @@
 // again is ignored. A win saves the next level at once, before its event, so a player who
 // leaves the win screen in any way (a quit, a killed app, a closed page) continues there and a
 // listener asking for the next level finds it saved; nothing is saved at quit, which would
-// count the same win twice once Next has been asked for. Reached as
-// Singleton<GameStateManager>::Instance(); the cable and the level-end phone call Win, data
-// bindings call Play and GameOver.
+// count the same win twice once Next has been asked for. Found with
+// Singleton<GameStateManager>::Find(world), never made: one made without the level's events
+// would be kept across loads and turn the level's own manager away. The cable and the
+// level-end phone call Win, data bindings call Play and GameOver.
 //
 // Nothing clears the flags, so every level needs a fresh manager: the scene that carries it
 // sets dontDestroyOnLoad to false, so that each reload of that scene brings a new one.

@@ -6,5 +6,6 @@ void TimeMotionHandler::OnFirstFrame() {
 }
 
 void TimeMotionHandler::Setup() {
-    _timeManager = BriskCore::Utils::Singleton<BriskCore::Utils::TimeManager>::Instance();
+    _timeManager =
+        BriskCore::Utils::Singleton<BriskCore::Utils::TimeManager>::FindOrCreate(world());
 }

@@ -36,7 +36,7 @@ void Chargeable::Charge(int amount) {
     chargeImg->SetFillAmount(chargeImg->FillAmount() + float(amount) / FILL_UNITS);
     if (currentCharge >= maxCharge) {
         if (levelEndPhone) {
-            if (GameStateManager* manager = GameStateManager::Instance()) manager->Win();
+            if (GameStateManager* manager = GameStateManager::Find(world())) manager->Win();
             _charged = true;
             if (currentCharge < 100)
                 LevelEndPhoneAnimation();

@@ -56,16 +56,18 @@ namespace {
 using Four = float __attribute__((vector_size(16)));
 using FourMask = int __attribute__((vector_size(16)));
 
-// Unaligned, and allowed to alias the floats it is read from (what the SSE load intrinsics
-// are made of).
-using FourAnywhere = float __attribute__((vector_size(16), aligned(4), may_alias));
-
+// Four floats from anywhere: the rings are read one lane on or back, so loads and stores are
+// unaligned, and they touch memory that is also read as floats. A copy of the bytes says both
+// to every compiler, and compiles to one unaligned move; an alignment attribute on a vector
+// alias does not (one compiler keeps the vector's 16 bytes and emits an aligned load).
 Four Load(const float* from) {
-    return *reinterpret_cast<const FourAnywhere*>(from);
+    Four v;
+    std::memcpy(&v, from, sizeof v);
+    return v;
 }
 
 void Store(float* to, Four v) {
-    *reinterpret_cast<FourAnywhere*>(to) = v;
+    std::memcpy(to, &v, sizeof v);
 }
 
 Four Splat(float v) {

@@ -1,5 +1,6 @@
 // Every input a fuzz target once crashed on (tests/fuzz/regressions/TARGET/*) runs through
-// that target's harness in the normal test build and gets a clean error.
+// that target's harness in the normal test build: a loader's gets a clean error, and one of a
+// target that plays the game (which may be a good file) is played without a fault.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -12,7 +13,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-TEST(FuzzRegressions, EveryCrashInputGetsACleanError) {
+TEST(FuzzRegressions, EveryCrashInputGetsACleanErrorOrPlays) {
     fuzzing::RegisterTypes();  // the showcase's too: its scene is among the seeds
     fs::path folder = fs::path(CHARGELINE_SOURCE_DIR) / "tests/fuzz/regressions";
     int replayed = 0;
@@ -27,7 +28,10 @@ TEST(FuzzRegressions, EveryCrashInputGetsACleanError) {
             bytes << file.rdbuf();
             // A crash or a fault of the harness aborts the whole test program; a clean error
             // comes back as text.
-            EXPECT_FALSE(target->run(bytes.str()).empty()) << input.path() << " was accepted";
+            std::string errors = target->run(bytes.str());
+            if (!target->plays) {
+                EXPECT_FALSE(errors.empty()) << input.path() << " was accepted";
+            }
             ++replayed;
         }
     }

@@ -141,9 +141,11 @@ TEST_F(ShippedContent, LevelOneSteeredToItsEndIsWonAndNextSavesLevelTwo) {
     world().scenes().LoadSceneNow(0);
     ASSERT_TRUE(StepUntil([&] { return world().scenes().SceneByName("Level01").IsLoaded(); }, 30));
     ASSERT_TRUE(StepUntil(
-        [&] { return GameStateManager::Instance() && GameStateManager::Instance()->Finished(); },
+        [&] {
+            return GameStateManager::Find(world()) && GameStateManager::Find(world())->Finished();
+        },
         60 * 40));
-    EXPECT_TRUE(GameStateManager::Instance()->Won());
+    EXPECT_TRUE(GameStateManager::Find(world())->Won());
     // The trigger goes after its one contact; its template still says the pace.
     const auto* trigger =
         Library().Template("LevelEndTrigger").GetComponent<LevelEndFirstTrigger>();
@@ -163,7 +165,7 @@ TEST_F(ShippedContent, LevelOneSteeredToItsEndIsWonAndNextSavesLevelTwo) {
 
     menu->LoadNextLevel();
     ASSERT_TRUE(StepUntil([&] { return world().scenes().SceneByName("Level02").IsLoaded(); }, 30));
-    EXPECT_EQ(BriskCore::Managers::LevelSaveManager::GetLastSavedLevelNumber(), 2);
+    EXPECT_EQ(BriskCore::Managers::LevelSaveManager::GetLastSavedLevelNumber(&world()), 2);
 }
 
 // Played with no input, every level is lost: the plug runs down the middle of the road into
@@ -228,7 +230,7 @@ TEST_F(ShippedContent, ALevelStartedAtItsSceneIsLitAndNumberedAsFromTheMainScene
                 static_cast<BriskCore::Core::LevelSystem&>(Library().Asset("LevelSystem"));
             EXPECT_TRUE(LevelSystemLoader::StartAtLevelScene(levels, "Level03"));
         } else {
-            BriskCore::Managers::LevelSaveManager::SaveLevel(3, 2);
+            BriskCore::Managers::LevelSaveManager::SaveLevel(&world(), 3, 2);
             world().scenes().LoadSceneNow(0);
         }
         Seen seen;

@@ -51,15 +51,16 @@ protected:
         delta = 1.0 / 60.0;
         Play(SOURCE / "tests/app/input/Level01Win.txt");
         world().scenes().LoadSceneNow(0);
-        // Asked for before the level is there, the manager would be made empty (and kept).
+        // Looked up once the level is there: before, the lookup would report it missing.
         ASSERT_TRUE(
             StepUntil([&] { return world().scenes().SceneByName("Level01").IsLoaded(); }, 30));
         ASSERT_TRUE(StepUntil(
             [&] {
-                return GameStateManager::Instance() && GameStateManager::Instance()->Finished();
+                return GameStateManager::Find(world()) &&
+                       GameStateManager::Find(world())->Finished();
             },
             60 * 40));
-        ASSERT_TRUE(GameStateManager::Instance()->Won());
+        ASSERT_TRUE(GameStateManager::Find(world())->Won());
         Step(120);
     }
     int Count(const std::string& name) const {

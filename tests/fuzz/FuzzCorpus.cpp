@@ -88,6 +88,19 @@ int Seeds(const std::string& target, const fs::path& out) {
     if (target == "build-list") files = DataFiles("", "build.json");
     for (const fs::path& file : files)
         add(Read(file));
+    // The shipped levels and templates, compact: the longer levels pass -max_len written out.
+    // Each level also made quick to play through, so the frames a target plays reach its end.
+    if (target == "level")
+        for (const fs::directory_entry& entry : fs::directory_iterator(SOURCE / "assets/scenes"))
+            if (entry.path().stem().string().rfind("Level", 0) == 0) {
+                std::string text = Read(entry.path());
+                add(nlohmann::json::parse(text).dump());
+                add(fuzzing::QuickToPlay(text));
+            }
+    if (target == "level-template")
+        for (const fs::directory_entry& entry : fs::directory_iterator(SOURCE / "assets/templates"))
+            add(entry.path().stem().string() + "\n" +
+                nlohmann::json::parse(Read(entry.path())).dump());
     if (target == "template")  // every object of every scene is a template's body
         for (const fs::path& file : DataFiles("scenes")) {
             nlohmann::json scene = nlohmann::json::parse(Read(file), nullptr, false);

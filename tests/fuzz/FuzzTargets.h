@@ -3,7 +3,10 @@
 // was built for a few frames. Bad bytes must give a clean error (a DataError or a logged
 // error naming the file); anything else (a crash, a sanitizer report, an exception of the
 // wrong kind, a saved scene that does not load back) is a fault, and the harness aborts so
-// the fuzzer keeps the input.
+// the fuzzer keeps the input. Three targets play the shipped game with what they load, from
+// a copy of the shipped files: "level" (level 1's scene, on the shipped Main),
+// "level-template" (a shipped template replaced while level 1 plays) and "recording" (a
+// --replay recording, played and recorded again, which must record what it was given).
 #pragma once
 
 #include <string>
@@ -16,6 +19,9 @@ struct Target {
     const char* name;  // "scene", "scene-roundtrip", ... (also the folder of its seeds)
     /// Runs one input; returns the clean errors it gave, empty when it was accepted.
     std::string (*run)(std::string_view bytes);
+    /// Whether it plays the game with what it loaded: then an input it crashed on may well be
+    /// a good file, which is accepted once the crash is mended.
+    bool plays = false;
 };
 
 /// Adds every type the game's files may name (the engine's, framework's, game's and the
@@ -28,6 +34,11 @@ const std::vector<Target>& Targets();
 /// as Euler angles and read back may differ in its last digits; near the poles the angles may
 /// trade places, so those are compared through the loads instead).
 bool SavedScenesAgree(const std::string& first, const std::string& second);
+/// A level scene made quick to play through: the plug carried four times as fast, a cable of
+/// six fragments and phones two charges short of full, so that within the frames a target
+/// plays the plug takes coils, fills a phone and reaches the end (or runs out of cable). The
+/// road and what stands on it are kept. Compact JSON.
+std::string QuickToPlay(const std::string& sceneText);
 /// nullptr when there is no target of that name.
 const Target* FindTarget(std::string_view name);
 

@@ -407,6 +407,14 @@ TEST_F(DataFiles, MalformedFilesFailWholeWithTheirPlaceNamed) {
         {"dangling ref", object + R"({ "other": { "ref": 99 } } } ] } ] })",
          "scenes/Bad.json: (file).objects[0].components[0].fields.other: {\"ref\": 99} names no "
          "object or component of this file"},
+        // A ref into a placed template that lacks the id names the template: it is what changed.
+        {"ref into a placed template",
+         R"({ "objects": [ { "template": "Phone", "id": 5 }, { "id": 1, "components": [ { "type": "Everything", "id": 2, "fields": { "other": { "ref": "5/77" } } } ] } ] })",
+         "scenes/Bad.json: (file).objects[1].components[0].fields.other: {\"ref\": \"5/77\"} "
+         "names nothing in template \"Phone\" placed as 5"},
+        {"ref into a placed object", object + R"({ "other": { "ref": "1/2" } } } ] } ] })",
+         "scenes/Bad.json: (file).objects[0].components[0].fields.other: {\"ref\": \"1/2\"} names "
+         "no object or component of this file"},
         {"wrong target", object + R"({ "settings": { "ref": 1 } } } ] } ] })",
          "scenes/Bad.json: (file).objects[0].components[0].fields.settings: expected a reference "
          "to Settings, got \"A\""},

@@ -33,7 +33,7 @@ protected:
         engine::TypeRegistry::Add<TestGameManager>(__FILE__);
         WorldFixture::SetUp();
         g_calls.clear();
-        manager = TestGameManager::Instance();
+        manager = TestGameManager::FindOrCreate(world());
         auto note = [](const char* what) {
             return engine::Delegate<>::From([what] { g_calls.push_back(what); });
         };

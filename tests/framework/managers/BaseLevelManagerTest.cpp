@@ -118,9 +118,9 @@ TEST_F(BaseLevelManagerTest, ALoadRequestedBeforeAnythingIsReportedIsDroppedButC
     EXPECT_NE(world().scenes().SceneByName("Main").Id(), main);  // reloaded by build index
     EXPECT_EQ(OpenScenes(), (Strings{"Main", "Level02"}));
     // The store caught up at the swap, with the number as it was counted.
-    EXPECT_EQ(LevelSaveManager::GetLastSavedLevelNumber(), 3);
-    EXPECT_EQ(LevelSaveManager::GetLastSavedLevelIndex(), 1);
-    EXPECT_EQ(LevelSaveManager::GetHighestSavedLevelNumber(), 3);
+    EXPECT_EQ(LevelSaveManager::GetLastSavedLevelNumber(&world()), 3);
+    EXPECT_EQ(LevelSaveManager::GetLastSavedLevelIndex(&world()), 1);
+    EXPECT_EQ(LevelSaveManager::GetHighestSavedLevelNumber(&world()), 3);
 }
 
 TEST_F(BaseLevelManagerTest, TheGuardLiftsAtTheFirstReportOfALoad) {
@@ -183,9 +183,9 @@ TEST_F(BaseLevelManagerTest, SaveNextLevelStoresTheHighestNumberAndTheIndexInMem
     TestLevelManager& m = MakeManager();
     m.LoadLastSavedLevel();
     m.SaveNextLevel();
-    EXPECT_EQ(LevelSaveManager::GetLastSavedLevelNumber(), 4);
-    EXPECT_EQ(LevelSaveManager::GetHighestSavedLevelNumber(), 4);
-    EXPECT_EQ(LevelSaveManager::GetLastSavedLevelIndex(), 3);
+    EXPECT_EQ(LevelSaveManager::GetLastSavedLevelNumber(&world()), 4);
+    EXPECT_EQ(LevelSaveManager::GetHighestSavedLevelNumber(&world()), 4);
+    EXPECT_EQ(LevelSaveManager::GetLastSavedLevelIndex(&world()), 3);
 }
 
 }  // namespace

@@ -31,24 +31,24 @@ protected:
 };
 
 TEST_F(CoreSceneManagerTest, ALoadWithoutCallbackRaisesTrueAndNothingElse) {
-    CoreSceneManager::LoadSceneAsync("A", LoadSceneMode::Additive);
+    CoreSceneManager::LoadSceneAsync(world(), "A", LoadSceneMode::Additive);
     Step(3);
     EXPECT_TRUE(world().scenes().SceneByName("A").IsLoaded());
     EXPECT_EQ(journal->entries, (Strings{"true@0"}));
 }
 
 TEST_F(CoreSceneManagerTest, EachLoadWithACallbackCompletesOnceAfterItsCallback) {
-    CoreSceneManager::LoadSceneAsync("A", LoadSceneMode::Additive, Note("A loaded"));
-    CoreSceneManager::LoadSceneAsync(2, LoadSceneMode::Additive, Note("B loaded"));
+    CoreSceneManager::LoadSceneAsync(world(), "A", LoadSceneMode::Additive, Note("A loaded"));
+    CoreSceneManager::LoadSceneAsync(world(), 2, LoadSceneMode::Additive, Note("B loaded"));
     Step(3);
     EXPECT_EQ(journal->entries,
               (Strings{"true@0", "true@0", "A loaded@1", "false@1", "B loaded@1", "false@1"}));
 }
 
 TEST_F(CoreSceneManagerTest, ALoadRequestedInACallbackRaisesItsTrueBeforeTheFinishedFalse) {
-    CoreSceneManager::LoadSceneAsync("A", LoadSceneMode::Additive, [this] {
+    CoreSceneManager::LoadSceneAsync(world(), "A", LoadSceneMode::Additive, [this] {
         journal->Add("A loaded");
-        CoreSceneManager::LoadSceneAsync("B", LoadSceneMode::Additive, Note("B loaded"));
+        CoreSceneManager::LoadSceneAsync(world(), "B", LoadSceneMode::Additive, Note("B loaded"));
     });
     Step(3);
     EXPECT_EQ(journal->entries,
@@ -56,23 +56,23 @@ TEST_F(CoreSceneManagerTest, ALoadRequestedInACallbackRaisesItsTrueBeforeTheFini
 }
 
 TEST_F(CoreSceneManagerTest, AnUnloadRunsItsCallbackOnceWhenTheSceneIsGoneAndNeverRaisesFalse) {
-    CoreSceneManager::LoadSceneAsync("A", LoadSceneMode::Additive);
-    CoreSceneManager::LoadSceneAsync("B", LoadSceneMode::Additive);
+    CoreSceneManager::LoadSceneAsync(world(), "A", LoadSceneMode::Additive);
+    CoreSceneManager::LoadSceneAsync(world(), "B", LoadSceneMode::Additive);
     Step();
-    CoreSceneManager::UnloadSceneAsync(1, Note("A gone"));  // by build index
-    CoreSceneManager::UnloadSceneAsync("B", Note("B gone"));
-    EXPECT_TRUE(CoreSceneManager::IsSceneLoaded("A"));  // listed until the unload is done
+    CoreSceneManager::UnloadSceneAsync(world(), 1, Note("A gone"));  // by build index
+    CoreSceneManager::UnloadSceneAsync(world(), "B", Note("B gone"));
+    EXPECT_TRUE(CoreSceneManager::IsSceneLoaded(world(), "A"));  // listed until the unload is done
     Step(3);
-    EXPECT_FALSE(CoreSceneManager::IsSceneLoaded("A"));
-    EXPECT_FALSE(CoreSceneManager::IsSceneLoaded("B"));
+    EXPECT_FALSE(CoreSceneManager::IsSceneLoaded(world(), "A"));
+    EXPECT_FALSE(CoreSceneManager::IsSceneLoaded(world(), "B"));
     EXPECT_EQ(journal->entries,
               (Strings{"true@0", "true@0", "true@1", "true@1", "A gone@2", "B gone@2"}));
 }
 
 TEST_F(CoreSceneManagerTest, ALoadBesideAnOpenCopyIsCompletedWhenTheNewCopyIsIn) {
-    CoreSceneManager::LoadSceneAsync("A", LoadSceneMode::Additive);
+    CoreSceneManager::LoadSceneAsync(world(), "A", LoadSceneMode::Additive);
     Step();
-    CoreSceneManager::LoadSceneAsync("A", LoadSceneMode::Additive, Note("A loaded"));
+    CoreSceneManager::LoadSceneAsync(world(), "A", LoadSceneMode::Additive, Note("A loaded"));
     Step(3);
     EXPECT_EQ(journal->entries, (Strings{"true@0", "true@1", "A loaded@2", "false@2"}));
     EXPECT_EQ(world().scenes().SceneCount(), 3);
@@ -87,7 +87,7 @@ public:
     void OnCreation() override {
         if (sceneObject().scene().Name() != "Main" || requested) return;
         requested = true;
-        CoreSceneManager::LoadSceneAsync(0, LoadSceneMode::Single, [] {
+        CoreSceneManager::LoadSceneAsync(world(), 0, LoadSceneMode::Single, [] {
             ++callbacks;
             sceneWhenCalled = engine::World::Current()->scenes().SceneByName("Main").Id();
         });
@@ -112,14 +112,14 @@ TEST_F(CoreSceneManagerTest, TheStartUpSceneDoesNotCompleteAReloadOfItself) {
 }
 
 TEST_F(CoreSceneManagerTest, RefusedRequestsRaiseTrueButNeverRunTheirCallbacks) {
-    CoreSceneManager::LoadSceneAsync("Nowhere", LoadSceneMode::Additive, Note("loaded"));
-    CoreSceneManager::LoadSceneAsync(7, LoadSceneMode::Additive, Note("loaded"));
-    CoreSceneManager::UnloadSceneAsync("A", Note("unloaded"));  // not open
-    CoreSceneManager::UnloadSceneAsync(2, Note("unloaded"));
+    CoreSceneManager::LoadSceneAsync(world(), "Nowhere", LoadSceneMode::Additive, Note("loaded"));
+    CoreSceneManager::LoadSceneAsync(world(), 7, LoadSceneMode::Additive, Note("loaded"));
+    CoreSceneManager::UnloadSceneAsync(world(), "A", Note("unloaded"));  // not open
+    CoreSceneManager::UnloadSceneAsync(world(), 2, Note("unloaded"));
     // A itself opening and closing later is not what the refused unload asked for.
-    CoreSceneManager::LoadSceneAsync("A", LoadSceneMode::Additive);
+    CoreSceneManager::LoadSceneAsync(world(), "A", LoadSceneMode::Additive);
     Step();
-    CoreSceneManager::UnloadSceneAsync("A");
+    CoreSceneManager::UnloadSceneAsync(world(), "A");
     Step(2);
     EXPECT_EQ(journal->Plain(), (Strings{"true", "true", "true", "true", "true", "true"}));
     EXPECT_EQ(log().Count(engine::LogLevel::Error), 4u);
@@ -139,13 +139,15 @@ TEST_F(CoreSceneManagerTest, AFailedLoadRunsOnlyItsFailureCallbackOnceAndIsForgo
             journal->Add(what + " failed: " + message);
         };
     };
-    CoreSceneManager::LoadSceneAsync("Nowhere", LoadSceneMode::Additive, Note("Nowhere loaded"),
-                                     failed("Nowhere"));
-    CoreSceneManager::LoadSceneAsync(7, LoadSceneMode::Additive, Note("7 loaded"), failed("7"));
-    CoreSceneManager::LoadSceneAsync("Flaky", LoadSceneMode::Additive, Note("Flaky loaded"),
-                                     failed("Flaky"));
+    CoreSceneManager::LoadSceneAsync(world(), "Nowhere", LoadSceneMode::Additive,
+                                     Note("Nowhere loaded"), failed("Nowhere"));
+    CoreSceneManager::LoadSceneAsync(world(), 7, LoadSceneMode::Additive, Note("7 loaded"),
+                                     failed("7"));
+    CoreSceneManager::LoadSceneAsync(world(), "Flaky", LoadSceneMode::Additive,
+                                     Note("Flaky loaded"), failed("Flaky"));
     Step();
-    CoreSceneManager::LoadSceneAsync("Flaky", LoadSceneMode::Additive, Note("Flaky loaded again"));
+    CoreSceneManager::LoadSceneAsync(world(), "Flaky", LoadSceneMode::Additive,
+                                     Note("Flaky loaded again"));
     Step(2);
     EXPECT_EQ(
         journal->entries,
@@ -157,7 +159,7 @@ TEST_F(CoreSceneManagerTest, AFailedLoadRunsOnlyItsFailureCallbackOnceAndIsForgo
 }
 
 TEST_F(CoreSceneManagerTest, SceneQueriesTellWhetherASceneIsOpen) {
-    CoreSceneManager::LoadSceneAsync("A", LoadSceneMode::Additive);  // listed at once
+    CoreSceneManager::LoadSceneAsync(world(), "A", LoadSceneMode::Additive);  // listed at once
     struct Case {
         const char* name;
         int index;
@@ -166,9 +168,32 @@ TEST_F(CoreSceneManagerTest, SceneQueriesTellWhetherASceneIsOpen) {
     const Case cases[] = {
         {"Main", 0, true}, {"A", 1, true}, {"B", 2, false}, {"Nowhere", 9, false}};
     for (const Case& c : cases) {
-        EXPECT_EQ(CoreSceneManager::IsSceneLoaded(c.name), c.open) << c.name;
-        EXPECT_EQ(CoreSceneManager::IsSceneExist(c.index), c.open) << c.name;
+        EXPECT_EQ(CoreSceneManager::IsSceneLoaded(world(), c.name), c.open) << c.name;
+        EXPECT_EQ(CoreSceneManager::IsSceneExist(world(), c.index), c.open) << c.name;
     }
+}
+
+// Requests still waiting when their world goes are freed with it, not kept for the next
+// world: a scene of the same name there cannot complete them.
+TEST_F(CoreSceneManagerTest, WaitingRequestsGoWithTheirWorld) {
+    journal.reset();  // it reads the world's frame count
+    auto runs = std::make_shared<int>(0);
+    CoreSceneManager::LoadSceneAsync(
+        world(), "B", LoadSceneMode::Additive, [runs] { ++*runs; },
+        [runs](const std::string&) { ++*runs; });
+    CoreSceneManager::UnloadSceneAsync(world(), "Main", [runs] { ++*runs; });
+    EXPECT_EQ(runs.use_count(), 4);
+
+    RestartWorld();
+    EXPECT_EQ(runs.use_count(), 1);  // the callbacks went with the listeners
+    SetBuildList({"Main", "A", "B"});
+    world().scenes().LoadSceneNow(0);
+    world().scenes().LoadSceneAsync(2, LoadSceneMode::Additive);
+    Step(3);
+    world().scenes().UnloadSceneAsync("Main");
+    Step(3);
+    EXPECT_FALSE(world().scenes().SceneByName("Main").IsValid());
+    EXPECT_EQ(*runs, 0);
 }
 
 }  // namespace

@@ -13,9 +13,9 @@ protected:
 };
 
 TEST_F(LevelSaveManagerTest, AnEmptyStoreReadsAsTheFirstLevel) {
-    EXPECT_EQ(LevelSaveManager::GetLastSavedLevelNumber(), 1);
-    EXPECT_EQ(LevelSaveManager::GetLastSavedLevelIndex(), 0);
-    EXPECT_EQ(LevelSaveManager::GetHighestSavedLevelNumber(), 1);
+    EXPECT_EQ(LevelSaveManager::GetLastSavedLevelNumber(&world()), 1);
+    EXPECT_EQ(LevelSaveManager::GetLastSavedLevelIndex(&world()), 0);
+    EXPECT_EQ(LevelSaveManager::GetHighestSavedLevelNumber(&world()), 1);
 }
 
 TEST_F(LevelSaveManagerTest, SaveLevelRaisesTheHighestNumberOnlyWhenPassed) {
@@ -34,30 +34,43 @@ TEST_F(LevelSaveManagerTest, SaveLevelRaisesTheHighestNumberOnlyWhenPassed) {
     for (const Case& c : cases) {
         prefs().DeleteAll();
         if (c.highestBefore) prefs().SetInt("HighestSavedLevelNumber", c.highestBefore);
-        LevelSaveManager::SaveLevel(c.number, c.index);
+        LevelSaveManager::SaveLevel(&world(), c.number, c.index);
         EXPECT_EQ(prefs().GetInt("LastSavedLevelNumber"), c.number);
         EXPECT_EQ(prefs().GetInt("LastSavedLevelIndex"), c.index);
-        EXPECT_EQ(LevelSaveManager::GetLastSavedLevelNumber(), c.number);
-        EXPECT_EQ(LevelSaveManager::GetLastSavedLevelIndex(), c.index);
-        EXPECT_EQ(LevelSaveManager::GetHighestSavedLevelNumber(), c.highestAfter);
+        EXPECT_EQ(LevelSaveManager::GetLastSavedLevelNumber(&world()), c.number);
+        EXPECT_EQ(LevelSaveManager::GetLastSavedLevelIndex(&world()), c.index);
+        EXPECT_EQ(LevelSaveManager::GetHighestSavedLevelNumber(&world()), c.highestAfter);
         EXPECT_EQ(prefs().HasKey("HighestSavedLevelNumber"), c.highestKeyWritten);
     }
 }
 
 TEST_F(LevelSaveManagerTest, SavingTheHighestNumberDirectlyCanLowerIt) {
-    LevelSaveManager::SaveLevel(9, 8);
-    LevelSaveManager::SaveHighestLevelNumber(3);
-    EXPECT_EQ(LevelSaveManager::GetHighestSavedLevelNumber(), 3);
-    EXPECT_EQ(LevelSaveManager::GetLastSavedLevelNumber(), 9);
+    LevelSaveManager::SaveLevel(&world(), 9, 8);
+    LevelSaveManager::SaveHighestLevelNumber(&world(), 3);
+    EXPECT_EQ(LevelSaveManager::GetHighestSavedLevelNumber(&world()), 3);
+    EXPECT_EQ(LevelSaveManager::GetLastSavedLevelNumber(&world()), 9);
 }
 
 TEST_F(LevelSaveManagerTest, ProgressReachesTheFileByTheEndOfTheFrame) {
-    LevelSaveManager::SaveLevel(4, 3);
+    LevelSaveManager::SaveLevel(&world(), 4, 3);
     Step();
     RestartWorld();
-    EXPECT_EQ(LevelSaveManager::GetLastSavedLevelNumber(), 4);
-    EXPECT_EQ(LevelSaveManager::GetLastSavedLevelIndex(), 3);
-    EXPECT_EQ(LevelSaveManager::GetHighestSavedLevelNumber(), 4);
+    EXPECT_EQ(LevelSaveManager::GetLastSavedLevelNumber(&world()), 4);
+    EXPECT_EQ(LevelSaveManager::GetLastSavedLevelIndex(&world()), 3);
+    EXPECT_EQ(LevelSaveManager::GetHighestSavedLevelNumber(&world()), 4);
+}
+
+// A data asset that belongs to no world passes none: nothing is read or written anywhere.
+TEST_F(LevelSaveManagerTest, WithoutAWorldReadsGiveTheDefaultsAndWritesGoNowhere) {
+    LevelSaveManager::SaveLevel(nullptr, 4, 3);
+    LevelSaveManager::RestoreProgress(nullptr, {7, 6, 7});
+    EXPECT_EQ(LevelSaveManager::GetLastSavedLevelNumber(nullptr), 1);
+    EXPECT_EQ(LevelSaveManager::GetLastSavedLevelIndexInSense(nullptr), 0);
+    EXPECT_EQ(LevelSaveManager::GetHighestSavedLevelNumberInSense(nullptr), 1);
+    LevelSaveManager::Progress stored = LevelSaveManager::GetProgress(nullptr);
+    EXPECT_FALSE(stored.number || stored.index || stored.highest);
+    EXPECT_FALSE(prefs().HasKey(LevelSaveManager::LastSavedLevelNumberKey));
+    EXPECT_FALSE(prefs().HasKey(LevelSaveManager::HighestSavedLevelNumberKey));
 }
 
 }  // namespace

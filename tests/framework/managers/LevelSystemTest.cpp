@@ -60,9 +60,9 @@ protected:
 
     /// Last saved number / index / highest number, as the store holds them.
     std::string Progress() {
-        return std::to_string(LevelSaveManager::GetLastSavedLevelNumber()) + "/" +
-               std::to_string(LevelSaveManager::GetLastSavedLevelIndex()) + "/" +
-               std::to_string(LevelSaveManager::GetHighestSavedLevelNumber());
+        return std::to_string(LevelSaveManager::GetLastSavedLevelNumber(&world())) + "/" +
+               std::to_string(LevelSaveManager::GetLastSavedLevelIndex(&world())) + "/" +
+               std::to_string(LevelSaveManager::GetHighestSavedLevelNumber(&world()));
     }
     void SetProgress(int number, int index, int highest) {
         world().prefs().SetInt(LevelSaveManager::LastSavedLevelNumberKey, number);
@@ -89,7 +89,7 @@ protected:
         ASSERT_EQ(OpenScenes(), (Strings{"Main", "Level0" + std::to_string(Index() + 1)}));
         journal->entries.clear();
     }
-    int Index() { return LevelSaveManager::GetLastSavedLevelIndex(); }
+    int Index() { return LevelSaveManager::GetLastSavedLevelIndex(&world()); }
 
     std::unique_ptr<SceneLoadingJournal> journal;
     LevelSystem* system = nullptr;
@@ -188,7 +188,7 @@ TEST_F(LevelSystemTest, RecyclingWithRandomLevelsNeverPicksTheStoredIndex) {
                 int pick = Index();
                 EXPECT_NE(pick, stored) << count << " levels, seed " << seed;
                 EXPECT_EQ(system->CurrentLevel(), system->levels[pick].Get());
-                EXPECT_EQ(LevelSaveManager::GetLastSavedLevelNumber(), count + 1);
+                EXPECT_EQ(LevelSaveManager::GetLastSavedLevelNumber(&world()), count + 1);
                 picks.insert(pick);
             }
             EXPECT_EQ(picks.size(), size_t(count - 1))
@@ -270,7 +270,7 @@ TEST_F(LevelSystemTest, LoadingByNumberClampsToTheHighestSavedNumber) {
         c.call(*system);
         EXPECT_EQ(Index(), c.expectedIndex) << c.name;
         EXPECT_EQ(system->CurrentLevel(), system->levels[c.expectedIndex].Get()) << c.name;
-        EXPECT_EQ(LevelSaveManager::GetLastSavedLevelNumber(), 1) << c.name;  // unchanged
+        EXPECT_EQ(LevelSaveManager::GetLastSavedLevelNumber(&world()), 1) << c.name;  // unchanged
     }
 }
 
@@ -358,7 +358,7 @@ TEST_F(LevelSystemTest, AfterAWinNextGoesOneLevelOnAndRetryPlaysTheLevelAgain) {
         SetProgress(3, 2, 3);
         system->SaveWonLevel();  // stores index 0
         system->LoadNextLevel(true);
-        EXPECT_EQ(LevelSaveManager::GetLastSavedLevelNumber(), 4) << seed;
+        EXPECT_EQ(LevelSaveManager::GetLastSavedLevelNumber(&world()), 4) << seed;
         picks.insert(Index());
     }
     EXPECT_EQ(picks, (std::set<int>{0, 1}));
@@ -636,7 +636,7 @@ TEST_F(LevelSystemTest, SavedProgressNoLevelCanHaveIsDroppedWithOneWarning) {
 
     // A highest number below 1 no longer makes the highest saved level an index below 0.
     log().Clear();
-    LevelSaveManager::SaveHighestLevelNumber(0);
+    LevelSaveManager::SaveHighestLevelNumber(&world(), 0);
     system->LoadHighestSavedLevel();
     Step(2);
     EXPECT_EQ(system->CurrentLevel()->Name(), "Level01");

@@ -44,7 +44,7 @@ protected:
     /// Loads `scene` additively and returns the real time at which its load completed.
     double LoadAndNoteCompletion(const std::string& scene) {
         double completedAt = -1;
-        CoreSceneManager::LoadSceneAsync(scene, LoadSceneMode::Additive,
+        CoreSceneManager::LoadSceneAsync(world(), scene, LoadSceneMode::Additive,
                                          [&] { completedAt = world().time().RealTime(); });
         Step();
         EXPECT_GE(completedAt, 0.0);
@@ -74,7 +74,8 @@ TEST_F(SimpleLoadingUIManagerTest, TheScreenIsUpFromTheFirstFrameUntilTheDelayAf
     EXPECT_NEAR(hidden - second, 1.0, 1e-9);
     EXPECT_GT(hidden - first, 1.0 + 20 * delta);
 
-    CoreSceneManager::UnloadSceneAsync("A");  // a request without a completed load after it
+    CoreSceneManager::UnloadSceneAsync(world(),
+                                       "A");  // a request without a completed load after it
     Step(200);
     EXPECT_TRUE(CanvasUp());
 }
@@ -96,7 +97,7 @@ TEST_F(SimpleLoadingUIManagerTest, AFrozenDelayStopsGameTimeAndRestoresScaleOne)
     // A request inside a frozen delay stops it before it restores time: frozen until a later
     // delay completes.
     LoadAndNoteCompletion("B");
-    CoreSceneManager::UnloadSceneAsync("A");
+    CoreSceneManager::UnloadSceneAsync(world(), "A");
     Step(100);
     EXPECT_EQ(world().time().TimeScale(), 0.0f);
     EXPECT_TRUE(CanvasUp());
@@ -108,7 +109,7 @@ TEST_F(SimpleLoadingUIManagerTest, AFrozenDelayStopsGameTimeAndRestoresScaleOne)
 TEST_F(SimpleLoadingUIManagerTest, ACopyInAReloadedSceneLeavesItsCanvasAloneAndGoes) {
     Start(CanvasPlace::Root);  // a canvas outside the manager's object stays behind in the scene
     Step();
-    CoreSceneManager::LoadSceneAsync(0, LoadSceneMode::Single, [] {});
+    CoreSceneManager::LoadSceneAsync(world(), 0, LoadSceneMode::Single, [] {});
     Step();
     std::vector<engine::SceneObject*> roots =
         world().scenes().SceneByName("Main").Get()->RootObjects();
@@ -123,7 +124,7 @@ TEST_F(SimpleLoadingUIManagerTest, ACopyInAReloadedSceneLeavesItsCanvasAloneAndG
             managers += int(object->GetComponents<SimpleLoadingUIManager>().size());
     EXPECT_EQ(managers, 1);
     EXPECT_EQ(CoreSceneManager::sceneLoadingEvent.Count(), 1u);
-    EXPECT_EQ(SimpleLoadingUIManager::Instance(), manager.Get());
+    EXPECT_EQ(SimpleLoadingUIManager::Find(world()), manager.Get());
 }
 
 TEST_F(SimpleLoadingUIManagerTest, ACanvasOnTheManagersOwnObjectComesBackForTheNextLoad) {
@@ -131,7 +132,7 @@ TEST_F(SimpleLoadingUIManagerTest, ACanvasOnTheManagersOwnObjectComesBackForTheN
     Step();
     LoadAndNoteCompletion("A");
     StepUntilHidden();
-    CoreSceneManager::LoadSceneAsync("B", LoadSceneMode::Additive, [] {});
+    CoreSceneManager::LoadSceneAsync(world(), "B", LoadSceneMode::Additive, [] {});
     EXPECT_TRUE(CanvasUp());
     Step();
     StepUntilHidden();

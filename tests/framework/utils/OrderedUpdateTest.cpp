@@ -59,7 +59,7 @@ Strings Received() {
     return out;
 }
 
-using AddOperation = void (*)(const UpdateCallback&, int);
+using AddOperation = void (*)(World&, const UpdateCallback&, int);
 
 struct TickCase {
     const char* handler;  // the behaviour tick that the receivers run beside
@@ -106,13 +106,13 @@ protected:
 TEST_F(OrderedUpdateTest, FirstUseMakesOnePersistentObjectWithBothBroadcasters) {
     Label a{"A"};
     EXPECT_EQ(BroadcasterObject(), nullptr);
-    OrderedUpdate::AddUpdateReceiver(a.Callback(), 1);
+    OrderedUpdate::AddUpdateReceiver(world(), a.Callback(), 1);
     SceneObject* object = BroadcasterObject();
     ASSERT_NE(object, nullptr);
     EXPECT_NE(object->GetComponent<OrderedUpdatePreCallback>(), nullptr);
     EXPECT_NE(object->GetComponent<OrderedUpdatePostCallback>(), nullptr);
 
-    OrderedUpdate::AddLateUpdateReceiver(a.Callback(), -1);
+    OrderedUpdate::AddLateUpdateReceiver(world(), a.Callback(), -1);
     SetBuildList({"Level"});
     world().scenes().LoadSceneNow(0);
     EXPECT_EQ(BroadcasterObject(), object);
@@ -132,7 +132,7 @@ TEST_F(OrderedUpdateTest, NegativeOrdersRunBeforeEveryComponentAndTheOthersAfter
         Create("Late").AddComponent<OrderedRecorder<1000>>();
         Label labels[] = {{"5"}, {"-3"}, {"0"}, {"-2000"}};
         for (Label& label : labels)
-            tick.add(label.Callback(), std::stoi(label.name));
+            tick.add(world(), label.Callback(), std::stoi(label.name));
         Journal().clear();
         ASSERT_TRUE(StepUntil([&] { return JournalOf({tick.handler}).size() >= 3; }, 10));
 
@@ -153,7 +153,7 @@ TEST_F(OrderedUpdateTest, NegativeOrdersRunBeforeEveryComponentAndTheOthersAfter
 TEST_F(OrderedUpdateTest, ReceiversOfOneOrderRunMostRecentFirstAndDuplicatesRunTwice) {
     Label a{"A"}, b{"B"}, c{"C"};
     for (Label* label : {&a, &b, &c, &a})
-        OrderedUpdate::AddUpdateReceiver(label->Callback(), 7);
+        OrderedUpdate::AddUpdateReceiver(world(), label->Callback(), 7);
     EXPECT_EQ(Pass(), (Strings{"A", "C", "B", "A"}));
     EXPECT_EQ(Access::Orders(Access::PostUpdate()), (std::vector<int>{7}));
 }
@@ -167,9 +167,11 @@ TEST_F(OrderedUpdateTest, RemovalMatchesReceiverAndOrderExactly) {
         std::vector<int> orders;  // of the frame tick's post list
         bool postFieldSet;
     };
-    auto add = [](Label& l, int order) { OrderedUpdate::AddUpdateReceiver(l.Callback(), order); };
-    auto remove = [](Label& l, int order) {
-        OrderedUpdate::RemoveUpdateReceiver(l.Callback(), order);
+    auto add = [this](Label& l, int order) {
+        OrderedUpdate::AddUpdateReceiver(world(), l.Callback(), order);
+    };
+    auto remove = [this](Label& l, int order) {
+        OrderedUpdate::RemoveUpdateReceiver(world(), l.Callback(), order);
     };
     const Case cases[] = {
         {"another order of the same list",
@@ -237,7 +239,7 @@ TEST_F(OrderedUpdateTest, RemovalMatchesReceiverAndOrderExactly) {
          [&] {
              add(a, 3);
              add(b, 3);
-             OrderedUpdate::RemoveUpdateReceiver(UpdateCallback::Bind<&Label::Run>(&a), 3);
+             OrderedUpdate::RemoveUpdateReceiver(world(), UpdateCallback::Bind<&Label::Run>(&a), 3);
          },
          {"B"},
          {3},
@@ -287,7 +289,8 @@ TEST_F(OrderedUpdateTest, RemovalMatchesReceiverAndOrderExactly) {
         SCOPED_TRACE(c.name);
         RestartWorld();
         Label other{"other"};
-        OrderedUpdate::AddUpdateReceiver(other.Callback(), -1);  // keeps the broadcasters made
+        OrderedUpdate::AddUpdateReceiver(world(), other.Callback(),
+                                         -1);  // keeps the broadcasters made
         c.act();
         Strings runs = Pass();
         runs.erase(runs.begin());  // "other", at -1
@@ -315,12 +318,12 @@ TEST_F(OrderedUpdateTest, EachListSetsAndClearsOnlyItsOwnBroadcasterField) {
             SCOPED_TRACE(std::string(tick.handler) + (pre ? ", pre" : ", post"));
             RestartWorld();
             int order = pre ? -1 : 0;
-            tick.add(a.Callback(), order);
+            tick.add(world(), a.Callback(), order);
             EXPECT_TRUE(Broadcaster(pre)->*tick.field);
             EXPECT_EQ(fieldsSet(), 1);
-            tick.remove(a.Callback(), order);
+            tick.remove(world(), a.Callback(), order);
             EXPECT_EQ(fieldsSet(), 0);
-            tick.add(a.Callback(), order);
+            tick.add(world(), a.Callback(), order);
             EXPECT_TRUE(Broadcaster(pre)->*tick.field);
         }
     }
@@ -328,18 +331,19 @@ TEST_F(OrderedUpdateTest, EachListSetsAndClearsOnlyItsOwnBroadcasterField) {
 
 TEST_F(OrderedUpdateTest, ANoneReceiverIsDroppedByThePassAndItsNodeStaysForLaterOnes) {
     Label a{"A"}, b{"B"};
-    OrderedUpdate::AddUpdateReceiver(UpdateCallback(), 4);
-    OrderedUpdate::AddUpdateReceiver(a.Callback(), 2);
+    OrderedUpdate::AddUpdateReceiver(world(), UpdateCallback(), 4);
+    OrderedUpdate::AddUpdateReceiver(world(), a.Callback(), 2);
     UpdateNode* node = Access::Find(Access::PostUpdate(), 4);
     ASSERT_NE(node, nullptr);
     EXPECT_EQ(Pass(), (Strings{"A"}));
     EXPECT_TRUE(node->receivers.empty());
     EXPECT_EQ(Access::Orders(Access::PostUpdate()), (std::vector<int>{2, 4}));
 
-    OrderedUpdate::AddUpdateReceiver(b.Callback(), 4);
+    OrderedUpdate::AddUpdateReceiver(world(), b.Callback(), 4);
     EXPECT_EQ(Access::Find(Access::PostUpdate(), 4), node);
-    OrderedUpdate::AddUpdateReceiver(UpdateCallback(), 4);  // dropped among live receivers too
-    OrderedUpdate::AddUpdateReceiver(a.Callback(), 4);
+    OrderedUpdate::AddUpdateReceiver(world(), UpdateCallback(),
+                                     4);  // dropped among live receivers too
+    OrderedUpdate::AddUpdateReceiver(world(), a.Callback(), 4);
     EXPECT_EQ(Pass(), (Strings{"A", "A", "B"}));
     EXPECT_EQ(node->receivers.size(), 2u);
 }
@@ -349,57 +353,58 @@ TEST_F(OrderedUpdateTest, ThePoolKeepsEightNodesAndHandsBackTheLastPooledFirst) 
     for (int order = 1; order <= 9; ++order)
         labels.push_back({std::to_string(order)});
     for (int order = 1; order <= 9; ++order)
-        OrderedUpdate::AddUpdateReceiver(labels[order - 1].Callback(), order);
+        OrderedUpdate::AddUpdateReceiver(world(), labels[order - 1].Callback(), order);
     std::vector<UpdateNode*> nodes;
     for (int order = 1; order <= 9; ++order)
         nodes.push_back(Access::Find(Access::PostUpdate(), order));
     EXPECT_EQ(Access::PoolCount(), 0);
 
     for (int order = 1; order <= 9; ++order)
-        OrderedUpdate::RemoveUpdateReceiver(labels[order - 1].Callback(), order);
+        OrderedUpdate::RemoveUpdateReceiver(world(), labels[order - 1].Callback(), order);
     EXPECT_EQ(Access::PoolCount(), 8);
     for (int slot = 0; slot < 8; ++slot)
         EXPECT_EQ(Access::Pooled(slot), nodes[slot]);
     EXPECT_FALSE(Post()->OnUpdate);
 
     Label a{"A"}, b{"B"};
-    OrderedUpdate::AddUpdateReceiver(a.Callback(), 50);
+    OrderedUpdate::AddUpdateReceiver(world(), a.Callback(), 50);
     EXPECT_EQ(Access::PostUpdate(), nodes[7]);  // the node of order 8, pooled last
     EXPECT_EQ(Access::PoolCount(), 7);
     EXPECT_EQ(Access::Pooled(7), nullptr);
     EXPECT_EQ(Access::PostUpdate()->receivers.size(), 1u);  // a new list, not the old one
 
-    OrderedUpdate::AddUpdateReceiver(b.Callback(), 50);  // an existing order takes no node
+    OrderedUpdate::AddUpdateReceiver(world(), b.Callback(), 50);  // an existing order takes no node
     EXPECT_EQ(Access::PoolCount(), 7);
-    OrderedUpdate::AddFixedUpdateReceiver(b.Callback(), -5);  // the pool serves every list
+    OrderedUpdate::AddFixedUpdateReceiver(world(), b.Callback(), -5);  // the pool serves every list
     EXPECT_EQ(Access::PoolCount(), 6);
     EXPECT_EQ(Pass(), (Strings{"B", "B", "A"}));
 }
 
 // A receiver that removes itself (and, if asked, others) when it runs, then may add one.
 struct SelfRemover {
+    World& world;
     std::string name;
     int order;
     std::vector<std::pair<UpdateCallback, int>> alsoRemove;
     std::vector<std::pair<UpdateCallback, int>> thenAdd;
     void Run() {
         Journal().push_back("R." + name);
-        OrderedUpdate::RemoveUpdateReceiver(Callback(), order);
+        OrderedUpdate::RemoveUpdateReceiver(world, Callback(), order);
         for (auto& [receiver, at] : alsoRemove)
-            OrderedUpdate::RemoveUpdateReceiver(receiver, at);
+            OrderedUpdate::RemoveUpdateReceiver(world, receiver, at);
         for (auto& [receiver, at] : thenAdd)
-            OrderedUpdate::AddUpdateReceiver(receiver, at);
+            OrderedUpdate::AddUpdateReceiver(world, receiver, at);
     }
     UpdateCallback Callback() { return UpdateCallback::Bind<&SelfRemover::Run>(this); }
 };
 
 TEST_F(OrderedUpdateTest, AReceiverRemovingItselfLetsTheOthersOfItsOrderRunInThatPass) {
     Label a{"A"}, b{"B"}, d{"D"};
-    SelfRemover self{"Self", 0, {}, {}};
-    OrderedUpdate::AddUpdateReceiver(a.Callback(), 0);
-    OrderedUpdate::AddUpdateReceiver(b.Callback(), 0);
-    OrderedUpdate::AddUpdateReceiver(self.Callback(), 0);
-    OrderedUpdate::AddUpdateReceiver(d.Callback(), 5);
+    SelfRemover self{world(), "Self", 0, {}, {}};
+    OrderedUpdate::AddUpdateReceiver(world(), a.Callback(), 0);
+    OrderedUpdate::AddUpdateReceiver(world(), b.Callback(), 0);
+    OrderedUpdate::AddUpdateReceiver(world(), self.Callback(), 0);
+    OrderedUpdate::AddUpdateReceiver(world(), d.Callback(), 5);
     EXPECT_EQ(Pass(), (Strings{"Self", "B", "A", "D"}));
     EXPECT_EQ(Pass(), (Strings{"B", "A", "D"}));
 }
@@ -440,20 +445,20 @@ TEST_F(OrderedUpdateTest, APassGoesOnPastARunningNodeThatWasRecycled) {
         SCOPED_TRACE(c.name);
         RestartWorld();
         Label z{"Z"}, d{"D"}, e{"E"}, n{"N"};
-        SelfRemover self{"Self", c.selfOrder, {}, {}};
+        SelfRemover self{world(), "Self", c.selfOrder, {}, {}};
         if (c.removeNext) self.alsoRemove.push_back({d.Callback(), 5});
         if (c.reuseAtOnce) self.thenAdd.push_back({n.Callback(), 100});
-        if (c.selfOrder != 0) OrderedUpdate::AddUpdateReceiver(z.Callback(), 0);
-        OrderedUpdate::AddUpdateReceiver(self.Callback(), c.selfOrder);
-        OrderedUpdate::AddUpdateReceiver(d.Callback(), 5);
-        OrderedUpdate::AddUpdateReceiver(e.Callback(), 9);
+        if (c.selfOrder != 0) OrderedUpdate::AddUpdateReceiver(world(), z.Callback(), 0);
+        OrderedUpdate::AddUpdateReceiver(world(), self.Callback(), c.selfOrder);
+        OrderedUpdate::AddUpdateReceiver(world(), d.Callback(), 5);
+        OrderedUpdate::AddUpdateReceiver(world(), e.Callback(), 9);
         // Filled after the list above took its nodes, so the pool is full during the pass.
         std::vector<Label> filler(8, Label{"filler"});
         if (c.fillPool) {
             for (int i = 0; i < 8; ++i)
-                OrderedUpdate::AddLateUpdateReceiver(filler[i].Callback(), i);
+                OrderedUpdate::AddLateUpdateReceiver(world(), filler[i].Callback(), i);
             for (int i = 0; i < 8; ++i)
-                OrderedUpdate::RemoveLateUpdateReceiver(filler[i].Callback(), i);
+                OrderedUpdate::RemoveLateUpdateReceiver(world(), filler[i].Callback(), i);
             ASSERT_EQ(Access::PoolCount(), 8);
         }
         EXPECT_EQ(Pass(), c.firstPass);
@@ -471,10 +476,10 @@ TEST_F(OrderedUpdateTest, AReceiverThatThrowsEndsThePassForThatTickOnly) {
         }
     } thrower;
     Label a{"A"}, d{"D"}, late{"Late"};
-    OrderedUpdate::AddUpdateReceiver(a.Callback(), 0);
-    OrderedUpdate::AddUpdateReceiver(UpdateCallback::Bind<&Thrower::Run>(&thrower), 0);
-    OrderedUpdate::AddUpdateReceiver(d.Callback(), 5);
-    OrderedUpdate::AddLateUpdateReceiver(late.Callback(), 0);
+    OrderedUpdate::AddUpdateReceiver(world(), a.Callback(), 0);
+    OrderedUpdate::AddUpdateReceiver(world(), UpdateCallback::Bind<&Thrower::Run>(&thrower), 0);
+    OrderedUpdate::AddUpdateReceiver(world(), d.Callback(), 5);
+    OrderedUpdate::AddLateUpdateReceiver(world(), late.Callback(), 0);
     EXPECT_EQ(Pass(), (Strings{"Thrower", "Late"}));
     EXPECT_TRUE(log().Contains(LogLevel::Error,
                                "Tick of OrderedUpdatePostCallback on "
@@ -482,7 +487,7 @@ TEST_F(OrderedUpdateTest, AReceiverThatThrowsEndsThePassForThatTickOnly) {
     EXPECT_EQ(Pass(), (Strings{"Thrower", "A", "D", "Late"}));
 
     // The failed pass left nothing behind that later changes trip over.
-    OrderedUpdate::RemoveUpdateReceiver(a.Callback(), 0);
+    OrderedUpdate::RemoveUpdateReceiver(world(), a.Callback(), 0);
     EXPECT_EQ(Pass(), (Strings{"Thrower", "D", "Late"}));
 }
 
@@ -503,12 +508,12 @@ TEST_F(OrderedUpdateTest, ShorthandEventsRegisterAtTheirTickAndOrder) {
         SCOPED_TRACE(c.name);
         RestartWorld();
         Label before{"Before"}, event{"Event"}, after{"After"};
-        c.add(before.Callback(), c.order - 1);
-        c.add(after.Callback(), c.order + 1);
-        c.event.Subscribe(event.Callback());
+        c.add(world(), before.Callback(), c.order - 1);
+        c.add(world(), after.Callback(), c.order + 1);
+        c.event.Subscribe(world(), event.Callback());
         // One pass of the tick: a frame runs exactly one fixed step at these deltas.
         EXPECT_EQ(Pass(), (Strings{"Before", "Event", "After"}));
-        c.event.Unsubscribe(event.Callback());
+        c.event.Unsubscribe(world(), event.Callback());
         EXPECT_EQ(Pass(), (Strings{"Before", "After"}));
     }
 }
@@ -525,26 +530,26 @@ TEST_F(OrderedUpdateTest, LostBroadcastersAreMadeAgainWhenThereIsSomethingToRun)
     const Case cases[] = {
         {"an addition",
          false,
-         [&] { OrderedUpdate::AddUpdateReceiver(b.Callback(), 1); },
+         [&] { OrderedUpdate::AddUpdateReceiver(world(), b.Callback(), 1); },
          true,
          {"A", "B"}},
         {"a removal that leaves receivers",
          true,
-         [&] { OrderedUpdate::RemoveUpdateReceiver(a.Callback(), -4); },
+         [&] { OrderedUpdate::RemoveUpdateReceiver(world(), a.Callback(), -4); },
          true,
          {"B"}},
         // As when destruction handlers remove receivers while a world is torn down.
         {"a removal that leaves none",
          false,
-         [&] { OrderedUpdate::RemoveUpdateReceiver(a.Callback(), -4); },
+         [&] { OrderedUpdate::RemoveUpdateReceiver(world(), a.Callback(), -4); },
          false,
          {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         RestartWorld();
-        OrderedUpdate::AddUpdateReceiver(a.Callback(), -4);
-        if (c.lateB) OrderedUpdate::AddLateUpdateReceiver(b.Callback(), 2);
+        OrderedUpdate::AddUpdateReceiver(world(), a.Callback(), -4);
+        if (c.lateB) OrderedUpdate::AddLateUpdateReceiver(world(), b.Callback(), 2);
         world().DestroyImmediate(BroadcasterObject());
         EXPECT_EQ(Pass(), Strings{});
 
@@ -556,15 +561,15 @@ TEST_F(OrderedUpdateTest, LostBroadcastersAreMadeAgainWhenThereIsSomethingToRun)
 
 TEST_F(OrderedUpdateTest, ClassStateIsClearedBetweenWorlds) {
     Label a{"A"}, b{"B"};
-    OrderedUpdate::AddUpdateReceiver(a.Callback(), 3);
-    OrderedUpdate::AddUpdateReceiver(a.Callback(), 4);
-    OrderedUpdate::RemoveUpdateReceiver(a.Callback(), 3);
+    OrderedUpdate::AddUpdateReceiver(world(), a.Callback(), 3);
+    OrderedUpdate::AddUpdateReceiver(world(), a.Callback(), 4);
+    OrderedUpdate::RemoveUpdateReceiver(world(), a.Callback(), 3);
     ASSERT_EQ(Access::PoolCount(), 1);
 
     RestartWorld();
     EXPECT_EQ(Access::PostUpdate(), nullptr);
     EXPECT_EQ(Access::PoolCount(), 0);
-    OrderedUpdate::AddUpdateReceiver(b.Callback(), 3);
+    OrderedUpdate::AddUpdateReceiver(world(), b.Callback(), 3);
     ASSERT_NE(BroadcasterObject(), nullptr);
     EXPECT_EQ(Pass(), (Strings{"B"}));
 }
@@ -589,9 +594,9 @@ TEST_F(OrderedUpdateTest, PassesAllocateNothing) {
     UpdateCallback receiver = UpdateCallback::Bind<&Counter::Run>(&counter);
     for (const TickCase& tick : TICKS)
         for (int order : {-9, -1, 0, 4, 4})
-            tick.add(receiver, order);
-    OrderedUpdate::AddUpdateReceiver(UpdateCallback::From([] {}), 4);
-    OrderedUpdate::AddUpdateReceiver(UpdateCallback(), 4);  // dropped by the counted pass
+            tick.add(world(), receiver, order);
+    OrderedUpdate::AddUpdateReceiver(world(), UpdateCallback::From([] {}), 4);
+    OrderedUpdate::AddUpdateReceiver(world(), UpdateCallback(), 4);  // dropped by the counted pass
     std::vector<OrderedUpdateBroadcaster*> broadcasters{Broadcaster(true), Broadcaster(false)};
 
     // The broadcasters' ticks, as the frame calls them; the frame's own work is not counted.

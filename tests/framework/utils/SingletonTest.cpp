@@ -60,20 +60,20 @@ public:
     }
 };
 
-// Reads Instance from its own OnCreate, while the lookup that created it holds the lock.
+// Looks itself up from its own OnCreate, while the lookup that created it holds the lock.
 class SelfReadingProbe : public NotingSingleton<SelfReadingProbe> {
 public:
     SelfReadingProbe* seen = nullptr;
 
 protected:
-    void OnCreate() override { seen = Instance(); }
+    void OnCreate() override { seen = FindOrCreate(this->world()); }
 };
 
-// Reads Probe::Instance from its on-creation handler.
+// Looks Probe up from its on-creation handler.
 class ProbeReader : public Behaviour {
 public:
     Ref<Probe> seen;
-    void OnCreation() override { seen = Probe::Instance(); }
+    void OnCreation() override { seen = Probe::Find(world()); }
 };
 
 }  // namespace singleton_test
@@ -103,8 +103,8 @@ protected:
     }
 };
 
-TEST_F(SingletonTest, InstanceCreatesANamedPersistentObjectAndRunsOnCreateBeforeReturning) {
-    Probe* probe = Probe::Instance();
+TEST_F(SingletonTest, FindOrCreateMakesANamedPersistentObjectAndRunsOnCreateBeforeReturning) {
+    Probe* probe = Probe::FindOrCreate(world());
     ASSERT_NE(probe, nullptr);
     EXPECT_EQ(Hooks(), (std::vector<Hook>{Created(probe)}));
     EXPECT_EQ(probe->sceneObject().Name(), "singleton_test.Probe (Singleton)");
@@ -112,25 +112,69 @@ TEST_F(SingletonTest, InstanceCreatesANamedPersistentObjectAndRunsOnCreateBefore
     EXPECT_EQ(probe->value, 7);
     EXPECT_TRUE(probe->dontDestroyOnLoad);
 
-    EXPECT_EQ(Probe::Instance(), probe);
+    EXPECT_EQ(Probe::FindOrCreate(world()), probe);
     EXPECT_EQ(CountObjectsNamed("singleton_test.Probe (Singleton)"), 1);
     EXPECT_EQ(Hooks().size(), 1u);
 
     // Every type has its own instance.
-    OtherProbe* other = OtherProbe::Instance();
+    OtherProbe* other = OtherProbe::FindOrCreate(world());
     ASSERT_NE(other, nullptr);
     EXPECT_NE(&other->sceneObject(), &probe->sceneObject());
     EXPECT_EQ(other->sceneObject().Name(), "singleton_test.OtherProbe (Singleton)");
-    EXPECT_EQ(Probe::Instance(), probe);
+    EXPECT_EQ(Probe::FindOrCreate(world()), probe);
 
     SetBuildList({"Next"});
     world().scenes().LoadSceneNow(0);
     Step();
-    EXPECT_EQ(Probe::Instance(), probe);
+    EXPECT_EQ(Probe::FindOrCreate(world()), probe);
 }
 
-TEST_F(SingletonTest, OnCreateMayReadInstanceWhileTheLookupHoldsTheLock) {
-    SelfReadingProbe* probe = SelfReadingProbe::Instance();
+TEST_F(SingletonTest, FindNeverMakesOneSoTheSceneLoadedLaterProvidesTheInstance) {
+    // A lookup before the level loads: the plain one reports the missing type and leaves the
+    // level's own component to become the instance; the creating one makes a component with
+    // the defaults, which the level's copy then cannot replace.
+    struct Case {
+        const char* name;
+        Probe* (*lookUp)(World&);
+        bool placedIsInstance;
+    };
+    const Case cases[] = {
+        {"Find", &Probe::Find, true},
+        {"FindOrCreate", &Probe::FindOrCreate, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RestartWorld();
+        Hooks().clear();
+        log().Clear();
+        Ref<Probe> placed;
+        SetBuildList({{"Level", [&](World& w, Scene& s) {
+                           placed = w.CreateObject("Placed", s).AddComponent<Probe>().Get();
+                           placed->value = 99;
+                       }}});
+
+        Probe* early = c.lookUp(world());
+        EXPECT_EQ(early == nullptr, c.placedIsInstance);
+        EXPECT_EQ(CountObjectsNamed("singleton_test.Probe (Singleton)"),
+                  c.placedIsInstance ? 0 : 1);
+        EXPECT_EQ(log().Contains(LogLevel::Error,
+                                 "No singleton_test.Probe in the open scenes: "
+                                 "the caller goes on without one"),
+                  c.placedIsInstance);
+        EXPECT_EQ(log().Count(LogLevel::Error), c.placedIsInstance ? 1u : 0u);
+
+        world().scenes().LoadSceneNow(0);
+        Step();
+        Probe* instance = Probe::Find(world());
+        ASSERT_NE(instance, nullptr);
+        EXPECT_EQ(instance->value, c.placedIsInstance ? 99 : 7);
+        EXPECT_EQ(bool(placed), c.placedIsInstance);
+        EXPECT_EQ(Hooks(), (std::vector<Hook>{Created(instance)}));
+    }
+}
+
+TEST_F(SingletonTest, OnCreateMayLookUpItsTypeWhileTheLookupHoldsTheLock) {
+    SelfReadingProbe* probe = SelfReadingProbe::FindOrCreate(world());
     ASSERT_NE(probe, nullptr);
     EXPECT_EQ(probe->seen, probe);
 }
@@ -145,7 +189,7 @@ TEST_F(SingletonTest, TheFirstOfTwoInOneSceneIsTheInstanceAndTheOtherDestroysIts
                    }}});
     world().scenes().LoadSceneNow(0);
 
-    EXPECT_EQ(Probe::Instance(), first.Get());
+    EXPECT_EQ(Probe::Find(world()), first.Get());
     EXPECT_TRUE(IsPersistentRoot(*first));
     ASSERT_TRUE(second);  // destroyed at the end of the frame, not at once
     EXPECT_EQ(second->sceneObject().scene().Name(), "Level");
@@ -153,7 +197,7 @@ TEST_F(SingletonTest, TheFirstOfTwoInOneSceneIsTheInstanceAndTheOtherDestroysIts
     EXPECT_FALSE(second);
     EXPECT_EQ(testing_support::JournalOf({"OnDestruction"}), (Strings{"Second.OnDestruction"}));
     EXPECT_EQ(Hooks(), (std::vector<Hook>{Created(first.Get())}));  // no OnShutDown for it
-    EXPECT_EQ(Probe::Instance(), first.Get());
+    EXPECT_EQ(Probe::Find(world()), first.Get());
 }
 
 TEST_F(SingletonTest, AnInstanceOnAChildObjectBecomesAPersistentRootWhereItWas) {
@@ -172,7 +216,7 @@ TEST_F(SingletonTest, AnInstanceOnAChildObjectBecomesAPersistentRootWhereItWas) 
     EXPECT_EQ(log().Count(LogLevel::Warning), 0u);
 }
 
-TEST_F(SingletonTest, InstanceReadDuringASceneLoadFindsTheComponentWhoseHandlerHasNotRun) {
+TEST_F(SingletonTest, ALookupDuringASceneLoadFindsTheComponentWhoseHandlerHasNotRun) {
     Ref<ProbeReader> reader;
     Ref<Probe> placed;
     SetBuildList({{"Level",
@@ -185,7 +229,7 @@ TEST_F(SingletonTest, InstanceReadDuringASceneLoadFindsTheComponentWhoseHandlerH
 
     ASSERT_TRUE(placed);
     EXPECT_EQ(reader->seen, placed);
-    EXPECT_EQ(Probe::Instance(), placed.Get());
+    EXPECT_EQ(Probe::Find(world()), placed.Get());
     EXPECT_EQ(CountObjectsNamed("singleton_test.Probe (Singleton)"), 0);
     // Its own handler found itself already the instance: no persistence, no OnCreate.
     EXPECT_EQ(placed->sceneObject().scene().Name(), "Level");
@@ -225,7 +269,7 @@ TEST_F(SingletonTest, ADestroyedInstanceIsNeverReturnedAgain) {
         SCOPED_TRACE(c.name);
         RestartWorld();
         Hooks().clear();
-        Ref<Probe> old = Probe::Instance();
+        Ref<Probe> old = Probe::FindOrCreate(world());
         ASSERT_TRUE(old);
         ObjectHandle oldHandle = old.Handle();
         c.destroy(world(), *old);
@@ -233,11 +277,11 @@ TEST_F(SingletonTest, ADestroyedInstanceIsNeverReturnedAgain) {
         EXPECT_EQ(Hooks().back(), (Hook{"OnShutDown", oldHandle}));
         if (c.replace) c.replace();
 
-        Probe* next = Probe::Instance();
+        Probe* next = Probe::FindOrCreate(world());
         ASSERT_NE(next, nullptr);
         EXPECT_NE(next->Handle(), oldHandle);
         EXPECT_EQ(Hooks().back(), Created(next));
-        EXPECT_EQ(Probe::Instance(), next);
+        EXPECT_EQ(Probe::FindOrCreate(world()), next);
     }
 }
 
@@ -294,7 +338,7 @@ TEST_F(SingletonTest, ANonPersistentInstanceGoesWithItsSceneAndTheNextSceneProvi
 
     EXPECT_FALSE(first);
     ASSERT_TRUE(second);
-    EXPECT_EQ(Probe::Instance(), second.Get());
+    EXPECT_EQ(Probe::Find(world()), second.Get());
     EXPECT_EQ(second->sceneObject().scene().Name(), "B");
     EXPECT_EQ(Hooks(),
               (std::vector<Hook>{
@@ -308,19 +352,19 @@ TEST_F(SingletonTest, APersistentInstanceOutlivesLaterScenesAndTheirCopiesNeverA
                                   later->value = 99;
                               }}});
     world().scenes().LoadSceneNow(0);
-    Probe* first = Probe::Instance();
+    Probe* first = Probe::FindOrCreate(world());
 
     world().scenes().LoadSceneAsync(1, LoadSceneMode::Single);
     Step();  // loads B; the copy destroys its own object at the end of this frame
 
     EXPECT_FALSE(later);
-    EXPECT_EQ(Probe::Instance(), first);
+    EXPECT_EQ(Probe::Find(world()), first);
     EXPECT_EQ(first->value, 7);
     EXPECT_EQ(Hooks(), (std::vector<Hook>{Created(first)}));
 }
 
 TEST_F(SingletonTest, TheInstanceShutsDownWhenTheApplicationQuits) {
-    ObjectHandle handle = Probe::Instance()->Handle();
+    ObjectHandle handle = Probe::FindOrCreate(world())->Handle();
     world().Quit();
     EXPECT_EQ(Hooks().back(), (Hook{"OnShutDown", handle}));
 }

@@ -34,7 +34,7 @@ protected:
 };
 
 TEST_F(TimeManagerTest, TheFirstReadCreatesAPersistentManagerWithTheDefaults) {
-    TimeManager* manager = Singleton<TimeManager>::Instance();
+    TimeManager* manager = Singleton<TimeManager>::FindOrCreate(world());
     ASSERT_NE(manager, nullptr);
     EXPECT_EQ(manager->sceneObject().Name(), "BriskCore.Utils.TimeManager (Singleton)");
     EXPECT_EQ(&manager->sceneObject().scene(), &world().scenes().PersistentScene());
@@ -44,7 +44,7 @@ TEST_F(TimeManagerTest, TheFirstReadCreatesAPersistentManagerWithTheDefaults) {
     EXPECT_FLOAT_EQ(manager->slowMotionTimeScale, 0.1f);
     EXPECT_FLOAT_EQ(manager->fastMotionTimeScale, 1.75f);
     EXPECT_TRUE(manager->updateFixedDeltaTime);
-    EXPECT_EQ(TimeManager::Instance(), manager);
+    EXPECT_EQ(TimeManager::Find(world()), manager);
 }
 
 // Through the type table, the way editor-bound event hooks reach them.
@@ -77,7 +77,7 @@ TEST_F(TimeManagerTest, SpeedOperationsSetTheTimeScaleAndScaleTheFixedStep) {
             RestartWorld();
             world().time().SetTimeScale(0.5f);
             world().time().SetFixedDeltaTime(PRESET_STEP);
-            TimeManager* manager = TimeManager::Instance();
+            TimeManager* manager = TimeManager::FindOrCreate(world());
             manager->updateFixedDeltaTime = updateFixedDeltaTime;
 
             const OperationInfo* operation = type->FindOperation(c.operation);
@@ -101,7 +101,7 @@ TEST_F(TimeManagerTest, ASceneFileSetsItsFieldsAndBindsItsOperations) {
     OpenSceneFromText("Level", scene);
     EXPECT_EQ(log().Count(LogLevel::Error), 0u);
 
-    TimeManager* manager = TimeManager::Instance();
+    TimeManager* manager = TimeManager::Find(world());
     ASSERT_NE(manager, nullptr);
     EXPECT_EQ(manager->sceneObject().Name(), "Speed");
     EXPECT_EQ(manager->sceneObject().scene().Name(), "Level");  // the field applied in time

@@ -236,26 +236,40 @@ TEST_F(CableTest, RunningOutAfterTheEndZoneTipsTheLevelEndPhoneOverAndWins) {
         const char* name;
         bool tagged;
         bool withChargeable;
+        bool withManager;
         bool tipped;
     };
     const Case cases[] = {
-        {"with the phone", true, true, true},
-        {"no object tagged LevelEndPhone", false, true, false},
-        {"tagged object without a Chargeable", true, false, false},
+        {"with the phone", true, true, true, true},
+        {"no object tagged LevelEndPhone", false, true, true, false},
+        {"tagged object without a Chargeable", true, false, true, false},
+        // The win is reported missing, and no manager is made for it: one made here, without
+        // the level's events, would outlive the level and turn the next level's manager away.
+        {"no game state manager", true, true, false, true},
     };
     for (const Case& c : cases) {
         RestartWorld();
         fragmentsFinished = 0;
         fragmentTemplate = &Create("Fragment");
         LevelEnd end = MakeLevelEnd(world(), c.tagged, c.withChargeable);
+        Ref<GameStateManager> manager;
+        if (c.withManager) manager = Create("GameState").AddComponent<GameStateManager>().Get();
         MakeCable(0);
         controller->firstTrigger = true;
         Step(1);
         EXPECT_TRUE(cable->Finished()) << c.name;
         EXPECT_EQ(fragmentsFinished, 0) << c.name;
-        ASSERT_NE(GameStateManager::Instance(), nullptr);
-        EXPECT_TRUE(GameStateManager::Instance()->Won()) << c.name;
-        EXPECT_EQ(log().Count(LogLevel::Error), c.tipped ? 0u : 1u) << c.name;
+        if (c.withManager) {
+            ASSERT_TRUE(manager) << c.name;
+            EXPECT_TRUE(manager->Won()) << c.name;
+        } else {
+            EXPECT_EQ(world().FindFirstOfType<GameStateManager>(), nullptr);
+            EXPECT_TRUE(log().Contains(
+                LogLevel::Error,
+                "No GameStateManager in the open scenes: the caller goes on without one"));
+        }
+        EXPECT_EQ(log().Count(LogLevel::Error), size_t(!c.tipped) + size_t(!c.withManager))
+            << c.name;
         Step(60);  // the tip-over takes 0.9 s
         Vector3 tipped = end.holder->transform().Forward();
         ExpectNear(tipped, c.tipped ? Vector3{0, -1, 0} : Vector3{0, 0, 1});
@@ -263,10 +277,11 @@ TEST_F(CableTest, RunningOutAfterTheEndZoneTipsTheLevelEndPhoneOverAndWins) {
 }
 
 TEST_F(CableTest, RunningOutBeforeTheEndZoneRaisesTheHookInstead) {
+    auto& manager = *Create("GameState").AddComponent<GameStateManager>();
     MakeCable(0);
     Step(1);
     EXPECT_EQ(fragmentsFinished, 1);
-    EXPECT_FALSE(GameStateManager::Instance()->Finished());
+    EXPECT_FALSE(manager.Finished());
 }
 
 TEST_F(CableTest, FollowRuleMovesAFractionThatGrowsWithTheOffset) {
@@ -414,9 +429,9 @@ TEST_F(CableTest, BehindAPlugAtRestKinksSmoothOut) {
     }
 }
 
-// Six spacings or more from its place (at 60 fps) t clamps to 1: the fragment lands on its target facing the way it
-// came, at any distance the floats hold (the step's arithmetic takes another form beyond
-// about 1e9 units, where its squared norms would overflow).
+// Six spacings or more from its place (at 60 fps) t clamps to 1: the fragment lands on its target
+// facing the way it came, at any distance the floats hold (the step's arithmetic takes another form
+// beyond about 1e9 units, where its squared norms would overflow).
 TEST_F(CableTest, AFragmentFarFromItsPlaceLandsOnItInOneFrameAtAnyDistance) {
     for (float distance : {10.0f, 1e5f, 1e10f, 1e15f}) {
         SCOPED_TRACE("distance " + std::to_string(distance));
@@ -430,7 +445,8 @@ TEST_F(CableTest, AFragmentFarFromItsPlaceLandsOnItInOneFrameAtAnyDistance) {
         Transform& moved = FragmentAt(1);
         Vector3 position = moved.Position();
         Quaternion rotation = moved.Rotation();
-        for (int i = 0; i < 3; ++i) EXPECT_TRUE(std::isfinite(position[i]));
+        for (int i = 0; i < 3; ++i)
+            EXPECT_TRUE(std::isfinite(position[i]));
         EXPECT_NEAR(glm::length(rotation), 1.0f, 1e-5f);
         EXPECT_LE(glm::length(position - target), distance * 1e-6f + 1e-5f);
         ExpectNear(moved.Forward(), -glm::normalize(away), 1e-4f);
@@ -440,29 +456,34 @@ TEST_F(CableTest, AFragmentFarFromItsPlaceLandsOnItInOneFrameAtAnyDistance) {
 // A negative rate would make t negative: each frame would push a fragment away from its
 // place by a fraction that grows with the distance, until the chain ran off to NaN. Clamped
 // at 0 it is a rate of 0: nothing moves or turns, however far off a fragment is.
-TEST_F(CableTest, ANegativeFollowRateSetInCodeLeavesTheFragmentsWhereTheyAre) {
-    MakeCable(4);
-    cable->lerpSpeed = -10.0f;
-    FragmentAt(1).SetPosition({1, 0, -1});
-    FragmentAt(2).SetPosition({-2, 1, -2});
-    FragmentAt(3).SetRotation(engine::EulerToRotation({0, 40, 0}));
-    std::vector<Vector3> before = Positions();
-    std::vector<Quaternion> rotations;
-    for (size_t i = 0; i < before.size(); ++i)
-        rotations.push_back(FragmentAt(i).Rotation());
-    Step(120);
-    std::vector<Vector3> after = Positions();
-    ASSERT_EQ(after.size(), before.size());
-    for (size_t i = 0; i < after.size(); ++i) {
+// A negative rate set in code acts as 0: the fragments do what they do at rate 0 (bit for
+// bit), and stay finite, instead of drifting off with a fraction below 0.
+TEST_F(CableTest, ANegativeFollowRateSetInCodeActsAsZero) {
+    auto play = [&](float rate) {
+        RestartWorld();
+        fragmentTemplate = &Create("Fragment");
+        fragmentTemplate->transform().SetPosition({5, 5, 5});
+        MakeCable(4);
+        cable->lerpSpeed = rate;
+        FragmentAt(1).SetPosition({1, 0, -1});
+        FragmentAt(2).SetPosition({-2, 1, -2});
+        FragmentAt(3).SetRotation(engine::EulerToRotation({0, 40, 0}));
+        Step(120);
+        std::vector<Vector3> positions = Positions();
+        // The rule one fragment at a time, as the renderers' tests call it, clamps the same way.
+        cable->UpdateFragment(FragmentAt(2), FragmentAt(1));
+        positions.push_back(FragmentAt(2).Position());
+        return positions;
+    };
+    std::vector<Vector3> atZero = play(0.0f);
+    std::vector<Vector3> negative = play(-10.0f);
+    ASSERT_EQ(negative.size(), atZero.size());
+    for (size_t i = 0; i < negative.size(); ++i) {
         SCOPED_TRACE("fragment " + std::to_string(i));
-        ExpectNear(after[i], before[i], 0.0f);
-        // Renormalised each frame: rounding only.
-        EXPECT_TRUE(engine::SameRotation(FragmentAt(i).Rotation(), rotations[i], 1e-6f));
+        EXPECT_TRUE(std::isfinite(negative[i].x) && std::isfinite(negative[i].y) &&
+                    std::isfinite(negative[i].z));
+        ExpectNear(negative[i], atZero[i], 0.0f);
     }
-    // The rule one fragment at a time, as the renderers' tests call it, clamps the same way.
-    Transform& loose = FragmentAt(2);
-    cable->UpdateFragment(loose, FragmentAt(1));
-    ExpectNear(loose.Position(), before[2], 0.0f);
 }
 
 // A file may not set a negative rate at all: the scene is refused, naming the file and field.

@@ -81,7 +81,7 @@ TEST_F(BriskAnalyticsTest, EachPlayEventAndEachEndOfTheLevelIsOneReportWithTheLe
     for (const Case& c : cases) {
         RestartWorld();
         levelSystem = std::make_unique<LevelSystem>();  // a new run loads its assets anew
-        LevelSaveManager::SaveLevel(c.number, c.index);
+        LevelSaveManager::SaveLevel(&world(), c.number, c.index);
         MakeRelay();
         GameStateManager& manager = MakeManager();
         Step(2);
@@ -97,9 +97,9 @@ TEST_F(BriskAnalyticsTest, EachPlayEventAndEachEndOfTheLevelIsOneReportWithTheLe
 
 TEST_F(BriskAnalyticsTest, TheNumberIsReadAtEachReport) {
     MakeRelay();
-    LevelSaveManager::SaveLevel(3, 2);
+    LevelSaveManager::SaveLevel(&world(), 3, 2);
     events->TriggerPlayEvent();
-    LevelSaveManager::SaveLevel(4, 0);
+    LevelSaveManager::SaveLevel(&world(), 4, 0);
     events->TriggerWinEvent();
     EXPECT_EQ(Reports(), (Strings{"started 3", "finished won 0 4"}));
 }
@@ -195,14 +195,14 @@ TEST_F(BriskAnalyticsTest, LevelsLoadedFromFilesReportTheirRunningNumbers) {
     world().scenes().LoadSceneNow(0);
     ASSERT_TRUE(loaded("Level01"));
     Step(3);
-    ASSERT_NE(GameStateManager::Instance(), nullptr);
-    GameStateManager::Instance()->Win();
+    ASSERT_NE(GameStateManager::Find(world()), nullptr);
+    GameStateManager::Find(world())->Win();
     Step();
 
     system.LoadNextLevel(false);
     ASSERT_TRUE(loaded("Level02"));
     Step(3);
-    GameStateManager::Instance()->GameOver();
+    GameStateManager::Find(world())->GameOver();
     Step();
 
     system.LoadNextLevel(false);  // past the end of the list: Level01 again, as level 3
@@ -210,7 +210,7 @@ TEST_F(BriskAnalyticsTest, LevelsLoadedFromFilesReportTheirRunningNumbers) {
     Step(5);
     EXPECT_EQ(Reports(), (Strings{"started 1", "finished won 0 1", "started 2", "finished lost 0 2",
                                   "started 3"}));
-    EXPECT_EQ(LevelSaveManager::GetLastSavedLevelIndex(), 0);
+    EXPECT_EQ(LevelSaveManager::GetLastSavedLevelIndex(&world()), 0);
 }
 
 }  // namespace

@@ -89,7 +89,7 @@ TEST_F(GameStateManagerTest, OnlyTheFirstEndOfALevelCounts) {
         GameStateManager& manager = MakeManager(false);  // ends are accepted before play, too
         for (const std::string& call : c.calls) {
             if (call == "Win")
-                GameStateManager::Instance()->Win();
+                GameStateManager::Find(world())->Win();
             else
                 manager.GameOver();
         }
@@ -136,13 +136,14 @@ TEST_F(GameStateManagerTest, AWinSavesTheNextLevelAtOnceAndAQuitNothingMore) {
     std::vector<int> seenByTheWin;  // the number shown, then the one stored
     events->OnWin.AddListener(engine::Delegate<>::From([&] {
         seenByTheWin = {levelSystem->CurrentLevelNumber(),
-                        LevelSaveManager::GetLastSavedLevelNumber()};
+                        LevelSaveManager::GetLastSavedLevelNumber(&world())};
     }));
     for (const Case& c : cases) {
         RestartWorld();
         world().prefs().DeleteAll();
         levelSystem = std::make_unique<LevelSystem>();  // a new run loads its assets anew
-        LevelSaveManager::SaveLevel(6, 0);  // the sixth level, at the first entry of the list
+        LevelSaveManager::SaveLevel(&world(), 6,
+                                    0);  // the sixth level, at the first entry of the list
         GameStateManager& manager = MakeManager();
         Step(2);
         if (std::string(c.end) == "Win") manager.Win();

@@ -64,12 +64,12 @@ protected:
         return loaders;
     }
     std::string Progress() {
-        return std::to_string(LevelSaveManager::GetLastSavedLevelNumber()) + "/" +
-               std::to_string(LevelSaveManager::GetLastSavedLevelIndex()) + "/" +
-               std::to_string(LevelSaveManager::GetHighestSavedLevelNumber());
+        return std::to_string(LevelSaveManager::GetLastSavedLevelNumber(&world())) + "/" +
+               std::to_string(LevelSaveManager::GetLastSavedLevelIndex(&world())) + "/" +
+               std::to_string(LevelSaveManager::GetHighestSavedLevelNumber(&world()));
     }
     engine::SceneObject* Canvas() {
-        auto* screen = SimpleLoadingUIManager::Instance();
+        auto* screen = SimpleLoadingUIManager::Find(world());
         return screen && screen->canvas ? &screen->canvas->sceneObject() : nullptr;
     }
 
@@ -151,7 +151,7 @@ TEST_F(LevelSystemLoaderTest, StartingAtALevelSceneLoadsItOnTheMainSceneUnderIts
         EXPECT_EQ(Progress(), c.progress);
         ASSERT_NE(Canvas(), nullptr);
         EXPECT_FALSE(Canvas()->ActiveSelf()) << "the loading screen went down after the load";
-        GameStateManager* manager = GameStateManager::Instance();
+        GameStateManager* manager = GameStateManager::Find(world());
         ASSERT_NE(manager, nullptr);
         EXPECT_EQ(manager->sceneObject().scene().Name(), c.scene);
     }
@@ -204,7 +204,7 @@ TEST_F(LevelSystemLoaderTest, QuittingOnTheWinScreenResumesAtTheNextLevel) {
         world().scenes().LoadSceneNow(0);
         ASSERT_TRUE(StepUntil([&] { return levelLoadedAt >= 0; }, 10)) << c.name;
         Step();
-        GameStateManager* manager = GameStateManager::Instance();
+        GameStateManager* manager = GameStateManager::Find(world());
         ASSERT_EQ(&manager->sceneObject().scene(), world().scenes().SceneByName("Level01").Get());
         if (c.win)
             manager->Win();
@@ -225,10 +225,10 @@ TEST_F(LevelSystemLoaderTest, QuittingOnTheWinScreenResumesAtTheNextLevel) {
 TEST_F(LevelSystemLoaderTest, EveryLevelBringsAFreshGameStateManager) {
     world().scenes().LoadSceneNow(0);
     Step(3);
-    GameStateManager::Instance()->Win();
+    GameStateManager::Find(world())->Win();
     system->LoadNextLevel(false);
     Step(5);
-    GameStateManager* next = GameStateManager::Instance();
+    GameStateManager* next = GameStateManager::Find(world());
     EXPECT_EQ(&next->sceneObject().scene(), world().scenes().SceneByName("Level02").Get());
     EXPECT_FALSE(next->Finished());
 }
@@ -245,7 +245,7 @@ TEST_F(LevelSystemLoaderTest, ADerivedLoaderIsToldEverythingAndLetsGoWhenItShuts
     EXPECT_EQ(CountLoaders(), 1);
 
     g_notes.clear();
-    world().DestroyImmediate(&LevelSystemLoader::Instance()->sceneObject());
+    world().DestroyImmediate(&LevelSystemLoader::Find(world())->sceneObject());
     EXPECT_EQ(system->CurrentLevel(), nullptr);
     EXPECT_EQ(system->PreviousLevel(), nullptr);
     Level& level = *system->levels[0];

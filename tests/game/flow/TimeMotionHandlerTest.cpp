@@ -38,7 +38,7 @@ TEST_F(TimeMotionHandlerTest, WithNoManagerTheFirstFrameCreatesOneAndRunsAtNorma
     ASSERT_NE(created, nullptr);
     TimeManager* manager = created->GetComponent<TimeManager>();
     ASSERT_NE(manager, nullptr);
-    EXPECT_EQ(Singleton<TimeManager>::Instance(), manager);
+    EXPECT_EQ(Singleton<TimeManager>::Find(world()), manager);
     EXPECT_FLOAT_EQ(manager->defaultTimeScale, 1.0f);
     EXPECT_FLOAT_EQ(world().time().TimeScale(), 1.0f);
     EXPECT_FLOAT_EQ(world().time().FixedDeltaTime(), 0.02f);
@@ -61,7 +61,7 @@ TEST_F(TimeMotionHandlerTest, ALoadedLevelResetsToTheFirstManagersSpeedNotItsOwn
                        levelCopy->defaultTimeScale = 2.0f;
                    }}});
     world().scenes().LoadSceneNow(0);
-    TimeManager* first = Singleton<TimeManager>::Instance();
+    TimeManager* first = Singleton<TimeManager>::Find(world());
     ASSERT_EQ(first->sceneObject().Name(), "Speed");
     first->DoFastMotion();
 
@@ -71,7 +71,7 @@ TEST_F(TimeMotionHandlerTest, ALoadedLevelResetsToTheFirstManagersSpeedNotItsOwn
     EXPECT_FLOAT_EQ(world().time().TimeScale(), 0.5f);
     EXPECT_FLOAT_EQ(world().time().FixedDeltaTime(), 0.02f);
     EXPECT_FALSE(levelCopy);
-    EXPECT_EQ(Singleton<TimeManager>::Instance(), first);
+    EXPECT_EQ(Singleton<TimeManager>::Find(world()), first);
 }
 
 }  // namespace

@@ -261,7 +261,7 @@ TEST_F(ArrowTest, ShownOnTheFirstThreeLevelsOnlyAndTheLevelIsLogged) {
     for (Case c : {Case{1, true, 1}, Case{2, true, 2}, Case{3, true, 3}, Case{4, false, 4},
                    Case{0, true, 1}}) {
         RestartWorld();
-        BriskCore::Managers::LevelSaveManager::SaveLevelNumber(c.saved);
+        BriskCore::Managers::LevelSaveManager::SaveLevelNumber(&world(), c.saved);
         BriskCore::Core::LevelSystem levelSystem;
         SceneObject& hint = Create("Arrow");
         hint.AddComponent<Arrow>()->levelSystem = &levelSystem;

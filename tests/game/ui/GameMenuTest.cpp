@@ -152,7 +152,7 @@ TEST_F(LevelNumberTextTest, ShowsTheSavedNumberAndLevelOneWithNoProgress) {
     };
     for (const Case& c : {Case{0, "Level 1"}, Case{3, "Level 3"}, Case{27, "Level 27"}}) {
         RestartWorld();
-        if (c.number) LevelSaveManager::SaveLevel(c.number, 0);
+        if (c.number) LevelSaveManager::SaveLevel(&world(), c.number, 0);
         engine::Text& text = MakeLabel();
         Step();
         EXPECT_EQ(text.text, c.shown);
@@ -160,10 +160,10 @@ TEST_F(LevelNumberTextTest, ShowsTheSavedNumberAndLevelOneWithNoProgress) {
 }
 
 TEST_F(LevelNumberTextTest, TheLabelKeepsTheNumberOfItsFirstFrame) {
-    LevelSaveManager::SaveLevel(4, 3);
+    LevelSaveManager::SaveLevel(&world(), 4, 3);
     engine::Text& text = MakeLabel();
     Step();
-    LevelSaveManager::SaveLevel(5, 4);
+    LevelSaveManager::SaveLevel(&world(), 5, 4);
     Step(3);
     EXPECT_EQ(text.text, "Level 4");
 }

@@ -50,13 +50,13 @@ protected:
     }
     engine::AssetLibrary& library() { return world().Service<engine::AssetLibrary>(); }
     LevelSystem& levels() { return static_cast<LevelSystem&>(library().Asset("LevelSystem")); }
-    LevelLoadErrorPanel* Panel() { return LevelLoadErrorPanel::Instance(); }
+    LevelLoadErrorPanel* Panel() { return LevelLoadErrorPanel::Find(world()); }
     bool ScreenUp() { return Panel() && Panel()->Screen(); }
     bool Loaded(const char* scene) { return world().scenes().SceneByName(scene).IsLoaded(); }
     std::string Progress() {
-        return std::to_string(LevelSaveManager::GetLastSavedLevelNumber()) + "/" +
-               std::to_string(LevelSaveManager::GetLastSavedLevelIndex()) + "/" +
-               std::to_string(LevelSaveManager::GetHighestSavedLevelNumber());
+        return std::to_string(LevelSaveManager::GetLastSavedLevelNumber(&world())) + "/" +
+               std::to_string(LevelSaveManager::GetLastSavedLevelIndex(&world())) + "/" +
+               std::to_string(LevelSaveManager::GetHighestSavedLevelNumber(&world()));
     }
     // Error screens anywhere: the main scene's reloads bring copies of the panel, which go.
     int Screens() {
