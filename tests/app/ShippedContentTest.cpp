@@ -179,13 +179,15 @@ TEST_P(LevelWithNoInput, IsLostAndRetryPlaysItAgain) {
     const std::string scene = (number < 10 ? "Level0" : "Level") + std::to_string(number);
     SetBuildList(Library().LoadBuildList());
     delta = 1.0 / 60.0;
-    if (number > 1) BriskCore::Managers::LevelSaveManager::SaveLevel(number, number - 1);
+    if (number > 1) BriskCore::Managers::LevelSaveManager::SaveLevel(&world(), number, number - 1);
     world().scenes().LoadSceneNow(0);
     ASSERT_TRUE(StepUntil([&] { return world().scenes().SceneByName(scene).IsLoaded(); }, 30));
     ASSERT_TRUE(StepUntil(
-        [&] { return GameStateManager::Instance() && GameStateManager::Instance()->Finished(); },
+        [&] {
+            return GameStateManager::Find(world()) && GameStateManager::Find(world())->Finished();
+        },
         60 * 60));
-    EXPECT_FALSE(GameStateManager::Instance()->Won());
+    EXPECT_FALSE(GameStateManager::Find(world())->Won());
     GameMenu* menu = nullptr;
     ASSERT_TRUE(StepUntil(
         [&] {
@@ -200,11 +202,11 @@ TEST_P(LevelWithNoInput, IsLostAndRetryPlaysItAgain) {
     menu->RestartLevel();
     ASSERT_TRUE(StepUntil(
         [&] {
-            GameStateManager* state = GameStateManager::Instance();
+            GameStateManager* state = GameStateManager::Find(world());
             return state && !state->Finished() && world().scenes().SceneByName(scene).IsLoaded();
         },
         30));
-    EXPECT_EQ(BriskCore::Managers::LevelSaveManager::GetLastSavedLevelNumber(), number);
+    EXPECT_EQ(BriskCore::Managers::LevelSaveManager::GetLastSavedLevelNumber(&world()), number);
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryLevel, LevelWithNoInput, testing::Range(1, 11),
