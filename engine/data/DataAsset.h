@@ -26,7 +26,7 @@ public:
     /// ..."); the library then adds the file name and does not keep the asset.
     virtual void OnLoaded() {}
 
-    static void Describe(TypeBuilder<DataAsset>&) {}
+    static void Describe(TypeBuilder<DataAsset>&);
 
 private:
     friend class AssetLibrary;

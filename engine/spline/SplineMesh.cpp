@@ -12,6 +12,19 @@
 
 namespace engine {
 
+void SplineMeshChannel::Describe(ValueBuilder<SplineMeshChannel>& table) {
+    table.Field<&SplineMeshChannel::mesh>("mesh")
+        .CheckedField<&SplineMeshChannel::count, &SplineMeshChannel::CheckCount>("count")
+        .Field<&SplineMeshChannel::scale>("scale")
+        .Field<&SplineMeshChannel::offset>("offset")
+        .CheckedField<&SplineMeshChannel::fill, &SplineMeshChannel::CheckFill>("fill");
+}
+
+void SplineMesh::Describe(TypeBuilder<SplineMesh>& type) {
+    type.Base<Behaviour>().Field<&SplineMesh::spline>("spline").Field<&SplineMesh::channels>(
+        "channels");
+}
+
 namespace {
 
 ObjectHandle LiveHandle(const Object* object) {

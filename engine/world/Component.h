@@ -49,7 +49,7 @@ public:
     template <class T>
     T* GetComponent() const;
 
-    static void Describe(TypeBuilder<Component>&) {}
+    static void Describe(TypeBuilder<Component>&);
 
 protected:
     Component() = default;
@@ -106,7 +106,7 @@ public:
     void StopRoutine(RoutineHandle handle);
     void StopAllRoutines();
 
-    static void Describe(TypeBuilder<Behaviour>& type) { type.Base<Component>(); }
+    static void Describe(TypeBuilder<Behaviour>& type);
 
 private:
     friend class World;
