@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/TypeInfo.h"
 #include "engine/world/World.h"
 #include "game/flow/GameStateManager.h"
 #include "game/interactables/Chargeable.h"
@@ -12,6 +13,23 @@ using engine::Ref;
 using engine::SceneObject;
 using engine::Transform;
 using engine::Vector3;
+
+void Cable::Describe(engine::TypeBuilder<Cable>& t) {
+    t.Base<engine::Behaviour>()
+        .Field<&Cable::_playerController>("_playerController")
+        .Field<&Cable::fragmentTemplate>("fragmentTemplate")
+        .Field<&Cable::fragmentCount, 0, MAX_FRAGMENTS>("fragmentCount")
+        .CheckedField<&Cable::interval, &Cable::CheckInterval>("interval")
+        .Field<&Cable::lerpSpeed>("lerpSpeed", engine::AtLeast(0))
+        .Field<&Cable::_finished>("_finished")
+        .Field<&Cable::OnNewFragmentAdded>("OnNewFragmentAdded")
+        .Field<&Cable::OnAnyFragmentRemoved>("OnAnyFragmentRemoved")
+        .Field<&Cable::OnFragmentsFinished>("OnFragmentsFinished")
+        .Operation<&Cable::AddNewFragmentToFirstOperation>("AddNewFragmentToFirst")
+        .Operation<&Cable::AddNewFragmentToLastOperation>("AddNewFragmentToLast")
+        .Operation<&Cable::RemoveFragmentFromFirst>("RemoveFragmentFromFirst")
+        .Operation<&Cable::RemoveFragmentFromLast>("RemoveFragmentFromLast");
+}
 
 namespace {
 constexpr const char* LEVEL_END_PHONE_TAG = "LevelEndPhone";

@@ -19,10 +19,5 @@ public:
 
     void OnCreation() override;
 
-    static void Describe(engine::TypeBuilder<CableCrossSection>& t) {
-        t.Base<engine::Behaviour>()
-            .Field<&CableCrossSection::renderer>("renderer")
-            .Field<&CableCrossSection::sides, 3, MAX_SIDES>("sides")
-            .Field<&CableCrossSection::radius>("radius", engine::Above(0));
-    }
+    static void Describe(engine::TypeBuilder<CableCrossSection>& t);
 };

@@ -50,12 +50,7 @@ public:
     /// Nullptr before the first frame, or when there is no cross-section or filter.
     MeshOperations::ExtrudedMeshBuilder* Builder() const { return _extrudedMeshBuilder.get(); }
 
-    static void Describe(engine::TypeBuilder<CableExtrusionRenderer>& t) {
-        t.Base<engine::Behaviour>()
-            .Field<&CableExtrusionRenderer::cable>("cable")
-            .Field<&CableExtrusionRenderer::meshSourceToExtrude>("meshSourceToExtrude")
-            .Field<&CableExtrusionRenderer::splineFactor, 1, MAX_SPLINE_FACTOR>("splineFactor");
-    }
+    static void Describe(engine::TypeBuilder<CableExtrusionRenderer>& t);
 
 private:
     int EffectiveFactor();

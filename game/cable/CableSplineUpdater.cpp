@@ -2,8 +2,18 @@
 
 #include <vector>
 
+#include "engine/core/TypeInfo.h"
 #include "engine/world/SceneObject.h"
 #include "engine/world/Transform.h"
+
+void CableSplineUpdater::Describe(engine::TypeBuilder<CableSplineUpdater>& t) {
+    t.Base<engine::Behaviour>()
+        .Field<&CableSplineUpdater::cable>("cable")
+        .Field<&CableSplineUpdater::spline>("spline")
+        .Field<&CableSplineUpdater::splineMesh>("splineMesh")
+        .Field<&CableSplineUpdater::splineMeshCountFactor>("splineMeshCountFactor",
+                                                           engine::Between(0, 100));
+}
 
 void CableSplineUpdater::UpdateCableSpline() {
     const Cable* followed = cable.Get();

@@ -26,14 +26,7 @@ public:
     void Tick() override { UpdateCableSpline(); }
     void UpdateCableSpline();
 
-    static void Describe(engine::TypeBuilder<CableSplineUpdater>& t) {
-        t.Base<engine::Behaviour>()
-            .Field<&CableSplineUpdater::cable>("cable")
-            .Field<&CableSplineUpdater::spline>("spline")
-            .Field<&CableSplineUpdater::splineMesh>("splineMesh")
-            .Field<&CableSplineUpdater::splineMeshCountFactor>("splineMeshCountFactor",
-                                                               engine::Between(0, 100));
-    }
+    static void Describe(engine::TypeBuilder<CableSplineUpdater>& t);
 
 private:
     MissingReferences _missing;

@@ -1,7 +1,12 @@
 #include "game/feedback/BoltSprite.h"
 
+#include "engine/core/TypeInfo.h"
 #include "engine/tween/Tweens.h"
 #include "engine/world/World.h"
+
+void BoltSprite::Describe(engine::TypeBuilder<BoltSprite>& t) {
+    t.Base<engine::Behaviour>().Field<&BoltSprite::effect>("effect");
+}
 
 namespace {
 constexpr float RISE = 1.5f;

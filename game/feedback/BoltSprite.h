@@ -15,9 +15,7 @@ public:
     /// Rise, grow in, show the effect, shrink away, go.
     void Effect();
 
-    static void Describe(engine::TypeBuilder<BoltSprite>& t) {
-        t.Base<engine::Behaviour>().Field<&BoltSprite::effect>("effect");
-    }
+    static void Describe(engine::TypeBuilder<BoltSprite>& t);
 
 private:
     void ShowEffectAndShrink();

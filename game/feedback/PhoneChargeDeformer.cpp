@@ -1,7 +1,21 @@
 #include "game/feedback/PhoneChargeDeformer.h"
 
+#include "engine/core/TypeInfo.h"
 #include "engine/tween/Tweens.h"
 #include "engine/world/World.h"
+
+void PhoneChargeDeformer::Describe(engine::TypeBuilder<PhoneChargeDeformer>& t) {
+    t.Base<engine::Behaviour>()
+        .Field<&PhoneChargeDeformer::chargeDeformer>("chargeDeformer")
+        .Field<&PhoneChargeDeformer::magnetDeformer>("magnetDeformer")
+        .Field<&PhoneChargeDeformer::chargeable>("chargeable")
+        .Field<&PhoneChargeDeformer::magnetDeformerMaxFactor>("magnetDeformerMaxFactor")
+        .Field<&PhoneChargeDeformer::magnetDeformerTweenDuration>("magnetDeformerTweenDuration",
+                                                                  engine::AtLeast(0))
+        .Operation<&PhoneChargeDeformer::AnimateChargeDeformer>("AnimateChargeDeformer")
+        .Operation<&PhoneChargeDeformer::ToggleDeformer>("ToggleDeformer")
+        .Operation<&PhoneChargeDeformer::AnimateMagnetDeformer>("AnimateMagnetDeformer");
+}
 
 namespace {
 constexpr double DEFORMER_ON_SECONDS = 0.3;

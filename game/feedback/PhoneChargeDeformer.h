@@ -35,18 +35,7 @@ public:
     /// Full: a jump in place, then the magnet factor up to magnetDeformerMaxFactor.
     void AnimateMagnetDeformer();
 
-    static void Describe(engine::TypeBuilder<PhoneChargeDeformer>& t) {
-        t.Base<engine::Behaviour>()
-            .Field<&PhoneChargeDeformer::chargeDeformer>("chargeDeformer")
-            .Field<&PhoneChargeDeformer::magnetDeformer>("magnetDeformer")
-            .Field<&PhoneChargeDeformer::chargeable>("chargeable")
-            .Field<&PhoneChargeDeformer::magnetDeformerMaxFactor>("magnetDeformerMaxFactor")
-            .Field<&PhoneChargeDeformer::magnetDeformerTweenDuration>("magnetDeformerTweenDuration",
-                                                                      engine::AtLeast(0))
-            .Operation<&PhoneChargeDeformer::AnimateChargeDeformer>("AnimateChargeDeformer")
-            .Operation<&PhoneChargeDeformer::ToggleDeformer>("ToggleDeformer")
-            .Operation<&PhoneChargeDeformer::AnimateMagnetDeformer>("AnimateMagnetDeformer");
-    }
+    static void Describe(engine::TypeBuilder<PhoneChargeDeformer>& t);
 
 private:
     void RaiseMagnetFactor();

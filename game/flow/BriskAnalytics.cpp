@@ -1,6 +1,13 @@
 #include "game/flow/BriskAnalytics.h"
 
+#include "engine/core/TypeInfo.h"
 #include "engine/platform/Analytics.h"
+
+void BriskAnalytics::Describe(engine::TypeBuilder<BriskAnalytics>& t) {
+    t.Base<engine::Behaviour>()
+        .Field<&BriskAnalytics::levelSystem>("levelSystem")
+        .Field<&BriskAnalytics::gameStateEvents>("gameStateEvents");
+}
 
 void BriskAnalytics::OnEnabled() {
     _listenedTo = gameStateEvents;

@@ -20,11 +20,7 @@ public:
     void OnEnabled() override;
     void OnDisabled() override;
 
-    static void Describe(engine::TypeBuilder<BriskAnalytics>& t) {
-        t.Base<engine::Behaviour>()
-            .Field<&BriskAnalytics::levelSystem>("levelSystem")
-            .Field<&BriskAnalytics::gameStateEvents>("gameStateEvents");
-    }
+    static void Describe(engine::TypeBuilder<BriskAnalytics>& t);
 
 private:
     void OnPlay();

@@ -38,15 +38,7 @@ public:
 
     void OnFirstFrame() override;
 
-    static void Describe(engine::TypeBuilder<GameStateManager>& t) {
-        t.Base<BriskCore::Utils::Singleton<GameStateManager>>()
-            .Field<&GameStateManager::gameStateEvents>("gameStateEvents")
-            .Field<&GameStateManager::levelSystem>("levelSystem")
-            .Field<&GameStateManager::autoPlayGame>("autoPlayGame")
-            .Operation<&GameStateManager::Play>("Play")
-            .Operation<&GameStateManager::Win>("Win")
-            .Operation<&GameStateManager::GameOver>("GameOver");
-    }
+    static void Describe(engine::TypeBuilder<GameStateManager>& t);
 
 private:
     bool _finished = false;

@@ -30,10 +30,7 @@ public:
     static bool StartAtLevelScene(BriskCore::Core::LevelSystem& levelSystem,
                                   const std::string& sceneName);
 
-    static void Describe(engine::TypeBuilder<LevelSystemLoader>& t) {
-        t.Base<BriskCore::Utils::Singleton<LevelSystemLoader>>()
-            .Field<&LevelSystemLoader::_levelSystem>("_levelSystem");
-    }
+    static void Describe(engine::TypeBuilder<LevelSystemLoader>& t);
 
 protected:
     using Level = BriskCore::Managers::Level;

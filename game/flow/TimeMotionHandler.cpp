@@ -1,5 +1,11 @@
 #include "game/flow/TimeMotionHandler.h"
 
+#include "engine/core/TypeInfo.h"
+
+void TimeMotionHandler::Describe(engine::TypeBuilder<TimeMotionHandler>& t) {
+    t.Base<engine::Behaviour>();
+}
+
 void TimeMotionHandler::OnFirstFrame() {
     Setup();
     if (_timeManager) _timeManager->ResetTimeScale();

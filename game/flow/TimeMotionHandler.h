@@ -8,7 +8,7 @@ class TimeMotionHandler : public engine::Behaviour {
 public:
     void OnFirstFrame() override;
 
-    static void Describe(engine::TypeBuilder<TimeMotionHandler>& t) { t.Base<engine::Behaviour>(); }
+    static void Describe(engine::TypeBuilder<TimeMotionHandler>& t);
 
 private:
     void Setup();

@@ -2,7 +2,12 @@
 
 #include <string>
 
+#include "engine/core/TypeInfo.h"
 #include "engine/world/World.h"
+
+void Arrow::Describe(engine::TypeBuilder<Arrow>& t) {
+    t.Base<engine::Behaviour>().Field<&Arrow::levelSystem>("levelSystem");
+}
 
 void Arrow::OnFirstFrame() {
     if (!_missing.Require(*this, bool(levelSystem), "levelSystem", "OnFirstFrame")) return;

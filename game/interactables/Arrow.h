@@ -12,9 +12,7 @@ public:
 
     void OnFirstFrame() override;
 
-    static void Describe(engine::TypeBuilder<Arrow>& t) {
-        t.Base<engine::Behaviour>().Field<&Arrow::levelSystem>("levelSystem");
-    }
+    static void Describe(engine::TypeBuilder<Arrow>& t);
 
 private:
     MissingReferences _missing;

@@ -37,14 +37,7 @@ public:
     /// A matching contact has been handled while allowOnlyOneCollision was on.
     bool Collided() const { return _collided; }
 
-    static void Describe(engine::TypeBuilder<BasicInteractable>& t) {
-        t.Base<engine::Behaviour>()
-            .Field<&BasicInteractable::actorTag>("actorTag")
-            .Field<&BasicInteractable::allowOnlyOneCollision>("allowOnlyOneCollision")
-            .Field<&BasicInteractable::_collided>("_collided")
-            .Field<&BasicInteractable::onCollided>("onCollided")
-            .Field<&BasicInteractable::destroyOnOneCollision>("destroyOnOneCollision");
-    }
+    static void Describe(engine::TypeBuilder<BasicInteractable>& t);
 
 private:
     bool _collided = false;  // never cleared

@@ -16,12 +16,7 @@ public:
     void UpdateChargeText();
     void Tick() override { UpdateChargeText(); }
 
-    static void Describe(engine::TypeBuilder<ChargeImg>& t) {
-        t.Base<engine::Behaviour>()
-            .Field<&ChargeImg::chargeable>("chargeable")
-            .Field<&ChargeImg::img>("img")
-            .Operation<&ChargeImg::UpdateChargeText>("UpdateChargeText");
-    }
+    static void Describe(engine::TypeBuilder<ChargeImg>& t);
 
 private:
     MissingReferences _missing;

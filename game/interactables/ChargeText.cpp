@@ -2,6 +2,15 @@
 
 #include <charconv>
 
+#include "engine/core/TypeInfo.h"
+
+void ChargeText::Describe(engine::TypeBuilder<ChargeText>& t) {
+    t.Base<engine::Behaviour>()
+        .Field<&ChargeText::chargeable>("chargeable")
+        .Field<&ChargeText::text>("text")
+        .Operation<&ChargeText::UpdateChargeText>("UpdateChargeText");
+}
+
 void ChargeText::UpdateChargeText() {
     if (!_missing.Require(*this, bool(chargeable), "chargeable", "UpdateChargeText") ||
         !_missing.Require(*this, bool(text), "text", "UpdateChargeText"))

@@ -16,12 +16,7 @@ public:
     void UpdateChargeText();
     void Tick() override { UpdateChargeText(); }
 
-    static void Describe(engine::TypeBuilder<ChargeText>& t) {
-        t.Base<engine::Behaviour>()
-            .Field<&ChargeText::chargeable>("chargeable")
-            .Field<&ChargeText::text>("text")
-            .Operation<&ChargeText::UpdateChargeText>("UpdateChargeText");
-    }
+    static void Describe(engine::TypeBuilder<ChargeText>& t);
 
 private:
     MissingReferences _missing;

@@ -1,5 +1,20 @@
 #include "game/interactables/ChargeableColorizer.h"
 
+#include "engine/core/TypeInfo.h"
+
+void ChargeableColorizer::Describe(engine::TypeBuilder<ChargeableColorizer>& t) {
+    t.Base<engine::Behaviour>()
+        .Field<&ChargeableColorizer::chargeImg>("chargeImg")
+        .Field<&ChargeableColorizer::chargeable>("chargeable")
+        .Field<&ChargeableColorizer::emptyColor>("emptyColor")
+        .Field<&ChargeableColorizer::lowColor>("lowColor")
+        .Field<&ChargeableColorizer::medColor>("medColor")
+        .Field<&ChargeableColorizer::fullColor>("fullColor")
+        .Field<&ChargeableColorizer::renderer>("renderer")
+        .Field<&ChargeableColorizer::materialIndex, 0, 255>("materialIndex")
+        .Field<&ChargeableColorizer::lerpSpeed>("lerpSpeed", engine::AtLeast(0));
+}
+
 engine::Color ChargeableColorizer::ColorFor(int current, int max) const {
     // The quotient is taken in single precision and compared with double bounds. 0.3f lies
     // just above 0.3, so 30/100 is already "low"; 0.65f and 0.77f lie just below 0.65 and

@@ -34,18 +34,7 @@ public:
     engine::Color ColorFor(int current, int max) const;
     void Tick() override;
 
-    static void Describe(engine::TypeBuilder<ChargeableColorizer>& t) {
-        t.Base<engine::Behaviour>()
-            .Field<&ChargeableColorizer::chargeImg>("chargeImg")
-            .Field<&ChargeableColorizer::chargeable>("chargeable")
-            .Field<&ChargeableColorizer::emptyColor>("emptyColor")
-            .Field<&ChargeableColorizer::lowColor>("lowColor")
-            .Field<&ChargeableColorizer::medColor>("medColor")
-            .Field<&ChargeableColorizer::fullColor>("fullColor")
-            .Field<&ChargeableColorizer::renderer>("renderer")
-            .Field<&ChargeableColorizer::materialIndex, 0, 255>("materialIndex")
-            .Field<&ChargeableColorizer::lerpSpeed>("lerpSpeed", engine::AtLeast(0));
-    }
+    static void Describe(engine::TypeBuilder<ChargeableColorizer>& t);
 
 private:
     MissingReferences _missing;

@@ -1,7 +1,26 @@
 #include "game/interactables/Charger.h"
 
+#include "engine/core/TypeInfo.h"
 #include "engine/tween/Tweens.h"
 #include "engine/world/World.h"
+
+void Charger::Describe(engine::TypeBuilder<Charger>& t) {
+    t.Base<BasicInteractable>()
+        .Field<&Charger::oneChargeStackDuration>("oneChargeStackDuration", engine::AtLeast(0))
+        .Field<&Charger::stackScaleDuration>("stackScaleDuration", engine::AtLeast(0))
+        .Field<&Charger::_playerController>("_playerController")
+        .Field<&Charger::chargingResetDuration>("chargingResetDuration", engine::AtLeast(0))
+        .Field<&Charger::cable>("cable")
+        .Field<&Charger::chargeAmountByOneStack, 0, Chargeable::MAX_CHARGE>(
+            "chargeAmountByOneStack")
+        .Field<&Charger::stackStartScale>("stackStartScale")
+        .Field<&Charger::currentChargeable>("currentChargeable")
+        .Field<&Charger::_charging>("_charging")
+        .Field<&Charger::_targetChargeable>("_targetChargeable")
+        .Field<&Charger::OnChargingStarted>("OnChargingStarted")
+        .Field<&Charger::OnChargingStopped>("OnChargingStopped")
+        .Operation<&Charger::StopCharging>("StopCharging");
+}
 
 void Charger::OnFirstFrame() {
     StartRoutine(Charge());

@@ -1,7 +1,12 @@
 #include "game/interactables/ChargerObstacleControl.h"
 
+#include "engine/core/TypeInfo.h"
 #include "engine/physics/Collider.h"
 #include "engine/world/SceneObject.h"
+
+void ChargerObstacleControl::Describe(engine::TypeBuilder<ChargerObstacleControl>& t) {
+    t.Base<engine::Behaviour>().Field<&ChargerObstacleControl::trackFollower>("trackFollower");
+}
 
 namespace {
 constexpr const char* OBSTACLE_TAG = "Obstacle";

@@ -15,9 +15,7 @@ public:
     void OnTriggerEnter(engine::Collider& other) override;
     void OnTriggerExit(engine::Collider& other) override;
 
-    static void Describe(engine::TypeBuilder<ChargerObstacleControl>& t) {
-        t.Base<engine::Behaviour>().Field<&ChargerObstacleControl::trackFollower>("trackFollower");
-    }
+    static void Describe(engine::TypeBuilder<ChargerObstacleControl>& t);
 
 private:
     void SetFollowing(engine::Collider& other, bool following, const char* operation);

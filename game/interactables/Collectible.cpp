@@ -1,7 +1,25 @@
 #include "game/interactables/Collectible.h"
 
+#include "engine/core/TypeInfo.h"
 #include "engine/tween/Tweens.h"
 #include "engine/world/World.h"
+
+void Collectible::Describe(engine::TypeBuilder<Collectible>& t) {
+    t.Base<BasicInteractable>()
+        .Field<&Collectible::effect>("effect")
+        .Field<&Collectible::magnetDeformerMaxFactor>("magnetDeformerMaxFactor")
+        .Field<&Collectible::magnetDeformerTweenDuration>("magnetDeformerTweenDuration",
+                                                          engine::AtLeast(0))
+        .Field<&Collectible::magnetDeformer>("magnetDeformer")
+        .Field<&Collectible::stackCount, 0, Cable::MAX_FRAGMENTS>("stackCount")
+        .Field<&Collectible::stackStartScale>("stackStartScale")
+        .Field<&Collectible::stackScaleDuration>("stackScaleDuration", engine::AtLeast(0))
+        .Field<&Collectible::stackCreationInterval>("stackCreationInterval", engine::AtLeast(0))
+        .Field<&Collectible::scaleUpEase>("scaleUpEase")
+        .Field<&Collectible::scaleDownEase>("scaleDownEase")
+        .Operation<&Collectible::MagnetAnimation>("MagnetAnimation")
+        .Operation<&Collectible::AddFragmentsToCable>("AddFragmentsToCable");
+}
 
 void Collectible::OnCollided(engine::SceneObject& go) {
     Cable* cable = go.GetComponentInParent<Cable>();

@@ -45,22 +45,7 @@ public:
     /// A new fragment shrinks to stackStartScale and grows back to full size.
     void AnimateFragment(engine::SceneObject& fragment);
 
-    static void Describe(engine::TypeBuilder<Collectible>& t) {
-        t.Base<BasicInteractable>()
-            .Field<&Collectible::effect>("effect")
-            .Field<&Collectible::magnetDeformerMaxFactor>("magnetDeformerMaxFactor")
-            .Field<&Collectible::magnetDeformerTweenDuration>("magnetDeformerTweenDuration",
-                                                              engine::AtLeast(0))
-            .Field<&Collectible::magnetDeformer>("magnetDeformer")
-            .Field<&Collectible::stackCount, 0, Cable::MAX_FRAGMENTS>("stackCount")
-            .Field<&Collectible::stackStartScale>("stackStartScale")
-            .Field<&Collectible::stackScaleDuration>("stackScaleDuration", engine::AtLeast(0))
-            .Field<&Collectible::stackCreationInterval>("stackCreationInterval", engine::AtLeast(0))
-            .Field<&Collectible::scaleUpEase>("scaleUpEase")
-            .Field<&Collectible::scaleDownEase>("scaleDownEase")
-            .Operation<&Collectible::MagnetAnimation>("MagnetAnimation")
-            .Operation<&Collectible::AddFragmentsToCable>("AddFragmentsToCable");
-    }
+    static void Describe(engine::TypeBuilder<Collectible>& t);
 
 private:
     MissingReferences _missing;

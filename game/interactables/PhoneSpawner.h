@@ -18,10 +18,5 @@ public:
 
     void OnCreation() override;
 
-    static void Describe(engine::TypeBuilder<PhoneSpawner>& t) {
-        t.Base<engine::Behaviour>()
-            .Field<&PhoneSpawner::phoneList>("phoneList")
-            .Field<&PhoneSpawner::phoneChargeAmounts>("phoneChargeAmounts",
-                                                      engine::Between(0, Chargeable::MAX_CHARGE));
-    }
+    static void Describe(engine::TypeBuilder<PhoneSpawner>& t);
 };

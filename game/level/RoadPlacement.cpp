@@ -3,11 +3,20 @@
 #include <cmath>
 
 #include "engine/core/FloatText.h"
+#include "engine/core/TypeInfo.h"
 #include "engine/world/Scene.h"
 #include "engine/world/SceneObject.h"
 #include "engine/world/World.h"
 
 using namespace engine;
+
+void RoadPlacement::Describe(engine::TypeBuilder<RoadPlacement>& t) {
+    t.Base<engine::Behaviour>()
+        .Field<&RoadPlacement::road>("road")
+        .Field<&RoadPlacement::distance>("distance")
+        .Field<&RoadPlacement::offset>("offset")
+        .Field<&RoadPlacement::height>("height");
+}
 
 void RoadPlacement::OnCreation() {
     Place();

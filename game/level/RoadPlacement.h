@@ -30,13 +30,7 @@ public:
     /// road is missing or the distance lies outside it.
     bool Place();
 
-    static void Describe(engine::TypeBuilder<RoadPlacement>& t) {
-        t.Base<engine::Behaviour>()
-            .Field<&RoadPlacement::road>("road")
-            .Field<&RoadPlacement::distance>("distance")
-            .Field<&RoadPlacement::offset>("offset")
-            .Field<&RoadPlacement::height>("height");
-    }
+    static void Describe(engine::TypeBuilder<RoadPlacement>& t);
 
 private:
     MissingReferences _missing;

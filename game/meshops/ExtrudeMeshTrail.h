@@ -23,11 +23,7 @@ public:
     void SetRotation(const engine::Quaternion& rotation) { transform().SetRotation(rotation); }
     const engine::Quaternion& TargetRotation() const { return targetRotation; }
 
-    static void Describe(engine::TypeBuilder<ExtrudeMeshTrail>& t) {
-        t.Base<engine::Behaviour>()
-            .Field<&ExtrudeMeshTrail::rotationSpeed>("rotationSpeed", engine::AtLeast(0))
-            .Field<&ExtrudeMeshTrail::spacingThreshold>("spacingThreshold", engine::AtLeast(0));
-    }
+    static void Describe(engine::TypeBuilder<ExtrudeMeshTrail>& t);
 
 private:
     engine::Vector3 lastPosition{0.0f};

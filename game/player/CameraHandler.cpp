@@ -1,6 +1,15 @@
 #include "game/player/CameraHandler.h"
 
+#include "engine/core/TypeInfo.h"
 #include "engine/world/SceneObject.h"
+
+void CameraHandler::Describe(engine::TypeBuilder<CameraHandler>& t) {
+    t.Base<engine::Behaviour>()
+        .Field<&CameraHandler::cam>("cam")
+        .Field<&CameraHandler::maxHeight>("maxHeight")
+        .Field<&CameraHandler::minHeight>("minHeight")
+        .Operation<&CameraHandler::CameraMovementLocal>("CameraMovementLocal");
+}
 
 void CameraHandler::CameraMovementLocal(float moveAmount) {
     if (!_missing.Require(*this, bool(cam), "cam", "CameraMovementLocal")) return;

@@ -18,13 +18,7 @@ public:
     /// While the camera's world z is at least maxHeight, moves it by -(forward x moveAmount).
     void CameraMovementLocal(float moveAmount);
 
-    static void Describe(engine::TypeBuilder<CameraHandler>& t) {
-        t.Base<engine::Behaviour>()
-            .Field<&CameraHandler::cam>("cam")
-            .Field<&CameraHandler::maxHeight>("maxHeight")
-            .Field<&CameraHandler::minHeight>("minHeight")
-            .Operation<&CameraHandler::CameraMovementLocal>("CameraMovementLocal");
-    }
+    static void Describe(engine::TypeBuilder<CameraHandler>& t);
 
 private:
     MissingReferences _missing;

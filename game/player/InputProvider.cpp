@@ -1,6 +1,14 @@
 #include "game/player/InputProvider.h"
 
+#include "engine/core/TypeInfo.h"
 #include "engine/world/World.h"
+
+void InputProvider::Describe(engine::TypeBuilder<InputProvider>& t) {
+    t.Base<engine::Behaviour>()
+        .ExecutionOrder(-100)
+        .Field<&InputProvider::joystick>("joystick")
+        .Field<&InputProvider::playerInputData>("playerInputData");
+}
 
 void InputProvider::Tick() {
     if (!_missing.Require(*this, bool(playerInputData), "playerInputData", "Tick") ||

@@ -18,12 +18,7 @@ public:
 
     void Tick() override;
 
-    static void Describe(engine::TypeBuilder<InputProvider>& t) {
-        t.Base<engine::Behaviour>()
-            .ExecutionOrder(-100)
-            .Field<&InputProvider::joystick>("joystick")
-            .Field<&InputProvider::playerInputData>("playerInputData");
-    }
+    static void Describe(engine::TypeBuilder<InputProvider>& t);
 
 private:
     MissingReferences _missing;

@@ -2,10 +2,28 @@
 
 #include <algorithm>
 
+#include "engine/core/TypeInfo.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Collision.h"
 #include "engine/tween/Tweens.h"
 #include "engine/world/World.h"
+
+void PlayerController::Describe(engine::TypeBuilder<PlayerController>& t) {
+    t.Base<engine::Behaviour>()
+        .Field<&PlayerController::firstTrigger>("firstTrigger")
+        .Field<&PlayerController::horizontalInput>("horizontalInput", engine::Between(-1, 1))
+        .Field<&PlayerController::canRotate>("canRotate")
+        .Field<&PlayerController::rb>("rb")
+        .Field<&PlayerController::horizontalMoveAmount>("horizontalMoveAmount", engine::AtLeast(0))
+        .Field<&PlayerController::horizontalLerpSpeed>("horizontalLerpSpeed", engine::AtLeast(0))
+        .Field<&PlayerController::localXLimit>("localXLimit", engine::AtLeast(0))
+        .Field<&PlayerController::maxRotationAngle, 0, 180>("maxRotationAngle")
+        .Field<&PlayerController::rotSpeed>("rotSpeed", engine::AtLeast(0))
+        .Field<&PlayerController::playerInputData>("playerInputData")
+        .Field<&PlayerController::canMove>("canMove")
+        .Operation<&PlayerController::Rotate>("Rotate")
+        .Operation<&PlayerController::Move>("Move");
+}
 
 namespace {
 constexpr const char* OBSTACLE_TAG = "Obstacle";

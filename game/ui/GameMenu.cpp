@@ -1,8 +1,22 @@
 #include "game/ui/GameMenu.h"
 
+#include "engine/core/TypeInfo.h"
 #include "engine/tween/Tweens.h"
 #include "engine/world/SceneObject.h"
 #include "engine/world/World.h"
+
+void GameMenu::Describe(engine::TypeBuilder<GameMenu>& t) {
+    t.Base<engine::Behaviour>()
+        .Field<&GameMenu::levelSystem>("levelSystem")
+        .Field<&GameMenu::gameStateEvents>("gameStateEvents")
+        .Field<&GameMenu::winPanel>("winPanel")
+        .Field<&GameMenu::gameOverPanel>("gameOverPanel")
+        .Field<&GameMenu::panelOpenDelay>("panelOpenDelay", engine::AtLeast(0))
+        .Field<&GameMenu::panelOpenDuration>("panelOpenDuration", engine::AtLeast(0))
+        .Field<&GameMenu::_gameFinished>("_gameFinished")
+        .Operation<&GameMenu::LoadNextLevel>("LoadNextLevel")
+        .Operation<&GameMenu::RestartLevel>("RestartLevel");
+}
 
 void GameMenu::LoadNextLevel() {
     if (levelSystem) levelSystem->LoadNextLevel(false);

@@ -33,18 +33,7 @@ public:
     /// An end event has been accepted.
     bool GameFinished() const { return _gameFinished; }
 
-    static void Describe(engine::TypeBuilder<GameMenu>& t) {
-        t.Base<engine::Behaviour>()
-            .Field<&GameMenu::levelSystem>("levelSystem")
-            .Field<&GameMenu::gameStateEvents>("gameStateEvents")
-            .Field<&GameMenu::winPanel>("winPanel")
-            .Field<&GameMenu::gameOverPanel>("gameOverPanel")
-            .Field<&GameMenu::panelOpenDelay>("panelOpenDelay", engine::AtLeast(0))
-            .Field<&GameMenu::panelOpenDuration>("panelOpenDuration", engine::AtLeast(0))
-            .Field<&GameMenu::_gameFinished>("_gameFinished")
-            .Operation<&GameMenu::LoadNextLevel>("LoadNextLevel")
-            .Operation<&GameMenu::RestartLevel>("RestartLevel");
-    }
+    static void Describe(engine::TypeBuilder<GameMenu>& t);
 
 private:
     void OnGameWin();

@@ -2,10 +2,17 @@
 
 #include <string>
 
+#include "engine/core/TypeInfo.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/world/SceneObject.h"
+
+void LevelLoadErrorPanel::Describe(engine::TypeBuilder<LevelLoadErrorPanel>& t) {
+    t.Base<BriskCore::Utils::Singleton<LevelLoadErrorPanel>>()
+        .Field<&LevelLoadErrorPanel::levelSystem>("levelSystem")
+        .Operation<&LevelLoadErrorPanel::GoBack>("GoBack");
+}
 
 namespace {
 

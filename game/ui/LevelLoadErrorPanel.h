@@ -29,11 +29,7 @@ public:
     engine::Button* BackButton() const { return _backButton.Get(); }
     const engine::Text* BackLabel() const { return _backLabel.Get(); }
 
-    static void Describe(engine::TypeBuilder<LevelLoadErrorPanel>& t) {
-        t.Base<BriskCore::Utils::Singleton<LevelLoadErrorPanel>>()
-            .Field<&LevelLoadErrorPanel::levelSystem>("levelSystem")
-            .Operation<&LevelLoadErrorPanel::GoBack>("GoBack");
-    }
+    static void Describe(engine::TypeBuilder<LevelLoadErrorPanel>& t);
 
 protected:
     using Level = BriskCore::Managers::Level;

@@ -14,7 +14,5 @@ public:
     void OnCreation() override;
     void OnFirstFrame() override;
 
-    static void Describe(engine::TypeBuilder<LevelNumberText>& t) {
-        t.Base<engine::Behaviour>().Field<&LevelNumberText::_levelSystem>("_levelSystem");
-    }
+    static void Describe(engine::TypeBuilder<LevelNumberText>& t);
 };

@@ -23,12 +23,5 @@ public:
 
     void OnEnabled() override { ShowState(); }
 
-    static void Describe(engine::TypeBuilder<SoundToggle>& t) {
-        t.Base<engine::Behaviour>()
-            .Field<&SoundToggle::soundSystem>("soundSystem")
-            .Field<&SoundToggle::label>("label")
-            .Field<&SoundToggle::onText>("onText")
-            .Field<&SoundToggle::offText>("offText")
-            .Operation<&SoundToggle::Toggle>("Toggle");
-    }
+    static void Describe(engine::TypeBuilder<SoundToggle>& t);
 };
