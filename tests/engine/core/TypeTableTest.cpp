@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "engine/core/TypeInfo.h"
 #include "engine/physics/PhysicsTypes.h"
 #include "engine/physics/RigidBody.h"
 #include "engine/world/Component.h"
