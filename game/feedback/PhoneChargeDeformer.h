@@ -4,6 +4,7 @@
 // the magnet deformer's factor, which stays there. Listens to the phone only while enabled.
 #pragma once
 
+#include "engine/core/Routine.h"
 #include "engine/deform/MagnetDeformer.h"
 #include "engine/tween/TweenHandle.h"
 #include "game/common/MissingReferences.h"

@@ -2,6 +2,7 @@
 
 #include "engine/core/TypeInfo.h"
 #include "engine/platform/Analytics.h"
+#include "engine/world/World.h"
 
 void BriskAnalytics::Describe(engine::TypeBuilder<BriskAnalytics>& t) {
     t.Base<engine::Behaviour>()

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "engine/core/EventHook.h"
+#include "engine/world/Component.h"
 #include "framework/managers/GameStateEvents.h"
 
 class GameStateCallbacks : public engine::Behaviour {

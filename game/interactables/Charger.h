@@ -18,6 +18,7 @@
 #pragma once
 
 #include "engine/core/EventHook.h"
+#include "engine/core/Routine.h"
 #include "game/cable/Cable.h"
 #include "game/common/MissingReferences.h"
 #include "game/interactables/BasicInteractable.h"
