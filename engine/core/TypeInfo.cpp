@@ -30,6 +30,10 @@ const OperationInfo* TypeInfo::FindOperation(std::string_view operationName) con
     return nullptr;
 }
 
+const OperationInfo* FindOperation(const TypeInfo& type, std::string_view operationName) {
+    return type.FindOperation(operationName);
+}
+
 void TypeInfo::CopyFields(const Object& from, Object& to, const RefRemap& remap) const {
     for (const TypeInfo* type = this; type; type = type->base)
         for (const FieldInfo& field : type->fields)

@@ -7,6 +7,8 @@ namespace engine {
 
 void DataAsset::Describe(TypeBuilder<DataAsset>&) {}
 
+DataAsset::DataAsset() : _type(&TypeOf<DataAsset>()) {}
+
 World* DataAsset::world() const {
     return _world ? _world : World::Current();
 }

@@ -5,6 +5,7 @@
 #include <numeric>
 #include <string>
 
+#include "engine/core/TypeInfo.h"
 #include "engine/mesh/MeshFilter.h"
 #include "engine/mesh/ResourceStore.h"
 #include "engine/world/Transform.h"

@@ -25,18 +25,22 @@
 #pragma once
 
 #include <cstdint>
+#include <type_traits>
 #include <vector>
 
 #include "engine/core/Object.h"
-#include "engine/core/Routine.h"
-#include "engine/core/TypeInfo.h"
 
 namespace engine {
 
 class Collider;
 class Collision;
+class Routine;
+struct RoutineHandle;
 class SceneObject;
 class Transform;
+class TypeInfo;
+template <class T>
+class TypeBuilder;
 class World;
 
 class Component : public Object {

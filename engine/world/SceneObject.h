@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/TypeInfo.h"
 #include "engine/world/Component.h"
 #include "engine/world/Transform.h"
 
