@@ -8,6 +8,7 @@
 #include "engine/world/SceneObject.h"
 #include "engine/world/Transform.h"
 #include "game/cable/Cable.h"
+#include "game/player/PlayerController.h"
 
 namespace testing_support {
 

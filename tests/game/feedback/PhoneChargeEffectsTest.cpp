@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
 #include "engine/deform/InflateDeformer.h"
+#include "engine/deform/MagnetDeformer.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/tween/Tweens.h"
+#include "engine/ui/Image.h"
 #include "game/feedback/BoltSprite.h"
 #include "game/feedback/PhoneChargeDeformer.h"
+#include "game/interactables/Chargeable.h"
 #include "support/MathExpect.h"
 #include "support/WorldFixture.h"
 
