@@ -4,9 +4,11 @@
 #include <cmath>
 
 #include "engine/core/TypeInfo.h"
+#include "engine/world/SceneObject.h"
 #include "engine/world/World.h"
 #include "game/flow/GameStateManager.h"
 #include "game/interactables/Chargeable.h"
+#include "game/player/PlayerController.h"
 
 using engine::Quaternion;
 using engine::Ref;

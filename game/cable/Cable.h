@@ -20,9 +20,15 @@
 #include <vector>
 
 #include "engine/core/EventHook.h"
-#include "engine/world/SceneObject.h"
+#include "engine/math/Math.h"
+#include "engine/world/Component.h"
 #include "game/common/MissingReferences.h"
-#include "game/player/PlayerController.h"
+
+namespace engine {
+class SceneObject;
+class Transform;
+}  // namespace engine
+class PlayerController;
 
 class Cable : public engine::Behaviour {
 public:

@@ -4,6 +4,7 @@
 #include "engine/mesh/Primitives.h"
 #include "engine/mesh/ResourceStore.h"
 #include "engine/world/World.h"
+#include "game/cable/CableExtrusionRenderer.h"
 
 void CableCrossSection::Describe(engine::TypeBuilder<CableCrossSection>& t) {
     t.Base<engine::Behaviour>()

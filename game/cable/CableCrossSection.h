@@ -5,7 +5,9 @@
 // at run time and goes with this component.
 #pragma once
 
-#include "game/cable/CableExtrusionRenderer.h"
+#include "engine/world/Component.h"
+
+class CableExtrusionRenderer;
 
 class CableCrossSection : public engine::Behaviour {
 public:

@@ -3,10 +3,14 @@
 #include <cstdint>
 
 #include "engine/core/TypeInfo.h"
+#include "engine/mesh/Mesh.h"
 #include "engine/mesh/MeshFilter.h"
+#include "engine/mesh/MeshRenderer.h"
 #include "engine/world/SceneObject.h"
 #include "engine/world/Transform.h"
 #include "engine/world/World.h"
+#include "game/cable/Cable.h"
+#include "game/cable/CatmullRomSpline.h"
 
 using engine::Matrix4;
 using engine::Quaternion;

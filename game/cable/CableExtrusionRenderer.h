@@ -19,12 +19,15 @@
 #include <memory>
 #include <vector>
 
-#include "engine/mesh/Mesh.h"
-#include "engine/mesh/MeshRenderer.h"
+#include "engine/math/Math.h"
 #include "engine/world/Component.h"
-#include "game/cable/Cable.h"
-#include "game/cable/CatmullRomSpline.h"
 #include "game/meshops/ExtrudedMeshBuilder.h"
+
+namespace engine {
+class Mesh;
+class MeshRenderer;
+}  // namespace engine
+class Cable;
 
 class CableExtrusionRenderer : public engine::Behaviour {
 public:

@@ -3,8 +3,11 @@
 #include <vector>
 
 #include "engine/core/TypeInfo.h"
+#include "engine/spline/Spline.h"
+#include "engine/spline/SplineMesh.h"
 #include "engine/world/SceneObject.h"
 #include "engine/world/Transform.h"
+#include "game/cable/Cable.h"
 
 void CableSplineUpdater::Describe(engine::TypeBuilder<CableSplineUpdater>& t) {
     t.Base<engine::Behaviour>()

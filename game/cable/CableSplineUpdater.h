@@ -6,11 +6,14 @@
 // and leaves the step undone; a spline mesh without channels gets the points only.
 #pragma once
 
-#include "engine/spline/Spline.h"
-#include "engine/spline/SplineMesh.h"
 #include "engine/world/Component.h"
-#include "game/cable/Cable.h"
 #include "game/common/MissingReferences.h"
+
+namespace engine {
+class Spline;
+class SplineMesh;
+}  // namespace engine
+class Cable;
 
 class CableSplineUpdater : public engine::Behaviour {
 public:

@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/world/Component.h"
+namespace engine {
+class Component;
+}
 
 class MissingReferences {
 public:

@@ -2,6 +2,7 @@
 
 #include "engine/core/TypeInfo.h"
 #include "engine/tween/Tweens.h"
+#include "engine/world/SceneObject.h"
 #include "engine/world/World.h"
 
 void BoltSprite::Describe(engine::TypeBuilder<BoltSprite>& t) {

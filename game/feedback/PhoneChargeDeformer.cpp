@@ -1,8 +1,10 @@
 #include "game/feedback/PhoneChargeDeformer.h"
 
 #include "engine/core/TypeInfo.h"
+#include "engine/deform/MagnetDeformer.h"
 #include "engine/tween/Tweens.h"
 #include "engine/world/World.h"
+#include "game/interactables/Chargeable.h"
 
 void PhoneChargeDeformer::Describe(engine::TypeBuilder<PhoneChargeDeformer>& t) {
     t.Base<engine::Behaviour>()

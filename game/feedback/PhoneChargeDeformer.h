@@ -5,10 +5,15 @@
 #pragma once
 
 #include "engine/core/Routine.h"
-#include "engine/deform/MagnetDeformer.h"
 #include "engine/tween/TweenHandle.h"
+#include "engine/world/Component.h"
 #include "game/common/MissingReferences.h"
-#include "game/interactables/Chargeable.h"
+
+namespace engine {
+class Deformer;
+class MagnetDeformer;
+}  // namespace engine
+class Chargeable;
 
 class PhoneChargeDeformer : public engine::Behaviour {
 public:

@@ -3,6 +3,8 @@
 #include "engine/core/TypeInfo.h"
 #include "engine/platform/Analytics.h"
 #include "engine/world/World.h"
+#include "framework/managers/GameStateEvents.h"
+#include "framework/managers/LevelSystem.h"
 
 void BriskAnalytics::Describe(engine::TypeBuilder<BriskAnalytics>& t) {
     t.Base<engine::Behaviour>()

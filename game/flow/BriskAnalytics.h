@@ -7,8 +7,8 @@
 
 #include <string>
 
-#include "framework/managers/GameStateEvents.h"
-#include "framework/managers/LevelSystem.h"
+#include "engine/world/Component.h"
+#include "framework/managers/Fwd.h"
 
 class BriskAnalytics : public engine::Behaviour {
 public:

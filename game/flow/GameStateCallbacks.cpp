@@ -1,6 +1,7 @@
 #include "game/flow/GameStateCallbacks.h"
 
 #include "engine/core/TypeInfo.h"
+#include "framework/managers/GameStateEvents.h"
 
 void GameStateCallbacks::Describe(engine::TypeBuilder<GameStateCallbacks>& t) {
     t.Base<engine::Behaviour>()

@@ -7,7 +7,7 @@
 
 #include "engine/core/EventHook.h"
 #include "engine/world/Component.h"
-#include "framework/managers/GameStateEvents.h"
+#include "framework/managers/Fwd.h"
 
 class GameStateCallbacks : public engine::Behaviour {
 public:

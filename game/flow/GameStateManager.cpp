@@ -1,6 +1,8 @@
 #include "game/flow/GameStateManager.h"
 
 #include "engine/core/TypeInfo.h"
+#include "framework/managers/GameStateEvents.h"
+#include "framework/managers/LevelSystem.h"
 
 void GameStateManager::Describe(engine::TypeBuilder<GameStateManager>& t) {
     t.Base<BriskCore::Utils::Singleton<GameStateManager>>()

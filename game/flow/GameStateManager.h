@@ -13,8 +13,7 @@
 // sets dontDestroyOnLoad to false, so that each reload of that scene brings a new one.
 #pragma once
 
-#include "framework/managers/GameStateEvents.h"
-#include "framework/managers/LevelSystem.h"
+#include "framework/managers/Fwd.h"
 #include "framework/utils/Singleton.h"
 
 class GameStateManager : public BriskCore::Utils::Singleton<GameStateManager> {

@@ -2,6 +2,7 @@
 
 #include "engine/core/TypeInfo.h"
 #include "engine/world/World.h"
+#include "framework/managers/LevelSystem.h"
 
 void LevelSystemLoader::Describe(engine::TypeBuilder<LevelSystemLoader>& t) {
     t.Base<BriskCore::Utils::Singleton<LevelSystemLoader>>()

@@ -14,7 +14,7 @@
 
 #include <string>
 
-#include "framework/managers/LevelSystem.h"
+#include "framework/managers/Fwd.h"
 #include "framework/utils/Singleton.h"
 
 class LevelSystemLoader : public BriskCore::Utils::Singleton<LevelSystemLoader> {

@@ -1,6 +1,7 @@
 #include "game/flow/TimeMotionHandler.h"
 
 #include "engine/core/TypeInfo.h"
+#include "framework/utils/TimeManager.h"
 
 void TimeMotionHandler::Describe(engine::TypeBuilder<TimeMotionHandler>& t) {
     t.Base<engine::Behaviour>();

@@ -2,7 +2,11 @@
 // TimeManager (found, or created with its defaults) and resets the time scale.
 #pragma once
 
-#include "framework/utils/TimeManager.h"
+#include "engine/world/Component.h"
+
+namespace BriskCore::Utils {
+class TimeManager;
+}
 
 class TimeMotionHandler : public engine::Behaviour {
 public:

@@ -4,6 +4,7 @@
 
 #include "engine/core/TypeInfo.h"
 #include "engine/world/World.h"
+#include "framework/managers/LevelSystem.h"
 
 void Arrow::Describe(engine::TypeBuilder<Arrow>& t) {
     t.Base<engine::Behaviour>().Field<&Arrow::levelSystem>("levelSystem");

@@ -3,6 +3,7 @@
 #include "engine/core/TypeInfo.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Collision.h"
+#include "engine/world/SceneObject.h"
 #include "engine/world/World.h"
 #include "framework/extensions/SceneObjectExtensions.h"
 

@@ -11,7 +11,14 @@
 #include <string>
 
 #include "engine/core/EventHook.h"
-#include "engine/world/SceneObject.h"
+#include "engine/math/Math.h"
+#include "engine/world/Component.h"
+
+namespace engine {
+class Collider;
+class Collision;
+class SceneObject;
+}  // namespace engine
 
 class BasicInteractable : public engine::Behaviour {
 public:

@@ -1,6 +1,8 @@
 #include "game/interactables/ChargeImg.h"
 
 #include "engine/core/TypeInfo.h"
+#include "engine/ui/Image.h"
+#include "game/interactables/Chargeable.h"
 
 void ChargeImg::Describe(engine::TypeBuilder<ChargeImg>& t) {
     t.Base<engine::Behaviour>()

@@ -3,6 +3,8 @@
 #include <charconv>
 
 #include "engine/core/TypeInfo.h"
+#include "engine/ui/TextLabel3D.h"
+#include "game/interactables/Chargeable.h"
 
 void ChargeText::Describe(engine::TypeBuilder<ChargeText>& t) {
     t.Base<engine::Behaviour>()

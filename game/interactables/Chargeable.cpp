@@ -5,9 +5,13 @@
 #include <cstdint>
 
 #include "engine/core/TypeInfo.h"
+#include "engine/physics/Collider.h"
 #include "engine/render/Camera.h"
 #include "engine/tween/Tweens.h"
+#include "engine/ui/Image.h"
+#include "engine/world/SceneObject.h"
 #include "engine/world/World.h"
+#include "game/feedback/HapticSystem.h"
 #include "game/flow/GameStateManager.h"
 
 void Chargeable::Describe(engine::TypeBuilder<Chargeable>& t) {

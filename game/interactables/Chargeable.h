@@ -10,12 +10,18 @@
 #pragma once
 
 #include "engine/core/EventHook.h"
-#include "engine/physics/Collider.h"
 #include "engine/tween/TweenHandle.h"
-#include "engine/ui/Image.h"
-#include "engine/world/SceneObject.h"
+#include "engine/world/Component.h"
 #include "game/common/MissingReferences.h"
-#include "game/feedback/HapticSystem.h"
+
+namespace engine {
+class Collider;
+class Image;
+class Routine;
+class SceneObject;
+class Transform;
+}  // namespace engine
+class HapticSystem;
 
 class Chargeable : public engine::Behaviour {
 public:

@@ -1,6 +1,9 @@
 #include "game/interactables/ChargeableColorizer.h"
 
 #include "engine/core/TypeInfo.h"
+#include "engine/mesh/MeshRenderer.h"
+#include "engine/ui/Image.h"
+#include "game/interactables/Chargeable.h"
 
 void ChargeableColorizer::Describe(engine::TypeBuilder<ChargeableColorizer>& t) {
     t.Base<engine::Behaviour>()

@@ -4,10 +4,15 @@
 // double-precision bounds, which decides the charges on the edges (see the source).
 #pragma once
 
-#include "engine/mesh/MeshRenderer.h"
-#include "engine/ui/Image.h"
+#include "engine/math/Math.h"
+#include "engine/world/Component.h"
 #include "game/common/MissingReferences.h"
-#include "game/interactables/Chargeable.h"
+
+namespace engine {
+class Image;
+class MeshRenderer;
+}  // namespace engine
+class Chargeable;
 
 class ChargeableColorizer : public engine::Behaviour {
 public:

@@ -3,6 +3,9 @@
 #include "engine/core/TypeInfo.h"
 #include "engine/tween/Tweens.h"
 #include "engine/world/World.h"
+#include "game/cable/Cable.h"
+#include "game/interactables/Chargeable.h"
+#include "game/player/PlayerController.h"
 
 void Charger::Describe(engine::TypeBuilder<Charger>& t) {
     t.Base<BasicInteractable>()
@@ -20,6 +23,10 @@ void Charger::Describe(engine::TypeBuilder<Charger>& t) {
         .Field<&Charger::OnChargingStarted>("OnChargingStarted")
         .Field<&Charger::OnChargingStopped>("OnChargingStopped")
         .Operation<&Charger::StopCharging>("StopCharging");
+}
+
+Chargeable* Charger::TargetChargeable() const {
+    return _targetChargeable.Get();
 }
 
 void Charger::OnFirstFrame() {

@@ -19,11 +19,17 @@
 
 #include "engine/core/EventHook.h"
 #include "engine/core/Routine.h"
-#include "game/cable/Cable.h"
+#include "engine/math/Math.h"
 #include "game/common/MissingReferences.h"
 #include "game/interactables/BasicInteractable.h"
-#include "game/interactables/Chargeable.h"
-#include "game/player/PlayerController.h"
+
+namespace engine {
+class SceneObject;
+class Transform;
+}  // namespace engine
+class Cable;
+class Chargeable;
+class PlayerController;
 
 class Charger : public BasicInteractable {
 public:
@@ -48,7 +54,7 @@ public:
 
     bool Charging() const { return _charging; }
     /// The phone being charged, kept after charging stops; nullptr before the first.
-    Chargeable* TargetChargeable() const { return _targetChargeable.Get(); }
+    Chargeable* TargetChargeable() const;
 
     void OnFirstFrame() override;
     /// Each report with a phone (a Chargeable on go or above) keeps charging it.

@@ -2,6 +2,7 @@
 
 #include "engine/core/TypeInfo.h"
 #include "engine/physics/Collider.h"
+#include "engine/spline/TrackFollower.h"
 #include "engine/world/SceneObject.h"
 
 void ChargerObstacleControl::Describe(engine::TypeBuilder<ChargerObstacleControl>& t) {

@@ -4,8 +4,12 @@
 // follower go, even while another still overlaps.
 #pragma once
 
-#include "engine/spline/TrackFollower.h"
+#include "engine/world/Component.h"
 #include "game/common/MissingReferences.h"
+
+namespace engine {
+class TrackFollower;
+}
 
 class ChargerObstacleControl : public engine::Behaviour {
 public:

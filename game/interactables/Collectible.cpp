@@ -1,8 +1,10 @@
 #include "game/interactables/Collectible.h"
 
 #include "engine/core/TypeInfo.h"
+#include "engine/deform/MagnetDeformer.h"
 #include "engine/tween/Tweens.h"
 #include "engine/world/World.h"
+#include "game/cable/Cable.h"
 
 void Collectible::Describe(engine::TypeBuilder<Collectible>& t) {
     t.Base<BasicInteractable>()

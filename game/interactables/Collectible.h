@@ -6,11 +6,16 @@
 // a coil destroyed at the end of its first contact's frame gives the cable one fragment only.
 #pragma once
 
-#include "engine/deform/MagnetDeformer.h"
 #include "engine/tween/Easing.h"
-#include "game/cable/Cable.h"
 #include "game/common/MissingReferences.h"
 #include "game/interactables/BasicInteractable.h"
+
+namespace engine {
+class MagnetDeformer;
+class Routine;
+class SceneObject;
+}  // namespace engine
+class Cable;
 
 class Collectible : public BasicInteractable {
 public:

@@ -1,6 +1,7 @@
 #include "game/interactables/LevelEndFirstTrigger.h"
 
 #include "engine/core/TypeInfo.h"
+#include "engine/world/SceneObject.h"
 #include "game/interactables/Charger.h"
 
 void LevelEndFirstTrigger::Describe(engine::TypeBuilder<LevelEndFirstTrigger>& t) {

@@ -2,6 +2,7 @@
 
 #include "engine/core/TypeInfo.h"
 #include "engine/world/World.h"
+#include "game/interactables/Chargeable.h"
 
 void PhoneSpawner::Describe(engine::TypeBuilder<PhoneSpawner>& t) {
     t.Base<engine::Behaviour>()

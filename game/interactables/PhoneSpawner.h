@@ -7,7 +7,9 @@
 
 #include <vector>
 
-#include "game/interactables/Chargeable.h"
+#include "engine/world/Component.h"
+
+class Chargeable;
 
 class PhoneSpawner : public engine::Behaviour {
 public:

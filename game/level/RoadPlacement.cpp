@@ -4,6 +4,7 @@
 
 #include "engine/core/FloatText.h"
 #include "engine/core/TypeInfo.h"
+#include "engine/spline/Spline.h"
 #include "engine/world/Scene.h"
 #include "engine/world/SceneObject.h"
 #include "engine/world/World.h"

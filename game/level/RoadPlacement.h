@@ -10,8 +10,12 @@
 // it. A placement with no road set leaves the object alone, with an error as well.
 #pragma once
 
-#include "engine/spline/Spline.h"
+#include "engine/world/Component.h"
 #include "game/common/MissingReferences.h"
+
+namespace engine {
+class Spline;
+}
 
 class RoadPlacement : public engine::Behaviour {
 public:

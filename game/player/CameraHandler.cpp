@@ -1,6 +1,7 @@
 #include "game/player/CameraHandler.h"
 
 #include "engine/core/TypeInfo.h"
+#include "engine/render/Camera.h"
 #include "engine/world/SceneObject.h"
 
 void CameraHandler::Describe(engine::TypeBuilder<CameraHandler>& t) {

@@ -3,8 +3,12 @@
 // hook with a fixed amount.
 #pragma once
 
-#include "engine/render/Camera.h"
+#include "engine/world/Component.h"
 #include "game/common/MissingReferences.h"
+
+namespace engine {
+class Camera;
+}
 
 class CameraHandler : public engine::Behaviour {
 public:

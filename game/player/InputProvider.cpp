@@ -2,6 +2,8 @@
 
 #include "engine/core/TypeInfo.h"
 #include "engine/world/World.h"
+#include "game/player/PlayerInputData.h"
+#include "game/player/ScreenSpaceJoytick.h"
 
 void InputProvider::Describe(engine::TypeBuilder<InputProvider>& t) {
     t.Base<engine::Behaviour>()

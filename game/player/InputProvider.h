@@ -6,8 +6,9 @@
 
 #include "engine/world/Component.h"
 #include "game/common/MissingReferences.h"
-#include "game/player/PlayerInputData.h"
-#include "game/player/ScreenSpaceJoytick.h"
+
+class PlayerInputData;
+class ScreenSpaceJoytick;
 
 class InputProvider : public engine::Behaviour {
 public:

@@ -5,8 +5,10 @@
 #include "engine/core/TypeInfo.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Collision.h"
+#include "engine/physics/RigidBody.h"
 #include "engine/tween/Tweens.h"
 #include "engine/world/World.h"
+#include "game/player/PlayerInputData.h"
 
 void PlayerController::Describe(engine::TypeBuilder<PlayerController>& t) {
     t.Base<engine::Behaviour>()

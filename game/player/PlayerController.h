@@ -6,10 +6,17 @@
 // centre line and straightens it. Cable reads `firstTrigger` when it runs out.
 #pragma once
 
-#include "engine/physics/RigidBody.h"
 #include "engine/tween/TweenHandle.h"
+#include "engine/world/Component.h"
 #include "game/common/MissingReferences.h"
-#include "game/player/PlayerInputData.h"
+
+namespace engine {
+class Collider;
+class Collision;
+class RigidBody;
+class Transform;
+}  // namespace engine
+class PlayerInputData;
 
 class PlayerController : public engine::Behaviour {
 public:

@@ -4,6 +4,8 @@
 #include "engine/tween/Tweens.h"
 #include "engine/world/SceneObject.h"
 #include "engine/world/World.h"
+#include "framework/managers/GameStateEvents.h"
+#include "framework/managers/LevelSystem.h"
 
 void GameMenu::Describe(engine::TypeBuilder<GameMenu>& t) {
     t.Base<engine::Behaviour>()
@@ -16,6 +18,10 @@ void GameMenu::Describe(engine::TypeBuilder<GameMenu>& t) {
         .Field<&GameMenu::_gameFinished>("_gameFinished")
         .Operation<&GameMenu::LoadNextLevel>("LoadNextLevel")
         .Operation<&GameMenu::RestartLevel>("RestartLevel");
+}
+
+engine::SceneObject* GameMenu::ActivePanel() const {
+    return _activePanel.Get();
 }
 
 void GameMenu::LoadNextLevel() {

@@ -6,8 +6,13 @@
 #pragma once
 
 #include "engine/world/Component.h"
-#include "framework/managers/GameStateEvents.h"
-#include "framework/managers/LevelSystem.h"
+#include "framework/managers/Fwd.h"
+
+namespace engine {
+class Routine;
+class SceneObject;
+class Transform;
+}  // namespace engine
 
 class GameMenu : public engine::Behaviour {
 public:
@@ -29,7 +34,7 @@ public:
     void OnDisabled() override;
 
     /// The panel that is open (absent until one opens).
-    engine::SceneObject* ActivePanel() const { return _activePanel.Get(); }
+    engine::SceneObject* ActivePanel() const;
     /// An end event has been accepted.
     bool GameFinished() const { return _gameFinished; }
 

@@ -7,6 +7,7 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/world/SceneObject.h"
+#include "framework/managers/LevelSystem.h"
 
 void LevelLoadErrorPanel::Describe(engine::TypeBuilder<LevelLoadErrorPanel>& t) {
     t.Base<BriskCore::Utils::Singleton<LevelLoadErrorPanel>>()

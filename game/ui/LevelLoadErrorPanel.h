@@ -11,7 +11,7 @@
 
 #include "engine/ui/Button.h"
 #include "engine/ui/Text.h"
-#include "framework/managers/LevelSystem.h"
+#include "framework/managers/Fwd.h"
 #include "framework/utils/Singleton.h"
 
 class LevelLoadErrorPanel : public BriskCore::Utils::Singleton<LevelLoadErrorPanel> {

@@ -5,6 +5,7 @@
 #include "engine/core/TypeInfo.h"
 #include "engine/ui/Text.h"
 #include "engine/world/SceneObject.h"
+#include "framework/managers/LevelSystem.h"
 
 void LevelNumberText::Describe(engine::TypeBuilder<LevelNumberText>& t) {
     t.Base<engine::Behaviour>().Field<&LevelNumberText::_levelSystem>("_levelSystem");

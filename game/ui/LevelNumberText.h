@@ -4,7 +4,7 @@
 #pragma once
 
 #include "engine/world/Component.h"
-#include "framework/managers/LevelSystem.h"
+#include "framework/managers/Fwd.h"
 
 class LevelNumberText : public engine::Behaviour {
 public:

@@ -1,6 +1,8 @@
 #include "game/ui/SoundToggle.h"
 
 #include "engine/core/TypeInfo.h"
+#include "engine/ui/Text.h"
+#include "game/feedback/SoundSystem.h"
 
 void SoundToggle::Describe(engine::TypeBuilder<SoundToggle>& t) {
     t.Base<engine::Behaviour>()

@@ -5,9 +5,12 @@
 
 #include <string>
 
-#include "engine/ui/Text.h"
 #include "engine/world/Component.h"
-#include "game/feedback/SoundSystem.h"
+
+namespace engine {
+class Text;
+}
+class SoundSystem;
 
 class SoundToggle : public engine::Behaviour {
 public:
