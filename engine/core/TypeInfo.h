@@ -56,6 +56,10 @@ namespace detail {
 Object* AdaptReference(Object& object, bool (*isTarget)(const Object&));
 template <class>
 inline constexpr bool ALWAYS_FALSE = false;
+template <class>
+inline constexpr bool IS_REFERENCE = false;
+template <class T>
+inline constexpr bool IS_REFERENCE<Ref<T>> = true;
 }  // namespace detail
 
 /// How a field is copied from one instance to another and read from / written to a data
@@ -228,6 +232,8 @@ struct FieldInfo {
     size_t (*count)(const Object& object) = nullptr;
     /// What the field holds, for tools (built on first call).
     const FieldShape& (*shape)() = nullptr;
+    /// A reference the type needs to do its work (TypeBuilder::RequiredField).
+    bool required = false;
 
     /// Reads the field from a data file; a value outside its range fails naming the place.
     void Read(Object& object, FieldReader& in) const;
@@ -250,6 +256,9 @@ public:
     /// Fields and operations searched from this type up through its bases.
     const FieldInfo* FindField(std::string_view fieldName) const;
     const OperationInfo* FindOperation(std::string_view operationName) const;
+    /// The described field stored at `address` inside `object` (an instance of this type),
+    /// searched from this type up through its bases; nullptr when no described field is there.
+    const FieldInfo* FieldAt(const Object& object, const void* address) const;
     /// Copies every described field of this type and its bases.
     void CopyFields(const Object& from, Object& to, const RefRemap& remap) const;
 };
@@ -412,6 +421,18 @@ public:
             if (const char* expected = Check(value)) in.Fail(expected);
             static_cast<T&>(object).*Member = value;
         });
+    }
+
+    /// A reference the type needs to do its work (`RequiredField<&Charger::cable>("cable")`).
+    /// Files may still leave it unset; the type reference marks it, and the type's own check
+    /// of what its setup lacks finds it through its member and reports it under this name.
+    template <auto Member>
+    TypeBuilder& RequiredField(std::string name) {
+        using Value = typename detail::MemberTraits<decltype(Member)>::Type;
+        static_assert(detail::IS_REFERENCE<Value>, "only a reference field can be required");
+        Field<Member>(std::move(name));
+        _info.fields.back().required = true;
+        return *this;
     }
 
     /// A member function with no argument or one int, float, bool, string, enum (bound as
