@@ -18,8 +18,8 @@ using engine::Vector3;
 
 void Cable::Describe(engine::TypeBuilder<Cable>& t) {
     t.Base<engine::Behaviour>()
-        .Field<&Cable::_playerController>("_playerController")
-        .Field<&Cable::fragmentTemplate>("fragmentTemplate")
+        .RequiredField<&Cable::_playerController>("_playerController")
+        .RequiredField<&Cable::fragmentTemplate>("fragmentTemplate")
         .Field<&Cable::fragmentCount, 0, MAX_FRAGMENTS>("fragmentCount")
         .CheckedField<&Cable::interval, &Cable::CheckInterval>("interval")
         .Field<&Cable::lerpSpeed>("lerpSpeed", engine::AtLeast(0))
@@ -166,7 +166,7 @@ void Cable::CreateFragments() {
 }
 
 SceneObject* Cable::CreateNewFragment() {
-    if (!_missing.Require(*this, bool(fragmentTemplate), "fragmentTemplate", "CreateNewFragment") ||
+    if (!_missing.Require<&Cable::fragmentTemplate>(*this, "CreateNewFragment") ||
         !_missing.Require(*this, bool(fragmentsParent), "fragmentsParent", "CreateNewFragment"))
         return nullptr;
     Ref<SceneObject> fragment = world().Instantiate(*fragmentTemplate, fragmentsParent.Get());
@@ -290,7 +290,7 @@ void Cable::UpdateFragment(Transform& current, const Transform& pre) const {
 }
 
 void Cable::Finish() {
-    if (!_missing.Require(*this, bool(_playerController), "_playerController", "UpdateFragments"))
+    if (!_missing.Require<&Cable::_playerController>(*this, "UpdateFragments"))
         return;
     _finished = true;
     if (!_playerController->firstTrigger) {

@@ -11,9 +11,9 @@
 
 void CableSplineUpdater::Describe(engine::TypeBuilder<CableSplineUpdater>& t) {
     t.Base<engine::Behaviour>()
-        .Field<&CableSplineUpdater::cable>("cable")
-        .Field<&CableSplineUpdater::spline>("spline")
-        .Field<&CableSplineUpdater::splineMesh>("splineMesh")
+        .RequiredField<&CableSplineUpdater::cable>("cable")
+        .RequiredField<&CableSplineUpdater::spline>("spline")
+        .RequiredField<&CableSplineUpdater::splineMesh>("splineMesh")
         .Field<&CableSplineUpdater::splineMeshCountFactor>("splineMeshCountFactor",
                                                            engine::Between(0, 100));
 }
@@ -23,9 +23,9 @@ void CableSplineUpdater::UpdateCableSpline() {
     engine::Spline* curve = spline.Get();
     engine::SplineMesh* laid = splineMesh.Get();
     const char* op = "UpdateCableSpline";
-    bool ready = _missing.Require(*this, followed, "cable", op);
-    ready &= _missing.Require(*this, curve, "spline", op);
-    ready &= _missing.Require(*this, laid, "splineMesh", op);
+    bool ready = _missing.Require<&CableSplineUpdater::cable>(*this, op);
+    ready &= _missing.Require<&CableSplineUpdater::spline>(*this, op);
+    ready &= _missing.Require<&CableSplineUpdater::splineMesh>(*this, op);
     if (!ready) return;
     const Cable::FragmentList& fragments = followed->FragmentsLinked();
     std::vector<engine::SplinePoint> points;

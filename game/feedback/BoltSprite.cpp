@@ -6,7 +6,7 @@
 #include "engine/world/World.h"
 
 void BoltSprite::Describe(engine::TypeBuilder<BoltSprite>& t) {
-    t.Base<engine::Behaviour>().Field<&BoltSprite::effect>("effect");
+    t.Base<engine::Behaviour>().RequiredField<&BoltSprite::effect>("effect");
 }
 
 namespace {
@@ -32,7 +32,7 @@ void BoltSprite::Effect() {
 void BoltSprite::ShowEffectAndShrink() {
     // Without its effect the bolt still shrinks and goes, so a wiring mistake does not leave
     // bolts piling up above the phone.
-    if (_missing.Require(*this, bool(effect), "effect", "Effect")) effect->SetActive(true);
+    if (_missing.Require<&BoltSprite::effect>(*this, "Effect")) effect->SetActive(true);
     engine::Ref<engine::SceneObject> bolt(&sceneObject());
     engine::World& w = world();
     world()

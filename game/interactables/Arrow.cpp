@@ -7,11 +7,11 @@
 #include "framework/managers/LevelSystem.h"
 
 void Arrow::Describe(engine::TypeBuilder<Arrow>& t) {
-    t.Base<engine::Behaviour>().Field<&Arrow::levelSystem>("levelSystem");
+    t.Base<engine::Behaviour>().RequiredField<&Arrow::levelSystem>("levelSystem");
 }
 
 void Arrow::OnFirstFrame() {
-    if (!_missing.Require(*this, bool(levelSystem), "levelSystem", "OnFirstFrame")) return;
+    if (!_missing.Require<&Arrow::levelSystem>(*this, "OnFirstFrame")) return;
     int level = levelSystem->CurrentLevelNumber();
     world().log().Info("cur lvel = " + std::to_string(level));
     if (level < 1 || level > 3) sceneObject().SetActive(false);

@@ -8,14 +8,14 @@
 
 void ChargeText::Describe(engine::TypeBuilder<ChargeText>& t) {
     t.Base<engine::Behaviour>()
-        .Field<&ChargeText::chargeable>("chargeable")
-        .Field<&ChargeText::text>("text")
+        .RequiredField<&ChargeText::chargeable>("chargeable")
+        .RequiredField<&ChargeText::text>("text")
         .Operation<&ChargeText::UpdateChargeText>("UpdateChargeText");
 }
 
 void ChargeText::UpdateChargeText() {
-    if (!_missing.Require(*this, bool(chargeable), "chargeable", "UpdateChargeText") ||
-        !_missing.Require(*this, bool(text), "text", "UpdateChargeText"))
+    if (!_missing.Require<&ChargeText::chargeable>(*this, "UpdateChargeText") ||
+        !_missing.Require<&ChargeText::text>(*this, "UpdateChargeText"))
         return;
     // Written into the label's own string, so an unchanged or shorter number allocates nothing.
     char digits[16];

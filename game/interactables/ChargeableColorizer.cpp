@@ -7,8 +7,8 @@
 
 void ChargeableColorizer::Describe(engine::TypeBuilder<ChargeableColorizer>& t) {
     t.Base<engine::Behaviour>()
-        .Field<&ChargeableColorizer::chargeImg>("chargeImg")
-        .Field<&ChargeableColorizer::chargeable>("chargeable")
+        .RequiredField<&ChargeableColorizer::chargeImg>("chargeImg")
+        .RequiredField<&ChargeableColorizer::chargeable>("chargeable")
         .Field<&ChargeableColorizer::emptyColor>("emptyColor")
         .Field<&ChargeableColorizer::lowColor>("lowColor")
         .Field<&ChargeableColorizer::medColor>("medColor")
@@ -31,8 +31,8 @@ engine::Color ChargeableColorizer::ColorFor(int current, int max) const {
 }
 
 void ChargeableColorizer::Tick() {
-    if (!_missing.Require(*this, bool(chargeImg), "chargeImg", "Tick") ||
-        !_missing.Require(*this, bool(chargeable), "chargeable", "Tick"))
+    if (!_missing.Require<&ChargeableColorizer::chargeImg>(*this, "Tick") ||
+        !_missing.Require<&ChargeableColorizer::chargeable>(*this, "Tick"))
         return;
     chargeImg->color = ColorFor(chargeable->CurrentCharge(), chargeable->MaxCharge());
 }

@@ -13,7 +13,7 @@ void Charger::Describe(engine::TypeBuilder<Charger>& t) {
         .Field<&Charger::stackScaleDuration>("stackScaleDuration", engine::AtLeast(0))
         .Field<&Charger::_playerController>("_playerController")
         .Field<&Charger::chargingResetDuration>("chargingResetDuration", engine::AtLeast(0))
-        .Field<&Charger::cable>("cable")
+        .RequiredField<&Charger::cable>("cable")
         .Field<&Charger::chargeAmountByOneStack, 0, Chargeable::MAX_CHARGE>(
             "chargeAmountByOneStack")
         .Field<&Charger::stackStartScale>("stackStartScale")
@@ -34,7 +34,7 @@ void Charger::OnFirstFrame() {
 }
 
 void Charger::OnCollided(engine::SceneObject& go) {
-    if (!_missing.Require(*this, bool(cable), "cable", "OnCollided")) return;
+    if (!_missing.Require<&Charger::cable>(*this, "OnCollided")) return;
     if (cable->Finished()) {
         _charging = false;
         return;
@@ -79,7 +79,7 @@ engine::Routine Charger::Charge() {
 }
 
 void Charger::ChargeOneStack(Chargeable* chargeable) {
-    if (!_missing.Require(*this, bool(cable), "cable", "ChargeOneStack")) return;
+    if (!_missing.Require<&Charger::cable>(*this, "ChargeOneStack")) return;
     if (cable->Finished() || !chargeable) return;
     chargeable->Charge(chargeAmountByOneStack);
     // The phone's listeners may have taken the cable or its head away meanwhile.

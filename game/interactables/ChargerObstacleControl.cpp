@@ -6,7 +6,8 @@
 #include "engine/world/SceneObject.h"
 
 void ChargerObstacleControl::Describe(engine::TypeBuilder<ChargerObstacleControl>& t) {
-    t.Base<engine::Behaviour>().Field<&ChargerObstacleControl::trackFollower>("trackFollower");
+    t.Base<engine::Behaviour>().RequiredField<&ChargerObstacleControl::trackFollower>(
+        "trackFollower");
 }
 
 namespace {
@@ -24,6 +25,6 @@ void ChargerObstacleControl::OnTriggerExit(engine::Collider& other) {
 void ChargerObstacleControl::SetFollowing(engine::Collider& other, bool following,
                                           const char* operation) {
     if (!other.sceneObject().CompareTag(OBSTACLE_TAG)) return;
-    if (!_missing.Require(*this, bool(trackFollower), "trackFollower", operation)) return;
+    if (!_missing.Require<&ChargerObstacleControl::trackFollower>(*this, operation)) return;
     trackFollower->SetEnabled(following);
 }

@@ -12,7 +12,7 @@ void Collectible::Describe(engine::TypeBuilder<Collectible>& t) {
         .Field<&Collectible::magnetDeformerMaxFactor>("magnetDeformerMaxFactor")
         .Field<&Collectible::magnetDeformerTweenDuration>("magnetDeformerTweenDuration",
                                                           engine::AtLeast(0))
-        .Field<&Collectible::magnetDeformer>("magnetDeformer")
+        .RequiredField<&Collectible::magnetDeformer>("magnetDeformer")
         .Field<&Collectible::stackCount, 0, Cable::MAX_FRAGMENTS>("stackCount")
         .Field<&Collectible::stackStartScale>("stackStartScale")
         .Field<&Collectible::stackScaleDuration>("stackScaleDuration", engine::AtLeast(0))
@@ -31,7 +31,7 @@ void Collectible::OnCollided(engine::SceneObject& go) {
 }
 
 void Collectible::MagnetAnimation() {
-    if (!_missing.Require(*this, bool(magnetDeformer), "magnetDeformer", "MagnetAnimation")) return;
+    if (!_missing.Require<&Collectible::magnetDeformer>(*this, "MagnetAnimation")) return;
     engine::MagnetDeformer* deformer = magnetDeformer.Get();
     // Owned by the deformer: the tween dies with it and never calls the setter after.
     world().Service<engine::Tweens>().Float(

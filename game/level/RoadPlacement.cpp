@@ -13,7 +13,7 @@ using namespace engine;
 
 void RoadPlacement::Describe(engine::TypeBuilder<RoadPlacement>& t) {
     t.Base<engine::Behaviour>()
-        .Field<&RoadPlacement::road>("road")
+        .RequiredField<&RoadPlacement::road>("road")
         .Field<&RoadPlacement::distance>("distance")
         .Field<&RoadPlacement::offset>("offset")
         .Field<&RoadPlacement::height>("height");
@@ -25,7 +25,7 @@ void RoadPlacement::OnCreation() {
 
 bool RoadPlacement::Place() {
     Spline* curve = road.Get();
-    if (!_missing.Require(*this, curve != nullptr, "road", "Place")) return false;
+    if (!_missing.Require<&RoadPlacement::road>(*this, "Place")) return false;
     float length = curve->Length();
     bool inside = std::isfinite(distance) && distance >= 0.0f && distance <= length;
     if (!inside || !std::isfinite(offset) || !std::isfinite(height)) {

@@ -8,13 +8,13 @@
 void InputProvider::Describe(engine::TypeBuilder<InputProvider>& t) {
     t.Base<engine::Behaviour>()
         .ExecutionOrder(-100)
-        .Field<&InputProvider::joystick>("joystick")
-        .Field<&InputProvider::playerInputData>("playerInputData");
+        .RequiredField<&InputProvider::joystick>("joystick")
+        .RequiredField<&InputProvider::playerInputData>("playerInputData");
 }
 
 void InputProvider::Tick() {
-    if (!_missing.Require(*this, bool(playerInputData), "playerInputData", "Tick") ||
-        !_missing.Require(*this, bool(joystick), "joystick", "Tick"))
+    if (!_missing.Require<&InputProvider::playerInputData>(*this, "Tick") ||
+        !_missing.Require<&InputProvider::joystick>(*this, "Tick"))
         return;
     const engine::Pointer& pointer = world().pointer();
     if (pointer.WentUp()) {
