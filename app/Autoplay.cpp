@@ -11,9 +11,12 @@
 #include "engine/spline/TrackFollower.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/UiSystem.h"
+#include "framework/managers/LevelSystem.h"
 #include "game/cable/Cable.h"
+#include "game/interactables/Chargeable.h"
 #include "game/interactables/Charger.h"
 #include "game/interactables/Collectible.h"
+#include "game/player/PlayerController.h"
 #include "game/player/ScreenSpaceJoytick.h"
 #include "game/ui/GameMenu.h"
 

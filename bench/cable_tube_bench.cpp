@@ -15,6 +15,7 @@
 #include "engine/mesh/Primitives.h"
 #include "engine/mesh/ResourceStore.h"
 #include "engine/world/World.h"
+#include "game/cable/Cable.h"
 #include "game/cable/CableExtrusionRenderer.h"
 #include "game/meshops/ExtrudedMeshBuilder.h"
 

@@ -6,7 +6,9 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/EventHook.h"
+#include "engine/core/TypeInfo.h"
 #include "engine/data/AssetLibrary.h"
+#include "engine/world/World.h"
 
 namespace {
 

@@ -1,5 +1,6 @@
 #include "framework/FrameworkTypes.h"
 
+#include "engine/core/TypeInfo.h"
 #include "framework/managers/GameStateEvents.h"
 #include "framework/managers/Level.h"
 #include "framework/managers/LevelSystem.h"

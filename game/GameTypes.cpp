@@ -1,5 +1,6 @@
 #include "game/GameTypes.h"
 
+#include "engine/core/TypeInfo.h"
 #include "game/cable/Cable.h"
 #include "game/cable/CableCrossSection.h"
 #include "game/cable/CableExtrusionRenderer.h"

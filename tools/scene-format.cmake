@@ -14,7 +14,8 @@ name refuses the whole file, naming the place. References are `{"ref": id}` (sam
 `{"asset": name}`, `{"template": name}` or `{"primitive": shape}`; `null` is none. An event hook
 is a list of listeners, `[{"target": {"ref": id}, "operation": "Name", "argument": ...}]`, each
 naming one of the target type's operations; a type has the fields, hooks and operations of its
-bases too.
+bases too. A reference marked (required) is one the component needs: while it is unset, an
+operation that needs it logs an error, once, and does nothing.
 
 ]=])
 

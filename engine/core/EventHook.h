@@ -8,6 +8,9 @@
 // remove code listeners) or destroy the hook's owner: the running invocation walks both
 // lists as they were when it started and never reads the hook again. Both lists are
 // copy-on-write, so an invocation copies nothing unless someone changes a list under it.
+//
+// How a hook is copied, read and written as a described field is in TypeInfo.h, with the
+// other kinds of field.
 #pragma once
 
 #include <memory>
@@ -16,7 +19,7 @@
 #include <vector>
 
 #include "engine/core/Delegate.h"
-#include "engine/core/TypeInfo.h"
+#include "engine/core/OperationInfo.h"
 
 namespace engine {
 
@@ -61,7 +64,7 @@ public:
     /// type has no such operation.
     bool AddBinding(Object& target, const TypeInfo& targetType, const std::string& operationName,
                     Argument argument = {}) {
-        const OperationInfo* operation = targetType.FindOperation(operationName);
+        const OperationInfo* operation = FindOperation(targetType, operationName);
         if (!operation) return false;
         EditBindings().push_back(HookBinding{target.Handle(), operation, std::move(argument)});
         return true;
@@ -122,60 +125,6 @@ private:
 
     std::shared_ptr<std::vector<HookBinding>> _bindings;  // none while there are none
     CallbackList<Args...> _listeners;
-};
-
-/// Copying a hook from a template keeps its data bindings, pointed at the copies of their
-/// targets; listeners added by code belong to the original and are not copied.
-template <class... Args>
-struct FieldOps<EventHook<Args...>> {
-    static void Copy(const EventHook<Args...>& from, EventHook<Args...>& to,
-                     const RefRemap& remap) {
-        to = EventHook<Args...>();
-        std::vector<HookBinding> copies;
-        for (const HookBinding& binding : from.Bindings()) {
-            HookBinding copy = binding;
-            if (Object* target = detail::ResolveHandle(binding.target))
-                copy.target = remap.Map(target)->Handle();
-            if (std::holds_alternative<ObjectHandle>(copy.argument)) {
-                if (Object* argumentObject =
-                        detail::ResolveHandle(std::get<ObjectHandle>(copy.argument)))
-                    copy.argument = remap.Map(argumentObject)->Handle();
-            }
-            copies.push_back(copy);
-        }
-        to.SetBindings(std::move(copies));
-    }
-    static void Read(EventHook<Args...>& hook, FieldReader& in) {
-        std::vector<HookBinding> bindings;
-        in.ReadBindings(bindings);
-        hook.SetBindings(std::move(bindings));
-    }
-    static void Write(const EventHook<Args...>& hook, FieldWriter& out) {
-        out.WriteBindings(hook.Bindings());
-    }
-};
-
-namespace detail {
-/// What a bound operation receives from a hook carrying an A.
-template <class A>
-std::string HookArgumentText() {
-    if constexpr (std::is_pointer_v<A> || std::is_enum_v<A> || std::is_same_v<A, double> ||
-                  std::is_constructible_v<Argument, A>)
-        return ArgumentShapeOf<A>()->text;
-    else  // MakeArgument has no form for it: bound operations get none
-        return "none (its " + ShapeOf<A>().text + " reaches code listeners only)";
-}
-}  // namespace detail
-
-template <class... Args>
-struct FieldShapeOf<EventHook<Args...>> {
-    static FieldShape Make() {
-        FieldShape shape = FieldShape::Of(FieldKind::Hook, "event hook");
-        shape.argument = "none";
-        if constexpr (sizeof...(Args) == 1)
-            shape.argument = detail::HookArgumentText<std::remove_cvref_t<Args>...>();
-        return shape;
-    }
 };
 
 }  // namespace engine

@@ -23,11 +23,24 @@ const FieldInfo* TypeInfo::FindField(std::string_view fieldName) const {
     return nullptr;
 }
 
+const FieldInfo* TypeInfo::FieldAt(const Object& object, const void* address) const {
+    // The address functions only point into the object; nothing is written through them.
+    Object& inspected = const_cast<Object&>(object);
+    for (const TypeInfo* type = this; type; type = type->base)
+        for (const FieldInfo& field : type->fields)
+            if (field.address(inspected) == address) return &field;
+    return nullptr;
+}
+
 const OperationInfo* TypeInfo::FindOperation(std::string_view operationName) const {
     for (const TypeInfo* type = this; type; type = type->base)
         for (const OperationInfo& operation : type->operations)
             if (operation.name == operationName) return &operation;
     return nullptr;
+}
+
+const OperationInfo* FindOperation(const TypeInfo& type, std::string_view operationName) {
+    return type.FindOperation(operationName);
 }
 
 void TypeInfo::CopyFields(const Object& from, Object& to, const RefRemap& remap) const {

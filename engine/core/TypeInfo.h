@@ -21,9 +21,12 @@
 #include <variant>
 #include <vector>
 
+#include "engine/core/EventHook.h"
 #include "engine/core/FieldIO.h"
 #include "engine/core/FieldShape.h"
 #include "engine/core/Object.h"
+#include "engine/core/OperationInfo.h"
+#include "engine/world/Component.h"  // the tick detection TypeOf uses is defined with Behaviour
 
 namespace engine {
 
@@ -53,11 +56,15 @@ namespace detail {
 Object* AdaptReference(Object& object, bool (*isTarget)(const Object&));
 template <class>
 inline constexpr bool ALWAYS_FALSE = false;
+template <class>
+inline constexpr bool IS_REFERENCE = false;
+template <class T>
+inline constexpr bool IS_REFERENCE<Ref<T>> = true;
 }  // namespace detail
 
 /// How a field is copied from one instance to another and read from / written to a data
-/// file. Plain values are assigned; references are remapped; containers, hooks and other
-/// value types specialise this beside their own definition.
+/// file. Plain values are assigned. References (remapped), lists and event hooks specialise
+/// this below; other value types beside their own definition.
 template <class T>
 struct FieldOps {
     static void Copy(const T& from, T& to, const RefRemap&) { to = from; }
@@ -225,21 +232,11 @@ struct FieldInfo {
     size_t (*count)(const Object& object) = nullptr;
     /// What the field holds, for tools (built on first call).
     const FieldShape& (*shape)() = nullptr;
+    /// A reference the type needs to do its work (TypeBuilder::RequiredField).
+    bool required = false;
 
     /// Reads the field from a data file; a value outside its range fails naming the place.
     void Read(Object& object, FieldReader& in) const;
-};
-
-/// The fixed argument of an operation bound from data; monostate means "none".
-using Argument = std::variant<std::monostate, int, float, bool, std::string, ObjectHandle>;
-
-struct OperationInfo {
-    std::string name;
-    /// Which alternative of Argument the operation takes; 0 (monostate) for none.
-    size_t argumentIndex;
-    void (*invoke)(Object& target, const Argument& argument);
-    /// What the argument is, for tools; nullptr for none (built on first call).
-    const FieldShape* (*argumentShape)() = nullptr;
 };
 
 class TypeInfo {
@@ -259,6 +256,9 @@ public:
     /// Fields and operations searched from this type up through its bases.
     const FieldInfo* FindField(std::string_view fieldName) const;
     const OperationInfo* FindOperation(std::string_view operationName) const;
+    /// The described field stored at `address` inside `object` (an instance of this type),
+    /// searched from this type up through its bases; nullptr when no described field is there.
+    const FieldInfo* FieldAt(const Object& object, const void* address) const;
     /// Copies every described field of this type and its bases.
     void CopyFields(const Object& from, Object& to, const RefRemap& remap) const;
 };
@@ -423,6 +423,18 @@ public:
         });
     }
 
+    /// A reference the type needs to do its work (`RequiredField<&Charger::cable>("cable")`).
+    /// Files may still leave it unset; the type reference marks it, and the type's own check
+    /// of what its setup lacks finds it through its member and reports it under this name.
+    template <auto Member>
+    TypeBuilder& RequiredField(std::string name) {
+        using Value = typename detail::MemberTraits<decltype(Member)>::Type;
+        static_assert(detail::IS_REFERENCE<Value>, "only a reference field can be required");
+        Field<Member>(std::move(name));
+        _info.fields.back().required = true;
+        return *this;
+    }
+
     /// A member function with no argument or one int, float, bool, string, enum (bound as
     /// its whole number; the operation checks the range) or object pointer.
     template <auto Method>
@@ -538,6 +550,60 @@ public:
 
 private:
     static void AddOrRefuse(const TypeInfo& (*typeOf)(), const char* place);
+};
+
+/// Copying a hook from a template keeps its data bindings, pointed at the copies of their
+/// targets; listeners added by code belong to the original and are not copied.
+template <class... Args>
+struct FieldOps<EventHook<Args...>> {
+    static void Copy(const EventHook<Args...>& from, EventHook<Args...>& to,
+                     const RefRemap& remap) {
+        to = EventHook<Args...>();
+        std::vector<HookBinding> copies;
+        for (const HookBinding& binding : from.Bindings()) {
+            HookBinding copy = binding;
+            if (Object* target = detail::ResolveHandle(binding.target))
+                copy.target = remap.Map(target)->Handle();
+            if (std::holds_alternative<ObjectHandle>(copy.argument)) {
+                if (Object* argumentObject =
+                        detail::ResolveHandle(std::get<ObjectHandle>(copy.argument)))
+                    copy.argument = remap.Map(argumentObject)->Handle();
+            }
+            copies.push_back(copy);
+        }
+        to.SetBindings(std::move(copies));
+    }
+    static void Read(EventHook<Args...>& hook, FieldReader& in) {
+        std::vector<HookBinding> bindings;
+        in.ReadBindings(bindings);
+        hook.SetBindings(std::move(bindings));
+    }
+    static void Write(const EventHook<Args...>& hook, FieldWriter& out) {
+        out.WriteBindings(hook.Bindings());
+    }
+};
+
+namespace detail {
+/// What a bound operation receives from a hook carrying an A.
+template <class A>
+std::string HookArgumentText() {
+    if constexpr (std::is_pointer_v<A> || std::is_enum_v<A> || std::is_same_v<A, double> ||
+                  std::is_constructible_v<Argument, A>)
+        return ArgumentShapeOf<A>()->text;
+    else  // MakeArgument has no form for it: bound operations get none
+        return "none (its " + ShapeOf<A>().text + " reaches code listeners only)";
+}
+}  // namespace detail
+
+template <class... Args>
+struct FieldShapeOf<EventHook<Args...>> {
+    static FieldShape Make() {
+        FieldShape shape = FieldShape::Of(FieldKind::Hook, "event hook");
+        shape.argument = "none";
+        if constexpr (sizeof...(Args) == 1)
+            shape.argument = detail::HookArgumentText<std::remove_cvref_t<Args>...>();
+        return shape;
+    }
 };
 
 }  // namespace engine

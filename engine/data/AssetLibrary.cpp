@@ -5,11 +5,13 @@
 
 #include "engine/core/EventHook.h"
 #include "engine/core/Files.h"
+#include "engine/core/TypeInfo.h"
 #include "engine/data/JsonFieldReader.h"
 #include "engine/data/JsonFieldWriter.h"
 #include "engine/data/ObjectBuilder.h"
 #include "engine/mesh/ResourceStore.h"
 #include "engine/platform/AssetDirectory.h"
+#include "engine/world/World.h"
 
 namespace engine {
 

@@ -30,11 +30,14 @@
 #include <vector>
 
 #include "engine/data/DataAsset.h"
-#include "engine/world/World.h"
+#include "engine/world/FrameSystem.h"
 
 namespace engine {
 
+struct BuildListEntry;
 class JsonFieldReader;
+class Scene;
+class SceneObject;
 
 class AssetLibrary : public FrameSystem {
 public:

@@ -6,16 +6,19 @@
 // handed the asset.
 #pragma once
 
-// Component.h completes the type tables (TypeOf needs the tick detection defined there).
-#include "engine/core/TypeInfo.h"
-#include "engine/world/Component.h"
+#include "engine/core/Object.h"
 
 namespace engine {
 
+class TypeInfo;
+template <class T>
+class TypeBuilder;
 class World;
 
 class DataAsset : public Object {
 public:
+    DataAsset();
+
     const TypeInfo& Type() const { return *_type; }
     /// The world of the library that holds the asset. One made in code and never handed to a
     /// library (a test's) has the one current world; nullptr when there is none.
@@ -26,11 +29,11 @@ public:
     /// ..."); the library then adds the file name and does not keep the asset.
     virtual void OnLoaded() {}
 
-    static void Describe(TypeBuilder<DataAsset>&) {}
+    static void Describe(TypeBuilder<DataAsset>&);
 
 private:
     friend class AssetLibrary;
-    const TypeInfo* _type = &TypeOf<DataAsset>();
+    const TypeInfo* _type;
     World* _world = nullptr;  // set by the library; it is owned by that world
 };
 

@@ -8,6 +8,7 @@
 #include "engine/core/EventHook.h"
 #include "engine/data/AssetLibrary.h"
 #include "engine/mesh/ResourceStore.h"
+#include "engine/world/World.h"
 
 namespace engine {
 

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "engine/core/TypeInfo.h"
 #include "engine/data/AssetLibrary.h"
 #include "engine/world/World.h"
 

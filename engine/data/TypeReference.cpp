@@ -96,6 +96,7 @@ ojson TypeJson(const TypeInfo& type, Found& found) {
         ojson entry = {{"name", field.name}, {"kind", shape.text}};
         if (fresh) entry["default"] = DefaultOf(*fresh, field);
         if (field.range) entry["range"] = RangeOf(field);
+        if (field.required) entry["required"] = true;
         fields.push_back(entry);
     }
     for (const OperationInfo& operation : type.operations) {
@@ -178,8 +179,8 @@ ojson TypeReference::Json() {
 std::string TypeReference::FieldRow(const ojson& field) {
     std::string defaultText = field.contains("default") ? Code(Inline(field["default"])) : "";
     std::string range = field.contains("range") ? Cell(field["range"]["text"]) : "";
-    return "| " + Code(field["name"]) + " | " + Cell(field["kind"]) + " | " + defaultText + " | " +
-           range + " |";
+    std::string kind = Cell(field["kind"]) + (field.value("required", false) ? " (required)" : "");
+    return "| " + Code(field["name"]) + " | " + kind + " | " + defaultText + " | " + range + " |";
 }
 
 std::string TypeReference::Markdown(const ojson& model) {

@@ -1,8 +1,9 @@
 // The reference of the data files' types, generated from the type tables (never written by
 // hand): every registered type with its base, its fields in declaration order (kind, the
-// default a newly made component or asset carries, the range a file must keep to), its event
-// hooks and their argument, the operations hooks can bind and their argument; then the enums
-// and the value structs those fields use. Inherited members are listed once, with the base.
+// default a newly made component or asset carries, the range a file must keep to, whether the
+// type requires it), its event hooks and their argument, the operations hooks can bind and
+// their argument; then the enums and the value structs those fields use. Inherited members are
+// listed once, with the base.
 //
 // The JSON form is the model; the markdown is written from it, so both say the same.
 // Types without a way to make one (abstract bases) have no defaults: each concrete type

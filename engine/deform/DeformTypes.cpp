@@ -1,5 +1,6 @@
 #include "engine/deform/DeformTypes.h"
 
+#include "engine/core/TypeInfo.h"
 #include "engine/deform/DeformableMesh.h"
 #include "engine/deform/Deformer.h"
 #include "engine/deform/InflateDeformer.h"

@@ -4,6 +4,7 @@
 #include <numeric>
 #include <tuple>
 
+#include "engine/core/TypeInfo.h"
 #include "engine/deform/Deformer.h"
 #include "engine/mesh/MeshFilter.h"
 #include "engine/mesh/ResourceStore.h"
@@ -11,6 +12,10 @@
 #include "engine/world/World.h"
 
 namespace engine {
+
+void DeformableMesh::Describe(TypeBuilder<DeformableMesh>& type) {
+    type.Base<Behaviour>().Field<&DeformableMesh::baseMesh>("baseMesh");
+}
 
 void DeformableMesh::LateTick() {
     MeshFilter* filter = GetComponent<MeshFilter>();

@@ -45,9 +45,7 @@ public:
     void LateTick() override;
     void OnDisabled() override;
 
-    static void Describe(TypeBuilder<DeformableMesh>& type) {
-        type.Base<Behaviour>().Field<&DeformableMesh::baseMesh>("baseMesh");
-    }
+    static void Describe(TypeBuilder<DeformableMesh>& type);
 
 private:
     void GatherDeformers();

@@ -49,7 +49,7 @@ public:
         inputs.push_back(BitCast<uint32_t>(value));
     }
 
-    static void Describe(TypeBuilder<Deformer>& type) { type.Base<Behaviour>(); }
+    static void Describe(TypeBuilder<Deformer>& type);
 };
 
 }  // namespace engine

@@ -2,7 +2,15 @@
 
 #include <cmath>
 
+#include "engine/core/TypeInfo.h"
+
 namespace engine {
+
+void InflateDeformer::Describe(TypeBuilder<InflateDeformer>& type) {
+    type.Base<Deformer>()
+        .Field<&InflateDeformer::amount>("amount")
+        .Field<&InflateDeformer::smooth>("smooth");
+}
 
 bool InflateDeformer::AppendInputs(std::vector<uint32_t>& inputs) const {
     AppendBits(inputs, amount);

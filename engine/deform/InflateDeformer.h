@@ -18,11 +18,7 @@ public:
     void Deform(MeshDeformation& mesh) const override;
     bool AppendInputs(std::vector<uint32_t>& inputs) const override;
 
-    static void Describe(TypeBuilder<InflateDeformer>& type) {
-        type.Base<Deformer>()
-            .Field<&InflateDeformer::amount>("amount")
-            .Field<&InflateDeformer::smooth>("smooth");
-    }
+    static void Describe(TypeBuilder<InflateDeformer>& type);
 };
 
 }  // namespace engine

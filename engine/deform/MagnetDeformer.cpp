@@ -2,9 +2,17 @@
 
 #include <cmath>
 
+#include "engine/core/TypeInfo.h"
 #include "engine/world/Transform.h"
 
 namespace engine {
+
+void MagnetDeformer::Describe(TypeBuilder<MagnetDeformer>& type) {
+    type.Base<Deformer>()
+        .Field<&MagnetDeformer::factor>("factor")
+        .Field<&MagnetDeformer::radius>("radius")
+        .Operation<&MagnetDeformer::SetFactor>("SetFactor");
+}
 
 bool MagnetDeformer::AppendInputs(std::vector<uint32_t>& inputs) const {
     const Vector3 position = transform().Position();

@@ -26,12 +26,7 @@ public:
     void Deform(MeshDeformation& mesh) const override;
     bool AppendInputs(std::vector<uint32_t>& inputs) const override;
 
-    static void Describe(TypeBuilder<MagnetDeformer>& type) {
-        type.Base<Deformer>()
-            .Field<&MagnetDeformer::factor>("factor")
-            .Field<&MagnetDeformer::radius>("radius")
-            .Operation<&MagnetDeformer::SetFactor>("SetFactor");
-    }
+    static void Describe(TypeBuilder<MagnetDeformer>& type);
 };
 
 }  // namespace engine

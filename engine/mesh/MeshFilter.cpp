@@ -1,5 +1,6 @@
 #include "engine/mesh/MeshFilter.h"
 
+#include "engine/core/TypeInfo.h"
 #include "engine/mesh/ResourceStore.h"
 #include "engine/world/World.h"
 

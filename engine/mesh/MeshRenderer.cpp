@@ -1,5 +1,6 @@
 #include "engine/mesh/MeshRenderer.h"
 
+#include "engine/core/TypeInfo.h"
 #include "engine/world/RunningList.h"
 
 namespace engine {

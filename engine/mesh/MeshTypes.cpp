@@ -1,5 +1,6 @@
 #include "engine/mesh/MeshTypes.h"
 
+#include "engine/core/TypeInfo.h"
 #include "engine/mesh/MeshFilter.h"
 #include "engine/mesh/MeshRenderer.h"
 

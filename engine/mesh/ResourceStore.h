@@ -20,7 +20,7 @@
 
 #include "engine/mesh/Mesh.h"
 #include "engine/mesh/Primitives.h"
-#include "engine/world/World.h"
+#include "engine/world/FrameSystem.h"
 
 namespace engine {
 

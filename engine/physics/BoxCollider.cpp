@@ -1,5 +1,7 @@
 #include "engine/physics/BoxCollider.h"
 
+#include "engine/core/TypeInfo.h"
+
 namespace engine {
 
 void BoxCollider::Describe(TypeBuilder<BoxCollider>& type) {

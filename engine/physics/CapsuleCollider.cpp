@@ -1,5 +1,7 @@
 #include "engine/physics/CapsuleCollider.h"
 
+#include "engine/core/TypeInfo.h"
+
 namespace engine {
 
 void CapsuleCollider::Describe(TypeBuilder<CapsuleCollider>& type) {

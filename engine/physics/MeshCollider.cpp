@@ -1,5 +1,7 @@
 #include "engine/physics/MeshCollider.h"
 
+#include "engine/core/TypeInfo.h"
+
 namespace engine {
 
 void MeshCollider::Describe(TypeBuilder<MeshCollider>& type) {

@@ -23,7 +23,7 @@
 #include <memory>
 
 #include "engine/math/Math.h"
-#include "engine/world/World.h"
+#include "engine/world/FrameSystem.h"
 
 namespace engine {
 

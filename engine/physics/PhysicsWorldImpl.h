@@ -21,6 +21,7 @@
 #include "engine/physics/ContactReports.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/RigidBody.h"
+#include "engine/world/World.h"
 
 namespace engine {
 

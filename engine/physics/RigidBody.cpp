@@ -1,5 +1,6 @@
 #include "engine/physics/RigidBody.h"
 
+#include "engine/core/TypeInfo.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/world/World.h"
 

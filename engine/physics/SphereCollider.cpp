@@ -1,5 +1,7 @@
 #include "engine/physics/SphereCollider.h"
 
+#include "engine/core/TypeInfo.h"
+
 namespace engine {
 
 void SphereCollider::Describe(TypeBuilder<SphereCollider>& type) {

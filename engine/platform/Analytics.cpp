@@ -4,6 +4,7 @@
 #include <random>
 
 #include "engine/platform/JsonLinesAnalyticsSink.h"
+#include "engine/world/World.h"
 
 namespace engine {
 

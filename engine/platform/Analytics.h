@@ -15,7 +15,7 @@
 
 #include "engine/platform/AnalyticsSink.h"
 #include "engine/platform/JsonLinesAnalyticsSink.h"
-#include "engine/world/World.h"
+#include "engine/world/FrameSystem.h"
 
 namespace engine {
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "engine/world/World.h"
+
 namespace engine {
 
 Audio::Audio(World& world) : _world(world), _backend(std::make_unique<SilentAudioBackend>()) {}

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "engine/platform/AudioBackend.h"
-#include "engine/world/World.h"
+#include "engine/world/FrameSystem.h"
 
 namespace engine {
 

@@ -1,6 +1,7 @@
 #include "engine/platform/Haptics.h"
 
 #include "engine/platform/LogHapticsBackend.h"
+#include "engine/world/World.h"
 
 namespace engine {
 

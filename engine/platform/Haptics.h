@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "engine/platform/HapticsBackend.h"
-#include "engine/world/World.h"
+#include "engine/world/FrameSystem.h"
 
 namespace engine {
 

@@ -2,6 +2,7 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
+#include "engine/core/TypeInfo.h"
 #include "engine/world/RunningList.h"
 #include "engine/world/World.h"
 

@@ -1,5 +1,6 @@
 #include "engine/render/Light.h"
 
+#include "engine/core/TypeInfo.h"
 #include "engine/world/RunningList.h"
 
 namespace engine {

@@ -20,7 +20,7 @@
 
 #include "engine/math/Math.h"
 #include "engine/render/FrameCapture.h"
-#include "engine/world/World.h"
+#include "engine/world/FrameSystem.h"
 
 namespace engine {
 

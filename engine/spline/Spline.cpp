@@ -3,9 +3,14 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/TypeInfo.h"
 #include "engine/world/Transform.h"
 
 namespace engine {
+
+void Spline::Describe(TypeBuilder<Spline>& type) {
+    type.Base<Component>().Field<&Spline::_points>("points");
+}
 
 namespace {
 

@@ -69,9 +69,7 @@ public:
     float DistanceAtParameter(float t) const;
     float ParameterAtDistance(float distance) const;
 
-    static void Describe(TypeBuilder<Spline>& type) {
-        type.Base<Component>().Field<&Spline::_points>("points");
-    }
+    static void Describe(TypeBuilder<Spline>& type);
 
 private:
     // One segment as a polynomial a u^3 + b u^2 + c u + d over u in 0..1, local space.

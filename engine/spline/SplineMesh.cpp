@@ -5,12 +5,26 @@
 #include <numeric>
 #include <string>
 
+#include "engine/core/TypeInfo.h"
 #include "engine/mesh/MeshFilter.h"
 #include "engine/mesh/ResourceStore.h"
 #include "engine/world/Transform.h"
 #include "engine/world/World.h"
 
 namespace engine {
+
+void SplineMeshChannel::Describe(ValueBuilder<SplineMeshChannel>& table) {
+    table.Field<&SplineMeshChannel::mesh>("mesh")
+        .CheckedField<&SplineMeshChannel::count, &SplineMeshChannel::CheckCount>("count")
+        .Field<&SplineMeshChannel::scale>("scale")
+        .Field<&SplineMeshChannel::offset>("offset")
+        .CheckedField<&SplineMeshChannel::fill, &SplineMeshChannel::CheckFill>("fill");
+}
+
+void SplineMesh::Describe(TypeBuilder<SplineMesh>& type) {
+    type.Base<Behaviour>().Field<&SplineMesh::spline>("spline").Field<&SplineMesh::channels>(
+        "channels");
+}
 
 namespace {
 

@@ -67,13 +67,7 @@ struct SplineMeshChannel {
 
     static const char* CheckCount(const int& count);
     static const char* CheckFill(const float& fill);
-    static void Describe(ValueBuilder<SplineMeshChannel>& table) {
-        table.Field<&SplineMeshChannel::mesh>("mesh")
-            .CheckedField<&SplineMeshChannel::count, &SplineMeshChannel::CheckCount>("count")
-            .Field<&SplineMeshChannel::scale>("scale")
-            .Field<&SplineMeshChannel::offset>("offset")
-            .CheckedField<&SplineMeshChannel::fill, &SplineMeshChannel::CheckFill>("fill");
-    }
+    static void Describe(ValueBuilder<SplineMeshChannel>& table);
 };
 
 class SplineMesh final : public Behaviour {
@@ -93,10 +87,7 @@ public:
 
     void LateTick() override;
 
-    static void Describe(TypeBuilder<SplineMesh>& type) {
-        type.Base<Behaviour>().Field<&SplineMesh::spline>("spline").Field<&SplineMesh::channels>(
-            "channels");
-    }
+    static void Describe(TypeBuilder<SplineMesh>& type);
 
 private:
     // What one channel was last built from.

@@ -54,15 +54,7 @@ struct SplinePoint {
 
     bool operator==(const SplinePoint&) const = default;
 
-    static void Describe(ValueBuilder<SplinePoint>& table) {
-        table.Field<&SplinePoint::type>("type")
-            .Field<&SplinePoint::position>("position")
-            .Field<&SplinePoint::normal>("normal")
-            .Field<&SplinePoint::size>("size")
-            .Field<&SplinePoint::colour>("colour")
-            .Field<&SplinePoint::tangentIn>("tangentIn")
-            .Field<&SplinePoint::tangentOut>("tangentOut");
-    }
+    static void Describe(ValueBuilder<SplinePoint>& table);
 };
 
 }  // namespace engine

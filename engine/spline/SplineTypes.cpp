@@ -1,5 +1,6 @@
 #include "engine/spline/SplineTypes.h"
 
+#include "engine/core/TypeInfo.h"
 #include "engine/spline/Spline.h"
 #include "engine/spline/SplineMesh.h"
 #include "engine/spline/TrackFollower.h"

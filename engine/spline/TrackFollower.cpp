@@ -3,9 +3,19 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/TypeInfo.h"
 #include "engine/world/World.h"
 
 namespace engine {
+
+void TrackFollower::Describe(TypeBuilder<TrackFollower>& type) {
+    type.Base<Behaviour>()
+        .Field<&TrackFollower::spline>("spline")
+        .Field<&TrackFollower::speed>("speed")
+        .Field<&TrackFollower::OnEndReached>("OnEndReached")
+        .Operation<&TrackFollower::SetDistance>("SetDistance")
+        .Operation<&TrackFollower::SetPercent>("SetPercent");
+}
 
 void TrackFollower::Tick() {
     Spline* track = spline.Get();

@@ -37,14 +37,7 @@ public:
 
     void Tick() override;
 
-    static void Describe(TypeBuilder<TrackFollower>& type) {
-        type.Base<Behaviour>()
-            .Field<&TrackFollower::spline>("spline")
-            .Field<&TrackFollower::speed>("speed")
-            .Field<&TrackFollower::OnEndReached>("OnEndReached")
-            .Operation<&TrackFollower::SetDistance>("SetDistance")
-            .Operation<&TrackFollower::SetPercent>("SetPercent");
-    }
+    static void Describe(TypeBuilder<TrackFollower>& type);
 
 private:
     void Place(const Spline& track);

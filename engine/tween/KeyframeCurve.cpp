@@ -6,6 +6,13 @@
 
 namespace engine {
 
+void Keyframe::Describe(ValueBuilder<Keyframe>& table) {
+    table.Field<&Keyframe::time>("time")
+        .Field<&Keyframe::value>("value")
+        .Field<&Keyframe::inTangent>("inTangent")
+        .Field<&Keyframe::outTangent>("outTangent");
+}
+
 KeyframeCurve::KeyframeCurve(std::vector<Keyframe> keys) : _keys(std::move(keys)) {
     assert(Check(_keys).empty() && "keyframes with values that are not finite numbers");
     std::stable_sort(_keys.begin(), _keys.end(),

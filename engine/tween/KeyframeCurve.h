@@ -24,12 +24,7 @@ struct Keyframe {
 
     bool operator==(const Keyframe&) const = default;
 
-    static void Describe(ValueBuilder<Keyframe>& table) {
-        table.Field<&Keyframe::time>("time")
-            .Field<&Keyframe::value>("value")
-            .Field<&Keyframe::inTangent>("inTangent")
-            .Field<&Keyframe::outTangent>("outTangent");
-    }
+    static void Describe(ValueBuilder<Keyframe>& table);
 };
 
 class KeyframeCurve {

@@ -1,6 +1,7 @@
 #include "engine/tween/TweenHandle.h"
 
 #include "engine/tween/Tweens.h"
+#include "engine/world/World.h"
 
 namespace engine {
 

@@ -7,10 +7,9 @@
 #include <cstdint>
 #include <functional>
 
-#include "engine/tween/Easing.h"
-
 namespace engine {
 
+class Easing;
 class Tween;
 
 class TweenHandle {

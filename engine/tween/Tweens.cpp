@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/tween/FloatTween.h"
+#include "engine/world/World.h"
 
 namespace engine {
 

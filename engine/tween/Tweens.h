@@ -45,7 +45,7 @@
 #include "engine/tween/Sequence.h"
 #include "engine/tween/TransformTweens.h"
 #include "engine/tween/TweenHandle.h"
-#include "engine/world/World.h"
+#include "engine/world/FrameSystem.h"
 
 namespace engine {
 

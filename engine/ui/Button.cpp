@@ -1,5 +1,6 @@
 #include "engine/ui/Button.h"
 
+#include "engine/core/TypeInfo.h"
 #include "engine/ui/UiSystem.h"
 #include "engine/world/World.h"
 

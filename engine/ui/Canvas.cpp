@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/TypeInfo.h"
 #include "engine/world/RunningList.h"
 #include "engine/world/SceneObject.h"
 

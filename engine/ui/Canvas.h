@@ -14,6 +14,7 @@
 // A Canvas below another canvas is an ordinary element of the outer one.
 #pragma once
 
+#include "engine/core/FieldIO.h"
 #include "engine/math/Math.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/world/Component.h"

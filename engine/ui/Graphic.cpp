@@ -1,5 +1,7 @@
 #include "engine/ui/Graphic.h"
 
+#include "engine/core/TypeInfo.h"
+
 namespace engine {
 
 void Graphic::Describe(TypeBuilder<Graphic>& type) {

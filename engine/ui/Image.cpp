@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/TypeInfo.h"
+
 namespace engine {
 
 void Image::Describe(TypeBuilder<Image>& type) {

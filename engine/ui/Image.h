@@ -4,6 +4,7 @@
 // and drawing applies the same limits to a value written by a data file.
 #pragma once
 
+#include "engine/core/FieldIO.h"
 #include "engine/mesh/Texture.h"
 #include "engine/ui/Graphic.h"
 

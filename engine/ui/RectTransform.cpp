@@ -1,5 +1,7 @@
 #include "engine/ui/RectTransform.h"
 
+#include "engine/core/TypeInfo.h"
+
 namespace engine {
 
 void RectTransform::Describe(TypeBuilder<RectTransform>& type) {

@@ -1,5 +1,7 @@
 #include "engine/ui/Text.h"
 
+#include "engine/core/TypeInfo.h"
+
 namespace engine {
 
 void Text::Describe(TypeBuilder<Text>& type) {

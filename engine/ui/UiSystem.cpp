@@ -13,6 +13,7 @@
 #include "engine/ui/TextLabel3D.h"
 #include "engine/ui/TextLayout.h"
 #include "engine/world/RunningList.h"
+#include "engine/world/World.h"
 
 namespace engine {
 
@@ -230,6 +231,14 @@ bool UiSystem::ScreenRectOf(const SceneObject& element, Rect& out) const {
     }
     out = Rect{lo, hi - lo};
     return true;
+}
+
+int UiSystem::ScreenWidth() const {
+    return _world.pointer().ScreenWidth();
+}
+
+int UiSystem::ScreenHeight() const {
+    return _world.pointer().ScreenHeight();
 }
 
 void UiSystem::AddCanvas(UiDrawList& out, Canvas& canvas, const glm::mat4& canvasToTarget) {

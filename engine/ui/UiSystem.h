@@ -17,7 +17,7 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Font.h"
 #include "engine/ui/UiDrawList.h"
-#include "engine/world/World.h"
+#include "engine/world/FrameSystem.h"
 
 namespace engine {
 
@@ -68,8 +68,8 @@ public:
     void BuildWorld(UiDrawList& out, const Vector3& viewer);
 
 private:
-    int ScreenWidth() const { return _world.pointer().ScreenWidth(); }
-    int ScreenHeight() const { return _world.pointer().ScreenHeight(); }
+    int ScreenWidth() const;
+    int ScreenHeight() const;
     void AddCanvas(UiDrawList& out, Canvas& canvas, const glm::mat4& canvasToTarget);
     void CollectRootCanvases(CanvasMode mode, std::vector<Canvas*>& roots) const;
 

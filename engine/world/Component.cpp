@@ -1,9 +1,16 @@
 #include "engine/world/Component.h"
 
+#include "engine/core/TypeInfo.h"
 #include "engine/world/SceneObject.h"
 #include "engine/world/World.h"
 
 namespace engine {
+
+void Component::Describe(TypeBuilder<Component>&) {}
+
+void Behaviour::Describe(TypeBuilder<Behaviour>& type) {
+    type.Base<Component>();
+}
 
 Transform& Component::transform() const {
     return _owner->transform();

@@ -25,18 +25,22 @@
 #pragma once
 
 #include <cstdint>
+#include <type_traits>
 #include <vector>
 
 #include "engine/core/Object.h"
-#include "engine/core/Routine.h"
-#include "engine/core/TypeInfo.h"
 
 namespace engine {
 
 class Collider;
 class Collision;
+class Routine;
+struct RoutineHandle;
 class SceneObject;
 class Transform;
+class TypeInfo;
+template <class T>
+class TypeBuilder;
 class World;
 
 class Component : public Object {
@@ -49,7 +53,7 @@ public:
     template <class T>
     T* GetComponent() const;
 
-    static void Describe(TypeBuilder<Component>&) {}
+    static void Describe(TypeBuilder<Component>&);
 
 protected:
     Component() = default;
@@ -106,7 +110,7 @@ public:
     void StopRoutine(RoutineHandle handle);
     void StopAllRoutines();
 
-    static void Describe(TypeBuilder<Behaviour>& type) { type.Base<Component>(); }
+    static void Describe(TypeBuilder<Behaviour>& type);
 
 private:
     friend class World;

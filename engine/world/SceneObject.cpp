@@ -2,9 +2,14 @@
 
 #include <cassert>
 
+#include "engine/core/TypeInfo.h"
 #include "engine/world/World.h"
 
 namespace engine {
+
+void SceneObject::Describe(TypeBuilder<SceneObject>& type) {
+    type.Operation<&SceneObject::SetActive>("SetActive");
+}
 
 SceneObject::SceneObject(World& world, Scene& scene, std::string name)
     : Object(std::move(name)), _world(&world), _scene(&scene) {

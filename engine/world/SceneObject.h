@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/TypeInfo.h"
 #include "engine/world/Component.h"
 #include "engine/world/Transform.h"
 
@@ -74,9 +75,7 @@ public:
     /// anywhere has gained or lost a component.
     static uint64_t ComponentChangesAnywhere() { return _anyComponentChanges; }
 
-    static void Describe(TypeBuilder<SceneObject>& type) {
-        type.Operation<&SceneObject::SetActive>("SetActive");
-    }
+    static void Describe(TypeBuilder<SceneObject>& type);
     /// Set once destruction has begun; such an object is no longer found by lookups.
     bool IsBeingDestroyed() const { return _destroying; }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/core/TypeInfo.h"
 #include "engine/world/SceneObject.h"
 #include "engine/world/World.h"
 

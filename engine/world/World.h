@@ -35,27 +35,13 @@
 #include "engine/input/Pointer.h"
 #include "engine/prefs/Preferences.h"
 #include "engine/world/Component.h"
+#include "engine/world/FrameSystem.h"
 #include "engine/world/RoutineScheduler.h"
 #include "engine/world/SceneManager.h"
 #include "engine/world/SceneObject.h"
 #include "engine/world/TickList.h"
 
 namespace engine {
-
-/// Systems that hook into the frame at fixed points (physics, tweens, rendering) implement
-/// this and register with the world; the world calls them, the frame order stays in Frame().
-class FrameSystem {
-public:
-    virtual ~FrameSystem() = default;
-    virtual void PhysicsStep(World&) {}
-    virtual void AdvanceTweens(World&) {}
-    virtual void Render(World&) {}
-    /// Called before an object is freed, so systems can drop what they hold for it.
-    virtual void ObjectDestroyed(World&, Object&) {}
-    /// Destroy/DestroyImmediate of an object that belongs to no scene (a mesh, a texture)
-    /// asks each system in turn; the one that owns it destroys it and returns true.
-    virtual bool DestroyOwned(World&, Object&) { return false; }
-};
 
 class World {
 public:

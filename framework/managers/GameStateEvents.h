@@ -29,19 +29,7 @@ public:
     void TriggerWinEvent() { OnWin.Invoke(); }
     void TriggerGameOverEvent() { OnGameOver.Invoke(); }
 
-    static void Describe(engine::TypeBuilder<GameStateEvents>& t) {
-        t.Base<engine::DataAsset>()
-            .Field<&GameStateEvents::OnBeginning>("OnBeginning")
-            .Field<&GameStateEvents::OnPlay>("OnPlay")
-            .Field<&GameStateEvents::OnPause>("OnPause")
-            .Field<&GameStateEvents::OnWin>("OnWin")
-            .Field<&GameStateEvents::OnGameOver>("OnGameOver")
-            .Operation<&GameStateEvents::TriggerBeginningEvent>("TriggerBeginningEvent")
-            .Operation<&GameStateEvents::TriggerPlayEvent>("TriggerPlayEvent")
-            .Operation<&GameStateEvents::TriggerPauseEvent>("TriggerPauseEvent")
-            .Operation<&GameStateEvents::TriggerWinEvent>("TriggerWinEvent")
-            .Operation<&GameStateEvents::TriggerGameOverEvent>("TriggerGameOverEvent");
-    }
+    static void Describe(engine::TypeBuilder<GameStateEvents>& t);
 };
 
 }  // namespace BriskCore::Core

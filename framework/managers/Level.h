@@ -29,11 +29,7 @@ public:
     /// The level scene's name; read only when hasAdditiveScene is set.
     Utils::SceneField levelScene;
 
-    static void Describe(engine::TypeBuilder<Level>& t) {
-        t.Base<engine::DataAsset>()
-            .Field<&Level::hasAdditiveScene>("hasAdditiveScene")
-            .Field<&Level::levelScene>("levelScene");
-    }
+    static void Describe(engine::TypeBuilder<Level>& t);
 };
 
 }  // namespace BriskCore::Managers

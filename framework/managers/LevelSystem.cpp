@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/core/FieldIO.h"
+#include "engine/core/TypeInfo.h"
 #include "engine/world/World.h"
 #include "framework/managers/CoreSceneManager.h"
 #include "framework/managers/LevelSaveManager.h"
@@ -11,6 +12,25 @@ namespace BriskCore::Core {
 
 using Managers::CoreSceneManager;
 using Managers::LevelSaveManager;
+
+void LevelSystem::Describe(engine::TypeBuilder<LevelSystem>& t) {
+    t.Base<engine::DataAsset>()
+        .Field<&LevelSystem::reloadMainSceneOnLoading>("reloadMainSceneOnLoading")
+        .Field<&LevelSystem::overrideMainSceneLighting>("overrideMainSceneLighting")
+        .Field<&LevelSystem::mainScene>("mainScene")
+        .Field<&LevelSystem::levels>("levels")
+        .Field<&LevelSystem::onLevelLoadingStarted>("onLevelLoadingStarted")
+        .Field<&LevelSystem::onLevelLoaded>("onLevelLoaded")
+        .Field<&LevelSystem::onLevelUnloaded>("onLevelUnloaded")
+        .Field<&LevelSystem::onLevelLoadFailed>("onLevelLoadFailed")
+        .Operation<&LevelSystem::LoadLevel>("LoadLevel")
+        .Operation<&LevelSystem::LoadNextLevel>("LoadNextLevel")
+        .Operation<&LevelSystem::LoadLastSavedLevel>("LoadLastSavedLevel")
+        .Operation<&LevelSystem::LoadHighestSavedLevel>("LoadHighestSavedLevel")
+        .Operation<&LevelSystem::RestartLevel>("RestartLevel")
+        .Operation<&LevelSystem::SaveNextLevel>("SaveNextLevel")
+        .Operation<&LevelSystem::Clear>("Clear");
+}
 
 namespace {
 void LogError(engine::World* world, const char* message) {

@@ -112,24 +112,7 @@ public:
     /// The levels in play order; a level's position is its level index. No empty entries.
     std::vector<engine::Ref<Level>> levels;
 
-    static void Describe(engine::TypeBuilder<LevelSystem>& t) {
-        t.Base<engine::DataAsset>()
-            .Field<&LevelSystem::reloadMainSceneOnLoading>("reloadMainSceneOnLoading")
-            .Field<&LevelSystem::overrideMainSceneLighting>("overrideMainSceneLighting")
-            .Field<&LevelSystem::mainScene>("mainScene")
-            .Field<&LevelSystem::levels>("levels")
-            .Field<&LevelSystem::onLevelLoadingStarted>("onLevelLoadingStarted")
-            .Field<&LevelSystem::onLevelLoaded>("onLevelLoaded")
-            .Field<&LevelSystem::onLevelUnloaded>("onLevelUnloaded")
-            .Field<&LevelSystem::onLevelLoadFailed>("onLevelLoadFailed")
-            .Operation<&LevelSystem::LoadLevel>("LoadLevel")
-            .Operation<&LevelSystem::LoadNextLevel>("LoadNextLevel")
-            .Operation<&LevelSystem::LoadLastSavedLevel>("LoadLastSavedLevel")
-            .Operation<&LevelSystem::LoadHighestSavedLevel>("LoadHighestSavedLevel")
-            .Operation<&LevelSystem::RestartLevel>("RestartLevel")
-            .Operation<&LevelSystem::SaveNextLevel>("SaveNextLevel")
-            .Operation<&LevelSystem::Clear>("Clear");
-    }
+    static void Describe(engine::TypeBuilder<LevelSystem>& t);
 
 protected:
     /// Called with the current level just before onLevelLoaded.

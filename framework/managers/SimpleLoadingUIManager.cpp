@@ -1,6 +1,15 @@
 #include "framework/managers/SimpleLoadingUIManager.h"
 
+#include "engine/core/TypeInfo.h"
+
 namespace BriskCore::Managers {
+
+void SimpleLoadingUIManager::Describe(engine::TypeBuilder<SimpleLoadingUIManager>& t) {
+    t.Base<BaseLoadingManager<SimpleLoadingUIManager>>()
+        .Field<&SimpleLoadingUIManager::canvas>("canvas")
+        .Field<&SimpleLoadingUIManager::loadingDelay>("loadingDelay", engine::AtLeast(0))
+        .Field<&SimpleLoadingUIManager::freezeTimeOnDelay>("freezeTimeOnDelay");
+}
 
 void SimpleLoadingUIManager::OnFirstFrame() {
     SetCanvasActive(true);

@@ -27,12 +27,7 @@ public:
 
     void OnFirstFrame() override;
 
-    static void Describe(engine::TypeBuilder<SimpleLoadingUIManager>& t) {
-        t.Base<BaseLoadingManager<SimpleLoadingUIManager>>()
-            .Field<&SimpleLoadingUIManager::canvas>("canvas")
-            .Field<&SimpleLoadingUIManager::loadingDelay>("loadingDelay", engine::AtLeast(0))
-            .Field<&SimpleLoadingUIManager::freezeTimeOnDelay>("freezeTimeOnDelay");
-    }
+    static void Describe(engine::TypeBuilder<SimpleLoadingUIManager>& t);
 
 protected:
     void OnLoadingStarted() override;

@@ -11,9 +11,7 @@ class DontDestroyOnLoadObject : public engine::Behaviour {
 public:
     void OnCreation() override;
 
-    static void Describe(engine::TypeBuilder<DontDestroyOnLoadObject>& t) {
-        t.Base<engine::Behaviour>();
-    }
+    static void Describe(engine::TypeBuilder<DontDestroyOnLoadObject>& t);
 };
 
 }  // namespace BriskCore::Utils

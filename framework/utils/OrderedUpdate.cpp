@@ -4,7 +4,20 @@
 #include <cassert>
 
 #include "engine/core/ClassState.h"
+#include "engine/core/TypeInfo.h"
 #include "engine/world/World.h"
+
+void OrderedUpdateBroadcaster::Describe(engine::TypeBuilder<OrderedUpdateBroadcaster>& t) {
+    t.Base<engine::Behaviour>();
+}
+
+void OrderedUpdatePreCallback::Describe(engine::TypeBuilder<OrderedUpdatePreCallback>& t) {
+    t.Base<OrderedUpdateBroadcaster>().ExecutionOrder(-32000);
+}
+
+void OrderedUpdatePostCallback::Describe(engine::TypeBuilder<OrderedUpdatePostCallback>& t) {
+    t.Base<OrderedUpdateBroadcaster>().ExecutionOrder(32000);
+}
 
 // Broadcasters ----------------------------------------------------------------------------
 

@@ -41,9 +41,7 @@ public:
     void FixedTick() override;
     void LateTick() override;
 
-    static void Describe(engine::TypeBuilder<OrderedUpdateBroadcaster>& t) {
-        t.Base<engine::Behaviour>();
-    }
+    static void Describe(engine::TypeBuilder<OrderedUpdateBroadcaster>& t);
 
 protected:
     OrderedUpdateBroadcaster() = default;
@@ -53,17 +51,13 @@ protected:
 /// component in each phase.
 class OrderedUpdatePreCallback : public OrderedUpdateBroadcaster {
 public:
-    static void Describe(engine::TypeBuilder<OrderedUpdatePreCallback>& t) {
-        t.Base<OrderedUpdateBroadcaster>().ExecutionOrder(-32000);
-    }
+    static void Describe(engine::TypeBuilder<OrderedUpdatePreCallback>& t);
 };
 
 /// Runs the lists of orders 0 and above, after every other component in each phase.
 class OrderedUpdatePostCallback : public OrderedUpdateBroadcaster {
 public:
-    static void Describe(engine::TypeBuilder<OrderedUpdatePostCallback>& t) {
-        t.Base<OrderedUpdateBroadcaster>().ExecutionOrder(32000);
-    }
+    static void Describe(engine::TypeBuilder<OrderedUpdatePostCallback>& t);
 };
 
 /// One entry of a sorted list of the dispatcher: the receivers of one order. Used only by

@@ -2,9 +2,16 @@
 
 #include "engine/core/ClassState.h"
 #include "engine/core/FloatText.h"
+#include "engine/core/TypeInfo.h"
 #include "engine/world/World.h"
 
 namespace BriskCore::Utils {
+
+void SceneManagement::Describe(engine::TypeBuilder<SceneManagement>& t) {
+    t.Base<engine::Behaviour>()
+        .Field<&SceneManagement::lastLoadedSceneIsActive>("lastLoadedSceneIsActive")
+        .Field<&SceneManagement::objectsToMoveToActiveScene>("objectsToMoveToActiveScene");
+}
 
 namespace {
 [[maybe_unused]] const bool g_resetRegistered =

@@ -58,11 +58,7 @@ public:
 
     static void ResetClassState();
 
-    static void Describe(engine::TypeBuilder<SceneManagement>& t) {
-        t.Base<engine::Behaviour>()
-            .Field<&SceneManagement::lastLoadedSceneIsActive>("lastLoadedSceneIsActive")
-            .Field<&SceneManagement::objectsToMoveToActiveScene>("objectsToMoveToActiveScene");
-    }
+    static void Describe(engine::TypeBuilder<SceneManagement>& t);
 
 private:
     engine::Routine LoadSceneAdditive(std::string sceneName);

@@ -31,19 +31,7 @@ public:
     void DoFastMotion() { SetTimeScale(fastMotionTimeScale); }
     void ResetTimeScale() { SetTimeScale(defaultTimeScale); }
 
-    static void Describe(engine::TypeBuilder<TimeManager>& t) {
-        constexpr engine::FieldRange TIME_SCALES = engine::Between(0, engine::Time::MAX_TIME_SCALE);
-        t.Base<Singleton<TimeManager>>()
-            .Field<&TimeManager::defaultTimeScale>("defaultTimeScale", TIME_SCALES)
-            .Field<&TimeManager::defaultFixedTimeStep>("defaultFixedTimeStep", engine::Above(0))
-            .Field<&TimeManager::slowMotionTimeScale>("slowMotionTimeScale", TIME_SCALES)
-            .Field<&TimeManager::fastMotionTimeScale>("fastMotionTimeScale", TIME_SCALES)
-            .Field<&TimeManager::updateFixedDeltaTime>("updateFixedDeltaTime")
-            .Operation<&TimeManager::SetTimeScale>("SetTimeScale")
-            .Operation<&TimeManager::DoSlowMotion>("DoSlowMotion")
-            .Operation<&TimeManager::DoFastMotion>("DoFastMotion")
-            .Operation<&TimeManager::ResetTimeScale>("ResetTimeScale");
-    }
+    static void Describe(engine::TypeBuilder<TimeManager>& t);
 };
 
 }  // namespace BriskCore::Utils

@@ -3,15 +3,35 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/TypeInfo.h"
+#include "engine/world/SceneObject.h"
 #include "engine/world/World.h"
 #include "game/flow/GameStateManager.h"
 #include "game/interactables/Chargeable.h"
+#include "game/player/PlayerController.h"
 
 using engine::Quaternion;
 using engine::Ref;
 using engine::SceneObject;
 using engine::Transform;
 using engine::Vector3;
+
+void Cable::Describe(engine::TypeBuilder<Cable>& t) {
+    t.Base<engine::Behaviour>()
+        .RequiredField<&Cable::_playerController>("_playerController")
+        .RequiredField<&Cable::fragmentTemplate>("fragmentTemplate")
+        .Field<&Cable::fragmentCount, 0, MAX_FRAGMENTS>("fragmentCount")
+        .CheckedField<&Cable::interval, &Cable::CheckInterval>("interval")
+        .Field<&Cable::lerpSpeed>("lerpSpeed", engine::AtLeast(0))
+        .Field<&Cable::_finished>("_finished")
+        .Field<&Cable::OnNewFragmentAdded>("OnNewFragmentAdded")
+        .Field<&Cable::OnAnyFragmentRemoved>("OnAnyFragmentRemoved")
+        .Field<&Cable::OnFragmentsFinished>("OnFragmentsFinished")
+        .Operation<&Cable::AddNewFragmentToFirstOperation>("AddNewFragmentToFirst")
+        .Operation<&Cable::AddNewFragmentToLastOperation>("AddNewFragmentToLast")
+        .Operation<&Cable::RemoveFragmentFromFirst>("RemoveFragmentFromFirst")
+        .Operation<&Cable::RemoveFragmentFromLast>("RemoveFragmentFromLast");
+}
 
 namespace {
 constexpr const char* LEVEL_END_PHONE_TAG = "LevelEndPhone";
@@ -213,7 +233,7 @@ void Cable::CreateFragments() {
 }
 
 SceneObject* Cable::CreateNewFragment() {
-    if (!_missing.Require(*this, bool(fragmentTemplate), "fragmentTemplate", "CreateNewFragment") ||
+    if (!_missing.Require<&Cable::fragmentTemplate>(*this, "CreateNewFragment") ||
         !_missing.Require(*this, bool(fragmentsParent), "fragmentsParent", "CreateNewFragment"))
         return nullptr;
     Ref<SceneObject> fragment = world().Instantiate(*fragmentTemplate, fragmentsParent.Get());
@@ -345,7 +365,7 @@ void Cable::UpdateFragment(Transform& current, const Transform& pre) const {
 }
 
 void Cable::Finish() {
-    if (!_missing.Require(*this, bool(_playerController), "_playerController", "UpdateFragments"))
+    if (!_missing.Require<&Cable::_playerController>(*this, "UpdateFragments"))
         return;
     _finished = true;
     if (!_playerController->firstTrigger) {

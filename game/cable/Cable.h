@@ -24,9 +24,15 @@
 #include <vector>
 
 #include "engine/core/EventHook.h"
-#include "engine/world/SceneObject.h"
+#include "engine/math/Math.h"
+#include "engine/world/Component.h"
 #include "game/common/MissingReferences.h"
-#include "game/player/PlayerController.h"
+
+namespace engine {
+class SceneObject;
+class Transform;
+}  // namespace engine
+class PlayerController;
 
 class Cable : public engine::Behaviour {
 public:
@@ -86,22 +92,7 @@ public:
 
     static const char* CheckInterval(const engine::Vector3& value);
 
-    static void Describe(engine::TypeBuilder<Cable>& t) {
-        t.Base<engine::Behaviour>()
-            .Field<&Cable::_playerController>("_playerController")
-            .Field<&Cable::fragmentTemplate>("fragmentTemplate")
-            .Field<&Cable::fragmentCount, 0, MAX_FRAGMENTS>("fragmentCount")
-            .CheckedField<&Cable::interval, &Cable::CheckInterval>("interval")
-            .Field<&Cable::lerpSpeed>("lerpSpeed", engine::AtLeast(0))
-            .Field<&Cable::_finished>("_finished")
-            .Field<&Cable::OnNewFragmentAdded>("OnNewFragmentAdded")
-            .Field<&Cable::OnAnyFragmentRemoved>("OnAnyFragmentRemoved")
-            .Field<&Cable::OnFragmentsFinished>("OnFragmentsFinished")
-            .Operation<&Cable::AddNewFragmentToFirstOperation>("AddNewFragmentToFirst")
-            .Operation<&Cable::AddNewFragmentToLastOperation>("AddNewFragmentToLast")
-            .Operation<&Cable::RemoveFragmentFromFirst>("RemoveFragmentFromFirst")
-            .Operation<&Cable::RemoveFragmentFromLast>("RemoveFragmentFromLast");
-    }
+    static void Describe(engine::TypeBuilder<Cable>& t);
 
 private:
     // Bindable forms of the adds (hooks call operations that return nothing).

@@ -5,7 +5,9 @@
 // at run time and goes with this component.
 #pragma once
 
-#include "game/cable/CableExtrusionRenderer.h"
+#include "engine/world/Component.h"
+
+class CableExtrusionRenderer;
 
 class CableCrossSection : public engine::Behaviour {
 public:
@@ -19,10 +21,5 @@ public:
 
     void OnCreation() override;
 
-    static void Describe(engine::TypeBuilder<CableCrossSection>& t) {
-        t.Base<engine::Behaviour>()
-            .Field<&CableCrossSection::renderer>("renderer")
-            .Field<&CableCrossSection::sides, 3, MAX_SIDES>("sides")
-            .Field<&CableCrossSection::radius>("radius", engine::Above(0));
-    }
+    static void Describe(engine::TypeBuilder<CableCrossSection>& t);
 };

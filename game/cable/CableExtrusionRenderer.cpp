@@ -2,14 +2,26 @@
 
 #include <cstdint>
 
+#include "engine/core/TypeInfo.h"
+#include "engine/mesh/Mesh.h"
 #include "engine/mesh/MeshFilter.h"
+#include "engine/mesh/MeshRenderer.h"
 #include "engine/world/SceneObject.h"
 #include "engine/world/Transform.h"
 #include "engine/world/World.h"
+#include "game/cable/Cable.h"
+#include "game/cable/CatmullRomSpline.h"
 
 using engine::Matrix4;
 using engine::Quaternion;
 using engine::Vector3;
+
+void CableExtrusionRenderer::Describe(engine::TypeBuilder<CableExtrusionRenderer>& t) {
+    t.Base<engine::Behaviour>()
+        .Field<&CableExtrusionRenderer::cable>("cable")
+        .Field<&CableExtrusionRenderer::meshSourceToExtrude>("meshSourceToExtrude")
+        .Field<&CableExtrusionRenderer::splineFactor, 1, MAX_SPLINE_FACTOR>("splineFactor");
+}
 
 void CableExtrusionRenderer::Init() {
     _meshRenderer = GetComponent<engine::MeshRenderer>();

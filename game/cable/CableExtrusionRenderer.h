@@ -19,12 +19,15 @@
 #include <memory>
 #include <vector>
 
-#include "engine/mesh/Mesh.h"
-#include "engine/mesh/MeshRenderer.h"
+#include "engine/math/Math.h"
 #include "engine/world/Component.h"
-#include "game/cable/Cable.h"
-#include "game/cable/CatmullRomSpline.h"
 #include "game/meshops/ExtrudedMeshBuilder.h"
+
+namespace engine {
+class Mesh;
+class MeshRenderer;
+}  // namespace engine
+class Cable;
 
 class CableExtrusionRenderer : public engine::Behaviour {
 public:
@@ -50,12 +53,7 @@ public:
     /// Nullptr before the first frame, or when there is no cross-section or filter.
     MeshOperations::ExtrudedMeshBuilder* Builder() const { return _extrudedMeshBuilder.get(); }
 
-    static void Describe(engine::TypeBuilder<CableExtrusionRenderer>& t) {
-        t.Base<engine::Behaviour>()
-            .Field<&CableExtrusionRenderer::cable>("cable")
-            .Field<&CableExtrusionRenderer::meshSourceToExtrude>("meshSourceToExtrude")
-            .Field<&CableExtrusionRenderer::splineFactor, 1, MAX_SPLINE_FACTOR>("splineFactor");
-    }
+    static void Describe(engine::TypeBuilder<CableExtrusionRenderer>& t);
 
 private:
     int EffectiveFactor();

@@ -2,17 +2,30 @@
 
 #include <vector>
 
+#include "engine/core/TypeInfo.h"
+#include "engine/spline/Spline.h"
+#include "engine/spline/SplineMesh.h"
 #include "engine/world/SceneObject.h"
 #include "engine/world/Transform.h"
+#include "game/cable/Cable.h"
+
+void CableSplineUpdater::Describe(engine::TypeBuilder<CableSplineUpdater>& t) {
+    t.Base<engine::Behaviour>()
+        .RequiredField<&CableSplineUpdater::cable>("cable")
+        .RequiredField<&CableSplineUpdater::spline>("spline")
+        .RequiredField<&CableSplineUpdater::splineMesh>("splineMesh")
+        .Field<&CableSplineUpdater::splineMeshCountFactor>("splineMeshCountFactor",
+                                                           engine::Between(0, 100));
+}
 
 void CableSplineUpdater::UpdateCableSpline() {
     const Cable* followed = cable.Get();
     engine::Spline* curve = spline.Get();
     engine::SplineMesh* laid = splineMesh.Get();
     const char* op = "UpdateCableSpline";
-    bool ready = _missing.Require(*this, followed, "cable", op);
-    ready &= _missing.Require(*this, curve, "spline", op);
-    ready &= _missing.Require(*this, laid, "splineMesh", op);
+    bool ready = _missing.Require<&CableSplineUpdater::cable>(*this, op);
+    ready &= _missing.Require<&CableSplineUpdater::spline>(*this, op);
+    ready &= _missing.Require<&CableSplineUpdater::splineMesh>(*this, op);
     if (!ready) return;
     const Cable::FragmentList& fragments = followed->FragmentsLinked();
     std::vector<engine::SplinePoint> points;

@@ -6,11 +6,14 @@
 // and leaves the step undone; a spline mesh without channels gets the points only.
 #pragma once
 
-#include "engine/spline/Spline.h"
-#include "engine/spline/SplineMesh.h"
 #include "engine/world/Component.h"
-#include "game/cable/Cable.h"
 #include "game/common/MissingReferences.h"
+
+namespace engine {
+class Spline;
+class SplineMesh;
+}  // namespace engine
+class Cable;
 
 class CableSplineUpdater : public engine::Behaviour {
 public:
@@ -26,14 +29,7 @@ public:
     void Tick() override { UpdateCableSpline(); }
     void UpdateCableSpline();
 
-    static void Describe(engine::TypeBuilder<CableSplineUpdater>& t) {
-        t.Base<engine::Behaviour>()
-            .Field<&CableSplineUpdater::cable>("cable")
-            .Field<&CableSplineUpdater::spline>("spline")
-            .Field<&CableSplineUpdater::splineMesh>("splineMesh")
-            .Field<&CableSplineUpdater::splineMeshCountFactor>("splineMeshCountFactor",
-                                                               engine::Between(0, 100));
-    }
+    static void Describe(engine::TypeBuilder<CableSplineUpdater>& t);
 
 private:
     MissingReferences _missing;

@@ -1,7 +1,13 @@
 #include "game/feedback/BoltSprite.h"
 
+#include "engine/core/TypeInfo.h"
 #include "engine/tween/Tweens.h"
+#include "engine/world/SceneObject.h"
 #include "engine/world/World.h"
+
+void BoltSprite::Describe(engine::TypeBuilder<BoltSprite>& t) {
+    t.Base<engine::Behaviour>().RequiredField<&BoltSprite::effect>("effect");
+}
 
 namespace {
 constexpr float RISE = 1.5f;
@@ -26,7 +32,7 @@ void BoltSprite::Effect() {
 void BoltSprite::ShowEffectAndShrink() {
     // Without its effect the bolt still shrinks and goes, so a wiring mistake does not leave
     // bolts piling up above the phone.
-    if (_missing.Require(*this, bool(effect), "effect", "Effect")) effect->SetActive(true);
+    if (_missing.Require<&BoltSprite::effect>(*this, "Effect")) effect->SetActive(true);
     engine::Ref<engine::SceneObject> bolt(&sceneObject());
     engine::World& w = world();
     world()

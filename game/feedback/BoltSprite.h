@@ -3,8 +3,12 @@
 // destroyed 0.1 s later, about 0.85 s after it appeared (so it rises about 0.64 units).
 #pragma once
 
-#include "engine/world/SceneObject.h"
+#include "engine/world/Component.h"
 #include "game/common/MissingReferences.h"
+
+namespace engine {
+class SceneObject;
+}
 
 class BoltSprite : public engine::Behaviour {
 public:
@@ -15,9 +19,7 @@ public:
     /// Rise, grow in, show the effect, shrink away, go.
     void Effect();
 
-    static void Describe(engine::TypeBuilder<BoltSprite>& t) {
-        t.Base<engine::Behaviour>().Field<&BoltSprite::effect>("effect");
-    }
+    static void Describe(engine::TypeBuilder<BoltSprite>& t);
 
 private:
     void ShowEffectAndShrink();

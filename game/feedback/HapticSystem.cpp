@@ -3,11 +3,28 @@
 #include <cmath>
 #include <string>
 
+#include "engine/core/TypeInfo.h"
 #include "engine/platform/Haptics.h"
 #include "engine/world/World.h"
 
 using engine::HapticPattern;
 using engine::World;
+
+void HapticSystem::Describe(engine::TypeBuilder<HapticSystem>& t) {
+    t.Base<engine::DataAsset>()
+        .Field<&HapticSystem::minRequestDuration>("minRequestDuration", engine::AtLeast(0))
+        .Operation<&HapticSystem::TriggerDefault>("TriggerDefault")
+        .Operation<&HapticSystem::TriggerVibrate>("TriggerVibrate")
+        .Operation<&HapticSystem::TriggerSelection>("TriggerSelection")
+        .Operation<&HapticSystem::TriggerSuccess>("TriggerSuccess")
+        .Operation<&HapticSystem::TriggerWarning>("TriggerWarning")
+        .Operation<&HapticSystem::TriggerFailure>("TriggerFailure")
+        .Operation<&HapticSystem::TriggerLightImpact>("TriggerLightImpact")
+        .Operation<&HapticSystem::TriggerMediumImpact>("TriggerMediumImpact")
+        .Operation<&HapticSystem::TriggerHeavyImpact>("TriggerHeavyImpact")
+        .Operation<&HapticSystem::Haptic>("Haptic")
+        .Operation<&HapticSystem::SetHapticsActive>("SetHapticsActive");
+}
 
 bool HapticSystem::HapticsActive() const {
     World* world = this->world();

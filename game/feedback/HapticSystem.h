@@ -48,21 +48,7 @@ public:
     /// last played request (the last played time starts at 0).
     bool CanTriggerHaptic() const;
 
-    static void Describe(engine::TypeBuilder<HapticSystem>& t) {
-        t.Base<engine::DataAsset>()
-            .Field<&HapticSystem::minRequestDuration>("minRequestDuration", engine::AtLeast(0))
-            .Operation<&HapticSystem::TriggerDefault>("TriggerDefault")
-            .Operation<&HapticSystem::TriggerVibrate>("TriggerVibrate")
-            .Operation<&HapticSystem::TriggerSelection>("TriggerSelection")
-            .Operation<&HapticSystem::TriggerSuccess>("TriggerSuccess")
-            .Operation<&HapticSystem::TriggerWarning>("TriggerWarning")
-            .Operation<&HapticSystem::TriggerFailure>("TriggerFailure")
-            .Operation<&HapticSystem::TriggerLightImpact>("TriggerLightImpact")
-            .Operation<&HapticSystem::TriggerMediumImpact>("TriggerMediumImpact")
-            .Operation<&HapticSystem::TriggerHeavyImpact>("TriggerHeavyImpact")
-            .Operation<&HapticSystem::Haptic>("Haptic")
-            .Operation<&HapticSystem::SetHapticsActive>("SetHapticsActive");
-    }
+    static void Describe(engine::TypeBuilder<HapticSystem>& t);
 
 private:
     void Request(engine::HapticPattern pattern);

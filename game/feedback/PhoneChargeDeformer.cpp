@@ -1,7 +1,23 @@
 #include "game/feedback/PhoneChargeDeformer.h"
 
+#include "engine/core/TypeInfo.h"
+#include "engine/deform/MagnetDeformer.h"
 #include "engine/tween/Tweens.h"
 #include "engine/world/World.h"
+#include "game/interactables/Chargeable.h"
+
+void PhoneChargeDeformer::Describe(engine::TypeBuilder<PhoneChargeDeformer>& t) {
+    t.Base<engine::Behaviour>()
+        .RequiredField<&PhoneChargeDeformer::chargeDeformer>("chargeDeformer")
+        .RequiredField<&PhoneChargeDeformer::magnetDeformer>("magnetDeformer")
+        .RequiredField<&PhoneChargeDeformer::chargeable>("chargeable")
+        .Field<&PhoneChargeDeformer::magnetDeformerMaxFactor>("magnetDeformerMaxFactor")
+        .Field<&PhoneChargeDeformer::magnetDeformerTweenDuration>("magnetDeformerTweenDuration",
+                                                                  engine::AtLeast(0))
+        .Operation<&PhoneChargeDeformer::AnimateChargeDeformer>("AnimateChargeDeformer")
+        .Operation<&PhoneChargeDeformer::ToggleDeformer>("ToggleDeformer")
+        .Operation<&PhoneChargeDeformer::AnimateMagnetDeformer>("AnimateMagnetDeformer");
+}
 
 namespace {
 constexpr double DEFORMER_ON_SECONDS = 0.3;
@@ -14,7 +30,7 @@ constexpr float JUMP_SECONDS = 0.2f;
 }  // namespace
 
 void PhoneChargeDeformer::OnEnabled() {
-    if (!_missing.Require(*this, bool(chargeable), "chargeable", "OnEnabled")) return;
+    if (!_missing.Require<&PhoneChargeDeformer::chargeable>(*this, "OnEnabled")) return;
     _listenedTo = chargeable;
     chargeable->OnCharging.AddListener<&PhoneChargeDeformer::AnimateChargeDeformer>(this);
     chargeable->OnCharged.AddListener<&PhoneChargeDeformer::AnimateMagnetDeformer>(this);
@@ -40,7 +56,7 @@ void PhoneChargeDeformer::AnimateChargeDeformer() {
 }
 
 void PhoneChargeDeformer::ToggleDeformer(bool active) {
-    if (!_missing.Require(*this, bool(chargeDeformer), "chargeDeformer", "ToggleDeformer")) return;
+    if (!_missing.Require<&PhoneChargeDeformer::chargeDeformer>(*this, "ToggleDeformer")) return;
     chargeDeformer->SetEnabled(active);
 }
 
@@ -62,7 +78,7 @@ void PhoneChargeDeformer::AnimateMagnetDeformer() {
 }
 
 void PhoneChargeDeformer::RaiseMagnetFactor() {
-    if (!_missing.Require(*this, bool(magnetDeformer), "magnetDeformer", "AnimateMagnetDeformer"))
+    if (!_missing.Require<&PhoneChargeDeformer::magnetDeformer>(*this, "AnimateMagnetDeformer"))
         return;
     engine::MagnetDeformer* deformer = magnetDeformer.Get();
     world().Service<engine::Tweens>().Float(

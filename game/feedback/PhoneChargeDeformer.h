@@ -4,10 +4,16 @@
 // the magnet deformer's factor, which stays there. Listens to the phone only while enabled.
 #pragma once
 
-#include "engine/deform/MagnetDeformer.h"
+#include "engine/core/Routine.h"
 #include "engine/tween/TweenHandle.h"
+#include "engine/world/Component.h"
 #include "game/common/MissingReferences.h"
-#include "game/interactables/Chargeable.h"
+
+namespace engine {
+class Deformer;
+class MagnetDeformer;
+}  // namespace engine
+class Chargeable;
 
 class PhoneChargeDeformer : public engine::Behaviour {
 public:
@@ -35,18 +41,7 @@ public:
     /// Full: a jump in place, then the magnet factor up to magnetDeformerMaxFactor.
     void AnimateMagnetDeformer();
 
-    static void Describe(engine::TypeBuilder<PhoneChargeDeformer>& t) {
-        t.Base<engine::Behaviour>()
-            .Field<&PhoneChargeDeformer::chargeDeformer>("chargeDeformer")
-            .Field<&PhoneChargeDeformer::magnetDeformer>("magnetDeformer")
-            .Field<&PhoneChargeDeformer::chargeable>("chargeable")
-            .Field<&PhoneChargeDeformer::magnetDeformerMaxFactor>("magnetDeformerMaxFactor")
-            .Field<&PhoneChargeDeformer::magnetDeformerTweenDuration>("magnetDeformerTweenDuration",
-                                                                      engine::AtLeast(0))
-            .Operation<&PhoneChargeDeformer::AnimateChargeDeformer>("AnimateChargeDeformer")
-            .Operation<&PhoneChargeDeformer::ToggleDeformer>("ToggleDeformer")
-            .Operation<&PhoneChargeDeformer::AnimateMagnetDeformer>("AnimateMagnetDeformer");
-    }
+    static void Describe(engine::TypeBuilder<PhoneChargeDeformer>& t);
 
 private:
     void RaiseMagnetFactor();

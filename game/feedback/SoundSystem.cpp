@@ -1,9 +1,19 @@
 #include "game/feedback/SoundSystem.h"
 
+#include "engine/core/TypeInfo.h"
 #include "engine/platform/Audio.h"
 #include "engine/world/World.h"
 
 using engine::World;
+
+void SoundSystem::Describe(engine::TypeBuilder<SoundSystem>& t) {
+    t.Base<engine::DataAsset>()
+        .Field<&SoundSystem::volume, 0, 1>("volume")
+        .Field<&SoundSystem::minTickInterval, 0, 10>("minTickInterval")
+        .Operation<&SoundSystem::PlaySound>("PlaySound")
+        .Operation<&SoundSystem::SetSoundActive>("SetSoundActive")
+        .Operation<&SoundSystem::ToggleSound>("ToggleSound");
+}
 
 bool SoundSystem::SoundActive() const {
     World* world = this->world();

@@ -45,14 +45,7 @@ public:
     /// Makes the clips the world's Audio does not have yet.
     void PrepareClips();
 
-    static void Describe(engine::TypeBuilder<SoundSystem>& t) {
-        t.Base<engine::DataAsset>()
-            .Field<&SoundSystem::volume, 0, 1>("volume")
-            .Field<&SoundSystem::minTickInterval, 0, 10>("minTickInterval")
-            .Operation<&SoundSystem::PlaySound>("PlaySound")
-            .Operation<&SoundSystem::SetSoundActive>("SetSoundActive")
-            .Operation<&SoundSystem::ToggleSound>("ToggleSound");
-    }
+    static void Describe(engine::TypeBuilder<SoundSystem>& t);
 
 private:
     // Game time of the last played tick; none yet, so the first tick always plays.

@@ -1,6 +1,16 @@
 #include "game/flow/BriskAnalytics.h"
 
+#include "engine/core/TypeInfo.h"
 #include "engine/platform/Analytics.h"
+#include "engine/world/World.h"
+#include "framework/managers/GameStateEvents.h"
+#include "framework/managers/LevelSystem.h"
+
+void BriskAnalytics::Describe(engine::TypeBuilder<BriskAnalytics>& t) {
+    t.Base<engine::Behaviour>()
+        .Field<&BriskAnalytics::levelSystem>("levelSystem")
+        .Field<&BriskAnalytics::gameStateEvents>("gameStateEvents");
+}
 
 void BriskAnalytics::OnEnabled() {
     _listenedTo = gameStateEvents;

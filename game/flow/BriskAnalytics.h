@@ -7,8 +7,8 @@
 
 #include <string>
 
-#include "framework/managers/GameStateEvents.h"
-#include "framework/managers/LevelSystem.h"
+#include "engine/world/Component.h"
+#include "framework/managers/Fwd.h"
 
 class BriskAnalytics : public engine::Behaviour {
 public:
@@ -20,11 +20,7 @@ public:
     void OnEnabled() override;
     void OnDisabled() override;
 
-    static void Describe(engine::TypeBuilder<BriskAnalytics>& t) {
-        t.Base<engine::Behaviour>()
-            .Field<&BriskAnalytics::levelSystem>("levelSystem")
-            .Field<&BriskAnalytics::gameStateEvents>("gameStateEvents");
-    }
+    static void Describe(engine::TypeBuilder<BriskAnalytics>& t);
 
 private:
     void OnPlay();

@@ -11,8 +11,5 @@ public:
     /// Frames per second, 0..144; not read by anything.
     int frameRate = 60;
 
-    static void Describe(engine::TypeBuilder<FrameRateTester>& t) {
-        t.Base<engine::Behaviour>().Field<&FrameRateTester::frameRate, 0, MAX_FRAME_RATE>(
-            "frameRate");
-    }
+    static void Describe(engine::TypeBuilder<FrameRateTester>& t);
 };

@@ -14,8 +14,5 @@ public:
 
     void OnCreation() override;
 
-    static void Describe(engine::TypeBuilder<GameSettingsHandler>& t) {
-        t.Base<engine::Behaviour>().Field<&GameSettingsHandler::targetFrameRate, 0, MAX_FRAME_RATE>(
-            "targetFrameRate");
-    }
+    static void Describe(engine::TypeBuilder<GameSettingsHandler>& t);
 };

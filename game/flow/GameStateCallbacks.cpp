@@ -1,5 +1,17 @@
 #include "game/flow/GameStateCallbacks.h"
 
+#include "engine/core/TypeInfo.h"
+#include "framework/managers/GameStateEvents.h"
+
+void GameStateCallbacks::Describe(engine::TypeBuilder<GameStateCallbacks>& t) {
+    t.Base<engine::Behaviour>()
+        .Field<&GameStateCallbacks::gameStateEvents>("gameStateEvents")
+        .Field<&GameStateCallbacks::OnGameStartedEvent>("OnGameStartedEvent")
+        .Field<&GameStateCallbacks::OnGameFinishedEvent>("OnGameFinishedEvent")
+        .Field<&GameStateCallbacks::OnGameWinEvent>("OnGameWinEvent")
+        .Field<&GameStateCallbacks::OnGameOverEvent>("OnGameOverEvent");
+}
+
 // Bound through the virtual operations, so a derived component's override is what runs.
 void GameStateCallbacks::OnEnabled() {
     _listenedTo = gameStateEvents;

@@ -6,7 +6,8 @@
 #pragma once
 
 #include "engine/core/EventHook.h"
-#include "framework/managers/GameStateEvents.h"
+#include "engine/world/Component.h"
+#include "framework/managers/Fwd.h"
 
 class GameStateCallbacks : public engine::Behaviour {
 public:
@@ -29,14 +30,7 @@ public:
     virtual void OnGameOver();
     virtual void OnGameFinished();
 
-    static void Describe(engine::TypeBuilder<GameStateCallbacks>& t) {
-        t.Base<engine::Behaviour>()
-            .Field<&GameStateCallbacks::gameStateEvents>("gameStateEvents")
-            .Field<&GameStateCallbacks::OnGameStartedEvent>("OnGameStartedEvent")
-            .Field<&GameStateCallbacks::OnGameFinishedEvent>("OnGameFinishedEvent")
-            .Field<&GameStateCallbacks::OnGameWinEvent>("OnGameWinEvent")
-            .Field<&GameStateCallbacks::OnGameOverEvent>("OnGameOverEvent");
-    }
+    static void Describe(engine::TypeBuilder<GameStateCallbacks>& t);
 
 private:
     // The listeners were added to this asset; removal goes to the same one even if the field

@@ -1,5 +1,19 @@
 #include "game/flow/GameStateManager.h"
 
+#include "engine/core/TypeInfo.h"
+#include "framework/managers/GameStateEvents.h"
+#include "framework/managers/LevelSystem.h"
+
+void GameStateManager::Describe(engine::TypeBuilder<GameStateManager>& t) {
+    t.Base<BriskCore::Utils::Singleton<GameStateManager>>()
+        .Field<&GameStateManager::gameStateEvents>("gameStateEvents")
+        .Field<&GameStateManager::levelSystem>("levelSystem")
+        .Field<&GameStateManager::autoPlayGame>("autoPlayGame")
+        .Operation<&GameStateManager::Play>("Play")
+        .Operation<&GameStateManager::Win>("Win")
+        .Operation<&GameStateManager::GameOver>("GameOver");
+}
+
 void GameStateManager::OnFirstFrame() {
     if (autoPlayGame && gameStateEvents) gameStateEvents->TriggerPlayEvent();
 }

@@ -14,8 +14,7 @@
 // sets dontDestroyOnLoad to false, so that each reload of that scene brings a new one.
 #pragma once
 
-#include "framework/managers/GameStateEvents.h"
-#include "framework/managers/LevelSystem.h"
+#include "framework/managers/Fwd.h"
 #include "framework/utils/Singleton.h"
 
 class GameStateManager : public BriskCore::Utils::Singleton<GameStateManager> {
@@ -39,15 +38,7 @@ public:
 
     void OnFirstFrame() override;
 
-    static void Describe(engine::TypeBuilder<GameStateManager>& t) {
-        t.Base<BriskCore::Utils::Singleton<GameStateManager>>()
-            .Field<&GameStateManager::gameStateEvents>("gameStateEvents")
-            .Field<&GameStateManager::levelSystem>("levelSystem")
-            .Field<&GameStateManager::autoPlayGame>("autoPlayGame")
-            .Operation<&GameStateManager::Play>("Play")
-            .Operation<&GameStateManager::Win>("Win")
-            .Operation<&GameStateManager::GameOver>("GameOver");
-    }
+    static void Describe(engine::TypeBuilder<GameStateManager>& t);
 
 private:
     bool _finished = false;

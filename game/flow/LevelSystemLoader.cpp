@@ -1,6 +1,13 @@
 #include "game/flow/LevelSystemLoader.h"
 
+#include "engine/core/TypeInfo.h"
 #include "engine/world/World.h"
+#include "framework/managers/LevelSystem.h"
+
+void LevelSystemLoader::Describe(engine::TypeBuilder<LevelSystemLoader>& t) {
+    t.Base<BriskCore::Utils::Singleton<LevelSystemLoader>>()
+        .Field<&LevelSystemLoader::_levelSystem>("_levelSystem");
+}
 
 void LevelSystemLoader::OnCreation() {
     dontDestroyOnLoad = true;

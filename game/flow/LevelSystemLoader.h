@@ -14,7 +14,7 @@
 
 #include <string>
 
-#include "framework/managers/LevelSystem.h"
+#include "framework/managers/Fwd.h"
 #include "framework/utils/Singleton.h"
 
 class LevelSystemLoader : public BriskCore::Utils::Singleton<LevelSystemLoader> {
@@ -30,10 +30,7 @@ public:
     static bool StartAtLevelScene(BriskCore::Core::LevelSystem& levelSystem,
                                   const std::string& sceneName);
 
-    static void Describe(engine::TypeBuilder<LevelSystemLoader>& t) {
-        t.Base<BriskCore::Utils::Singleton<LevelSystemLoader>>()
-            .Field<&LevelSystemLoader::_levelSystem>("_levelSystem");
-    }
+    static void Describe(engine::TypeBuilder<LevelSystemLoader>& t);
 
 protected:
     using Level = BriskCore::Managers::Level;

@@ -1,5 +1,12 @@
 #include "game/flow/TimeMotionHandler.h"
 
+#include "engine/core/TypeInfo.h"
+#include "framework/utils/TimeManager.h"
+
+void TimeMotionHandler::Describe(engine::TypeBuilder<TimeMotionHandler>& t) {
+    t.Base<engine::Behaviour>();
+}
+
 void TimeMotionHandler::OnFirstFrame() {
     Setup();
     if (_timeManager) _timeManager->ResetTimeScale();

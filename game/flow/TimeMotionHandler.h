@@ -2,13 +2,17 @@
 // TimeManager (found, or created with its defaults) and resets the time scale.
 #pragma once
 
-#include "framework/utils/TimeManager.h"
+#include "engine/world/Component.h"
+
+namespace BriskCore::Utils {
+class TimeManager;
+}
 
 class TimeMotionHandler : public engine::Behaviour {
 public:
     void OnFirstFrame() override;
 
-    static void Describe(engine::TypeBuilder<TimeMotionHandler>& t) { t.Base<engine::Behaviour>(); }
+    static void Describe(engine::TypeBuilder<TimeMotionHandler>& t);
 
 private:
     void Setup();

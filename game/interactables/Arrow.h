@@ -2,7 +2,8 @@
 // number ("cur lvel = 4") and hides its own object on any other level.
 #pragma once
 
-#include "framework/managers/LevelSystem.h"
+#include "engine/world/Component.h"
+#include "framework/managers/Fwd.h"
 #include "game/common/MissingReferences.h"
 
 class Arrow : public engine::Behaviour {
@@ -12,9 +13,7 @@ public:
 
     void OnFirstFrame() override;
 
-    static void Describe(engine::TypeBuilder<Arrow>& t) {
-        t.Base<engine::Behaviour>().Field<&Arrow::levelSystem>("levelSystem");
-    }
+    static void Describe(engine::TypeBuilder<Arrow>& t);
 
 private:
     MissingReferences _missing;

@@ -1,9 +1,20 @@
 #include "game/interactables/BasicInteractable.h"
 
+#include "engine/core/TypeInfo.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Collision.h"
+#include "engine/world/SceneObject.h"
 #include "engine/world/World.h"
 #include "framework/extensions/SceneObjectExtensions.h"
+
+void BasicInteractable::Describe(engine::TypeBuilder<BasicInteractable>& t) {
+    t.Base<engine::Behaviour>()
+        .Field<&BasicInteractable::actorTag>("actorTag")
+        .Field<&BasicInteractable::allowOnlyOneCollision>("allowOnlyOneCollision")
+        .Field<&BasicInteractable::_collided>("_collided")
+        .Field<&BasicInteractable::onCollided>("onCollided")
+        .Field<&BasicInteractable::destroyOnOneCollision>("destroyOnOneCollision");
+}
 
 void BasicInteractable::OnCollisionStay(const engine::Collision& collision) {
     CheckActorCollision(collision.sceneObject());

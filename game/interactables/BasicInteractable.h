@@ -11,7 +11,14 @@
 #include <string>
 
 #include "engine/core/EventHook.h"
-#include "engine/world/SceneObject.h"
+#include "engine/math/Math.h"
+#include "engine/world/Component.h"
+
+namespace engine {
+class Collider;
+class Collision;
+class SceneObject;
+}  // namespace engine
 
 class BasicInteractable : public engine::Behaviour {
 public:
@@ -39,14 +46,7 @@ public:
     /// A matching contact has been handled while allowOnlyOneCollision was on.
     bool Collided() const { return _collided; }
 
-    static void Describe(engine::TypeBuilder<BasicInteractable>& t) {
-        t.Base<engine::Behaviour>()
-            .Field<&BasicInteractable::actorTag>("actorTag")
-            .Field<&BasicInteractable::allowOnlyOneCollision>("allowOnlyOneCollision")
-            .Field<&BasicInteractable::_collided>("_collided")
-            .Field<&BasicInteractable::onCollided>("onCollided")
-            .Field<&BasicInteractable::destroyOnOneCollision>("destroyOnOneCollision");
-    }
+    static void Describe(engine::TypeBuilder<BasicInteractable>& t);
 
 private:
     bool _collided = false;  // never cleared

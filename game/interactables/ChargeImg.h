@@ -1,9 +1,13 @@
 // Shows a phone's charge as the fill of a UI image, every frame: 100 units fill it.
 #pragma once
 
-#include "engine/ui/Image.h"
+#include "engine/world/Component.h"
 #include "game/common/MissingReferences.h"
-#include "game/interactables/Chargeable.h"
+
+namespace engine {
+class Image;
+}
+class Chargeable;
 
 class ChargeImg : public engine::Behaviour {
 public:
@@ -16,12 +20,7 @@ public:
     void UpdateChargeText();
     void Tick() override { UpdateChargeText(); }
 
-    static void Describe(engine::TypeBuilder<ChargeImg>& t) {
-        t.Base<engine::Behaviour>()
-            .Field<&ChargeImg::chargeable>("chargeable")
-            .Field<&ChargeImg::img>("img")
-            .Operation<&ChargeImg::UpdateChargeText>("UpdateChargeText");
-    }
+    static void Describe(engine::TypeBuilder<ChargeImg>& t);
 
 private:
     MissingReferences _missing;

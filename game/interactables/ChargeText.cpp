@@ -2,9 +2,20 @@
 
 #include <charconv>
 
+#include "engine/core/TypeInfo.h"
+#include "engine/ui/TextLabel3D.h"
+#include "game/interactables/Chargeable.h"
+
+void ChargeText::Describe(engine::TypeBuilder<ChargeText>& t) {
+    t.Base<engine::Behaviour>()
+        .RequiredField<&ChargeText::chargeable>("chargeable")
+        .RequiredField<&ChargeText::text>("text")
+        .Operation<&ChargeText::UpdateChargeText>("UpdateChargeText");
+}
+
 void ChargeText::UpdateChargeText() {
-    if (!_missing.Require(*this, bool(chargeable), "chargeable", "UpdateChargeText") ||
-        !_missing.Require(*this, bool(text), "text", "UpdateChargeText"))
+    if (!_missing.Require<&ChargeText::chargeable>(*this, "UpdateChargeText") ||
+        !_missing.Require<&ChargeText::text>(*this, "UpdateChargeText"))
         return;
     // Written into the label's own string, so an unchanged or shorter number allocates nothing.
     char digits[16];

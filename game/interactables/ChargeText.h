@@ -1,9 +1,13 @@
 // Shows a phone's charge as a whole number on a 3D text label, every frame ("37").
 #pragma once
 
-#include "engine/ui/TextLabel3D.h"
+#include "engine/world/Component.h"
 #include "game/common/MissingReferences.h"
-#include "game/interactables/Chargeable.h"
+
+namespace engine {
+class TextLabel3D;
+}
+class Chargeable;
 
 class ChargeText : public engine::Behaviour {
 public:
@@ -16,12 +20,7 @@ public:
     void UpdateChargeText();
     void Tick() override { UpdateChargeText(); }
 
-    static void Describe(engine::TypeBuilder<ChargeText>& t) {
-        t.Base<engine::Behaviour>()
-            .Field<&ChargeText::chargeable>("chargeable")
-            .Field<&ChargeText::text>("text")
-            .Operation<&ChargeText::UpdateChargeText>("UpdateChargeText");
-    }
+    static void Describe(engine::TypeBuilder<ChargeText>& t);
 
 private:
     MissingReferences _missing;

@@ -4,10 +4,44 @@
 #include <climits>
 #include <cstdint>
 
+#include "engine/core/TypeInfo.h"
+#include "engine/physics/Collider.h"
 #include "engine/render/Camera.h"
 #include "engine/tween/Tweens.h"
+#include "engine/ui/Image.h"
+#include "engine/world/SceneObject.h"
 #include "engine/world/World.h"
+#include "game/feedback/HapticSystem.h"
 #include "game/flow/GameStateManager.h"
+
+void Chargeable::Describe(engine::TypeBuilder<Chargeable>& t) {
+    t.Base<engine::Behaviour>()
+        .RequiredField<&Chargeable::levelEndCanvas>("levelEndCanvas")
+        .RequiredField<&Chargeable::levelEndFullCharge>("levelEndFullCharge")
+        .RequiredField<&Chargeable::_hapticSystem>("_hapticSystem")
+        .RequiredField<&Chargeable::boltEffect>("boltEffect")
+        .RequiredField<&Chargeable::phoneGameObj>("phoneGameObj")
+        .RequiredField<&Chargeable::_collider>("_collider")
+        .Field<&Chargeable::levelEndPhone>("levelEndPhone")
+        .RequiredField<&Chargeable::chargeImg>("chargeImg")
+        .Field<&Chargeable::maxCharge, 1, MAX_CHARGE>("maxCharge")
+        .Field<&Chargeable::currentCharge, 0, MAX_CHARGE>("currentCharge")
+        .Field<&Chargeable::_chargeStart>("_chargeStart")
+        .Field<&Chargeable::_charged>("_charged")
+        .Field<&Chargeable::OnCharged>("OnCharged")
+        .Field<&Chargeable::ChargedHaptic>("ChargedHaptic")
+        .Field<&Chargeable::OnCharging>("OnCharging")
+        .Operation<&Chargeable::Charge>("Charge")
+        .Operation<&Chargeable::SetChargeAmount>("SetChargeAmount")
+        .Operation<&Chargeable::UpdateCurrentCharge>("UpdateCurrentCharge")
+        .Operation<&Chargeable::CollideWithCharger>("CollideWithCharger")
+        .Operation<&Chargeable::CollideExitCharger>("CollideExitCharger")
+        .Operation<&Chargeable::PerformCharged>("PerformCharged")
+        .Operation<&Chargeable::LevelEndPhoneAnimation>("LevelEndPhoneAnimation")
+        .Operation<&Chargeable::BoltEffects>("BoltEffects")
+        .Operation<&Chargeable::BoltEffectStop>("BoltEffectStop")
+        .Operation<&Chargeable::StayForHaptic>("StayForHaptic");
+}
 
 namespace {
 // 100 charge units fill an image, whatever the phone's capacity.
@@ -28,7 +62,7 @@ constexpr double HAPTIC_DELAY_SECONDS = 0.6;
 void Chargeable::Charge(int amount) {
     if (_charged) return;
     // Checked before any change, so a phone without its image is left as it was.
-    if (!_missing.Require(*this, bool(chargeImg), "chargeImg", "Charge")) return;
+    if (!_missing.Require<&Chargeable::chargeImg>(*this, "Charge")) return;
     // Summed wide and kept at the capacity: event-hook arguments and code may pass any int,
     // not only the charges files keep.
     int64_t charge = int64_t(currentCharge) + amount;
@@ -50,7 +84,7 @@ void Chargeable::Charge(int amount) {
 }
 
 void Chargeable::PerformCharged() {
-    if (!_missing.Require(*this, bool(_collider), "_collider", "PerformCharged")) return;
+    if (!_missing.Require<&Chargeable::_collider>(*this, "PerformCharged")) return;
     _collider->SetEnabled(false);
     _charged = true;
     OnCharged.Invoke();
@@ -58,7 +92,7 @@ void Chargeable::PerformCharged() {
 
 void Chargeable::CollideWithCharger() {
     if (levelEndPhone) return;
-    if (!_missing.Require(*this, bool(phoneGameObj), "phoneGameObj", "CollideWithCharger")) return;
+    if (!_missing.Require<&Chargeable::phoneGameObj>(*this, "CollideWithCharger")) return;
     if (phoneComeFront && phoneGoBack) phoneComeFront.Kill(true);
     phoneGoBack = world()
                       .Service<engine::Tweens>()
@@ -68,7 +102,7 @@ void Chargeable::CollideWithCharger() {
 
 void Chargeable::CollideExitCharger() {
     if (levelEndPhone) return;
-    if (!_missing.Require(*this, bool(phoneGameObj), "phoneGameObj", "CollideExitCharger")) return;
+    if (!_missing.Require<&Chargeable::phoneGameObj>(*this, "CollideExitCharger")) return;
     if (phoneComeFront && phoneGoBack) phoneGoBack.Kill(true);
     phoneComeFront = world()
                          .Service<engine::Tweens>()
@@ -93,9 +127,9 @@ void Chargeable::LevelEndPhoneAnimation() {
 
 engine::Routine Chargeable::LevelEndAnimations() {
     const char* operation = "LevelEndAnimations";
-    if (!_missing.Require(*this, bool(levelEndCanvas), "levelEndCanvas", operation) ||
-        !_missing.Require(*this, bool(levelEndFullCharge), "levelEndFullCharge", operation) ||
-        !_missing.Require(*this, bool(_hapticSystem), "_hapticSystem", operation))
+    if (!_missing.Require<&Chargeable::levelEndCanvas>(*this, operation) ||
+        !_missing.Require<&Chargeable::levelEndFullCharge>(*this, operation) ||
+        !_missing.Require<&Chargeable::_hapticSystem>(*this, operation))
         co_return;
     OnCharging.Invoke();
     if (levelEndCanvas) levelEndCanvas->SetActive(false);
@@ -126,20 +160,20 @@ void Chargeable::ShakeMainCamera() {
 
 void Chargeable::RequestWarningHaptic() {
     // A listener of OnCharging may have destroyed the asset since the routine began.
-    if (_missing.Require(*this, bool(_hapticSystem), "_hapticSystem", "LevelEndAnimations"))
+    if (_missing.Require<&Chargeable::_hapticSystem>(*this, "LevelEndAnimations"))
         _hapticSystem->TriggerWarning();
 }
 
 void Chargeable::BoltEffects() {
     if (_chargeStart || _charged) return;
-    if (!_missing.Require(*this, bool(boltEffect), "boltEffect", "BoltEffects")) return;
+    if (!_missing.Require<&Chargeable::boltEffect>(*this, "BoltEffects")) return;
     _chargeStart = true;
     StartRoutine(EffectSpawner());
 }
 
 engine::Routine Chargeable::EffectSpawner() {
     while (_chargeStart) {
-        if (!_missing.Require(*this, bool(boltEffect), "boltEffect", "EffectSpawner")) co_return;
+        if (!_missing.Require<&Chargeable::boltEffect>(*this, "EffectSpawner")) co_return;
         engine::Vector3 p = transform().LocalPosition();
         float r = world().random().Range(-BOLT_SPREAD, BOLT_SPREAD);
         engine::Ref<engine::SceneObject> bolt = world().Instantiate(
@@ -155,6 +189,6 @@ void Chargeable::StayForHaptic() {
 
 engine::Routine Chargeable::HapticNumerator() {
     co_await engine::WaitSeconds(HAPTIC_DELAY_SECONDS);
-    if (_missing.Require(*this, bool(_hapticSystem), "_hapticSystem", "StayForHaptic"))
+    if (_missing.Require<&Chargeable::_hapticSystem>(*this, "StayForHaptic"))
         _hapticSystem->TriggerHeavyImpact();
 }

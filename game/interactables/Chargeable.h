@@ -10,12 +10,18 @@
 #pragma once
 
 #include "engine/core/EventHook.h"
-#include "engine/physics/Collider.h"
 #include "engine/tween/TweenHandle.h"
-#include "engine/ui/Image.h"
-#include "engine/world/SceneObject.h"
+#include "engine/world/Component.h"
 #include "game/common/MissingReferences.h"
-#include "game/feedback/HapticSystem.h"
+
+namespace engine {
+class Collider;
+class Image;
+class Routine;
+class SceneObject;
+class Transform;
+}  // namespace engine
+class HapticSystem;
 
 class Chargeable : public engine::Behaviour {
 public:
@@ -78,34 +84,7 @@ public:
     engine::Routine EffectSpawner();
     engine::Routine HapticNumerator();
 
-    static void Describe(engine::TypeBuilder<Chargeable>& t) {
-        t.Base<engine::Behaviour>()
-            .Field<&Chargeable::levelEndCanvas>("levelEndCanvas")
-            .Field<&Chargeable::levelEndFullCharge>("levelEndFullCharge")
-            .Field<&Chargeable::_hapticSystem>("_hapticSystem")
-            .Field<&Chargeable::boltEffect>("boltEffect")
-            .Field<&Chargeable::phoneGameObj>("phoneGameObj")
-            .Field<&Chargeable::_collider>("_collider")
-            .Field<&Chargeable::levelEndPhone>("levelEndPhone")
-            .Field<&Chargeable::chargeImg>("chargeImg")
-            .Field<&Chargeable::maxCharge, 1, MAX_CHARGE>("maxCharge")
-            .Field<&Chargeable::currentCharge, 0, MAX_CHARGE>("currentCharge")
-            .Field<&Chargeable::_chargeStart>("_chargeStart")
-            .Field<&Chargeable::_charged>("_charged")
-            .Field<&Chargeable::OnCharged>("OnCharged")
-            .Field<&Chargeable::ChargedHaptic>("ChargedHaptic")
-            .Field<&Chargeable::OnCharging>("OnCharging")
-            .Operation<&Chargeable::Charge>("Charge")
-            .Operation<&Chargeable::SetChargeAmount>("SetChargeAmount")
-            .Operation<&Chargeable::UpdateCurrentCharge>("UpdateCurrentCharge")
-            .Operation<&Chargeable::CollideWithCharger>("CollideWithCharger")
-            .Operation<&Chargeable::CollideExitCharger>("CollideExitCharger")
-            .Operation<&Chargeable::PerformCharged>("PerformCharged")
-            .Operation<&Chargeable::LevelEndPhoneAnimation>("LevelEndPhoneAnimation")
-            .Operation<&Chargeable::BoltEffects>("BoltEffects")
-            .Operation<&Chargeable::BoltEffectStop>("BoltEffectStop")
-            .Operation<&Chargeable::StayForHaptic>("StayForHaptic");
-    }
+    static void Describe(engine::TypeBuilder<Chargeable>& t);
 
 private:
     void ShakeMainCamera();

@@ -1,5 +1,23 @@
 #include "game/interactables/ChargeableColorizer.h"
 
+#include "engine/core/TypeInfo.h"
+#include "engine/mesh/MeshRenderer.h"
+#include "engine/ui/Image.h"
+#include "game/interactables/Chargeable.h"
+
+void ChargeableColorizer::Describe(engine::TypeBuilder<ChargeableColorizer>& t) {
+    t.Base<engine::Behaviour>()
+        .RequiredField<&ChargeableColorizer::chargeImg>("chargeImg")
+        .RequiredField<&ChargeableColorizer::chargeable>("chargeable")
+        .Field<&ChargeableColorizer::emptyColor>("emptyColor")
+        .Field<&ChargeableColorizer::lowColor>("lowColor")
+        .Field<&ChargeableColorizer::medColor>("medColor")
+        .Field<&ChargeableColorizer::fullColor>("fullColor")
+        .Field<&ChargeableColorizer::renderer>("renderer")
+        .Field<&ChargeableColorizer::materialIndex, 0, 255>("materialIndex")
+        .Field<&ChargeableColorizer::lerpSpeed>("lerpSpeed", engine::AtLeast(0));
+}
+
 engine::Color ChargeableColorizer::ColorFor(int current, int max) const {
     // The quotient is taken in single precision and compared with double bounds. 0.3f lies
     // just above 0.3, so 30/100 is already "low"; 0.65f and 0.77f lie just below 0.65 and
@@ -13,8 +31,8 @@ engine::Color ChargeableColorizer::ColorFor(int current, int max) const {
 }
 
 void ChargeableColorizer::Tick() {
-    if (!_missing.Require(*this, bool(chargeImg), "chargeImg", "Tick") ||
-        !_missing.Require(*this, bool(chargeable), "chargeable", "Tick"))
+    if (!_missing.Require<&ChargeableColorizer::chargeImg>(*this, "Tick") ||
+        !_missing.Require<&ChargeableColorizer::chargeable>(*this, "Tick"))
         return;
     chargeImg->color = ColorFor(chargeable->CurrentCharge(), chargeable->MaxCharge());
 }

@@ -4,10 +4,15 @@
 // double-precision bounds, which decides the charges on the edges (see the source).
 #pragma once
 
-#include "engine/mesh/MeshRenderer.h"
-#include "engine/ui/Image.h"
+#include "engine/math/Math.h"
+#include "engine/world/Component.h"
 #include "game/common/MissingReferences.h"
-#include "game/interactables/Chargeable.h"
+
+namespace engine {
+class Image;
+class MeshRenderer;
+}  // namespace engine
+class Chargeable;
 
 class ChargeableColorizer : public engine::Behaviour {
 public:
@@ -34,18 +39,7 @@ public:
     engine::Color ColorFor(int current, int max) const;
     void Tick() override;
 
-    static void Describe(engine::TypeBuilder<ChargeableColorizer>& t) {
-        t.Base<engine::Behaviour>()
-            .Field<&ChargeableColorizer::chargeImg>("chargeImg")
-            .Field<&ChargeableColorizer::chargeable>("chargeable")
-            .Field<&ChargeableColorizer::emptyColor>("emptyColor")
-            .Field<&ChargeableColorizer::lowColor>("lowColor")
-            .Field<&ChargeableColorizer::medColor>("medColor")
-            .Field<&ChargeableColorizer::fullColor>("fullColor")
-            .Field<&ChargeableColorizer::renderer>("renderer")
-            .Field<&ChargeableColorizer::materialIndex, 0, 255>("materialIndex")
-            .Field<&ChargeableColorizer::lerpSpeed>("lerpSpeed", engine::AtLeast(0));
-    }
+    static void Describe(engine::TypeBuilder<ChargeableColorizer>& t);
 
 private:
     MissingReferences _missing;

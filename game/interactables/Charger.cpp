@@ -3,15 +3,41 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/TypeInfo.h"
 #include "engine/tween/Tweens.h"
 #include "engine/world/World.h"
+#include "game/cable/Cable.h"
+#include "game/interactables/Chargeable.h"
+#include "game/player/PlayerController.h"
+
+void Charger::Describe(engine::TypeBuilder<Charger>& t) {
+    t.Base<BasicInteractable>()
+        .Field<&Charger::oneChargeStackDuration>("oneChargeStackDuration", engine::AtLeast(0))
+        .Field<&Charger::stackScaleDuration>("stackScaleDuration", engine::AtLeast(0))
+        .Field<&Charger::_playerController>("_playerController")
+        .Field<&Charger::chargingResetDuration>("chargingResetDuration", engine::AtLeast(0))
+        .RequiredField<&Charger::cable>("cable")
+        .Field<&Charger::chargeAmountByOneStack, 0, Chargeable::MAX_CHARGE>(
+            "chargeAmountByOneStack")
+        .Field<&Charger::stackStartScale>("stackStartScale")
+        .Field<&Charger::currentChargeable>("currentChargeable")
+        .Field<&Charger::_charging>("_charging")
+        .Field<&Charger::_targetChargeable>("_targetChargeable")
+        .Field<&Charger::OnChargingStarted>("OnChargingStarted")
+        .Field<&Charger::OnChargingStopped>("OnChargingStopped")
+        .Operation<&Charger::StopCharging>("StopCharging");
+}
+
+Chargeable* Charger::TargetChargeable() const {
+    return _targetChargeable.Get();
+}
 
 void Charger::OnFirstFrame() {
     StartRoutine(Charge());
 }
 
 void Charger::OnCollided(engine::SceneObject& go) {
-    if (!_missing.Require(*this, bool(cable), "cable", "OnCollided")) return;
+    if (!_missing.Require<&Charger::cable>(*this, "OnCollided")) return;
     if (cable->Finished()) {
         _charging = false;
         return;
@@ -70,7 +96,7 @@ engine::Routine Charger::Charge() {
 }
 
 void Charger::ChargeOneStack(Chargeable* chargeable) {
-    if (!_missing.Require(*this, bool(cable), "cable", "ChargeOneStack")) return;
+    if (!_missing.Require<&Charger::cable>(*this, "ChargeOneStack")) return;
     if (cable->Finished() || !chargeable) return;
     chargeable->Charge(chargeAmountByOneStack);
     // The phone's listeners may have taken the cable or its head away meanwhile.

@@ -18,11 +18,18 @@
 #pragma once
 
 #include "engine/core/EventHook.h"
-#include "game/cable/Cable.h"
+#include "engine/core/Routine.h"
+#include "engine/math/Math.h"
 #include "game/common/MissingReferences.h"
 #include "game/interactables/BasicInteractable.h"
-#include "game/interactables/Chargeable.h"
-#include "game/player/PlayerController.h"
+
+namespace engine {
+class SceneObject;
+class Transform;
+}  // namespace engine
+class Cable;
+class Chargeable;
+class PlayerController;
 
 class Charger : public BasicInteractable {
 public:
@@ -51,7 +58,7 @@ public:
     /// fragment's two scale steps last (two with the defaults).
     int FragmentsToFill(long long missingCharge) const;
     /// The phone being charged, kept after charging stops; nullptr before the first.
-    Chargeable* TargetChargeable() const { return _targetChargeable.Get(); }
+    Chargeable* TargetChargeable() const;
 
     void OnFirstFrame() override;
     /// Each report with a phone (a Chargeable on go or above) keeps charging it.
@@ -72,23 +79,7 @@ public:
     /// Bounce down, shrink away, then remove the head fragment.
     void AnimateFragment(engine::Transform& fragment);
 
-    static void Describe(engine::TypeBuilder<Charger>& t) {
-        t.Base<BasicInteractable>()
-            .Field<&Charger::oneChargeStackDuration>("oneChargeStackDuration", engine::AtLeast(0))
-            .Field<&Charger::stackScaleDuration>("stackScaleDuration", engine::AtLeast(0))
-            .Field<&Charger::_playerController>("_playerController")
-            .Field<&Charger::chargingResetDuration>("chargingResetDuration", engine::AtLeast(0))
-            .Field<&Charger::cable>("cable")
-            .Field<&Charger::chargeAmountByOneStack, 0, Chargeable::MAX_CHARGE>(
-                "chargeAmountByOneStack")
-            .Field<&Charger::stackStartScale>("stackStartScale")
-            .Field<&Charger::currentChargeable>("currentChargeable")
-            .Field<&Charger::_charging>("_charging")
-            .Field<&Charger::_targetChargeable>("_targetChargeable")
-            .Field<&Charger::OnChargingStarted>("OnChargingStarted")
-            .Field<&Charger::OnChargingStopped>("OnChargingStopped")
-            .Operation<&Charger::StopCharging>("StopCharging");
-    }
+    static void Describe(engine::TypeBuilder<Charger>& t);
 
 private:
     /// No operation reads it.

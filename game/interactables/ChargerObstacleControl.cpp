@@ -4,10 +4,18 @@
 #include <array>
 #include <limits>
 
+#include "engine/core/TypeInfo.h"
+#include "engine/physics/BoxCollider.h"
+#include "engine/spline/TrackFollower.h"
 #include "engine/world/SceneObject.h"
 
 using engine::BoxCollider;
 using engine::Vector3;
+
+void ChargerObstacleControl::Describe(engine::TypeBuilder<ChargerObstacleControl>& t) {
+    t.Base<engine::Behaviour>().RequiredField<&ChargerObstacleControl::trackFollower>(
+        "trackFollower");
+}
 
 namespace {
 constexpr const char* OBSTACLE_TAG = "Obstacle";
@@ -81,7 +89,7 @@ void ChargerObstacleControl::OnTriggerExit(engine::Collider& other) {
 }
 
 void ChargerObstacleControl::SetFollowing(bool following, const char* operation) {
-    if (!_missing.Require(*this, bool(trackFollower), "trackFollower", operation)) return;
+    if (!_missing.Require<&ChargerObstacleControl::trackFollower>(*this, operation)) return;
     trackFollower->SetEnabled(following);
 }
 

@@ -14,9 +14,12 @@
 
 #include <vector>
 
-#include "engine/physics/BoxCollider.h"
-#include "engine/spline/TrackFollower.h"
+#include "engine/world/Component.h"
 #include "game/common/MissingReferences.h"
+
+namespace engine {
+class TrackFollower;
+}
 
 class ChargerObstacleControl : public engine::Behaviour {
 public:
@@ -31,9 +34,7 @@ public:
     void OnTriggerStay(engine::Collider& other) override { StandOff(other); }
     void OnTriggerExit(engine::Collider& other) override;
 
-    static void Describe(engine::TypeBuilder<ChargerObstacleControl>& t) {
-        t.Base<engine::Behaviour>().Field<&ChargerObstacleControl::trackFollower>("trackFollower");
-    }
+    static void Describe(engine::TypeBuilder<ChargerObstacleControl>& t);
 
 private:
     struct Overlap {

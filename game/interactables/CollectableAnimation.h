@@ -5,7 +5,5 @@
 
 class CollectableAnimation : public engine::Behaviour {
 public:
-    static void Describe(engine::TypeBuilder<CollectableAnimation>& t) {
-        t.Base<engine::Behaviour>();
-    }
+    static void Describe(engine::TypeBuilder<CollectableAnimation>& t);
 };

@@ -1,7 +1,27 @@
 #include "game/interactables/Collectible.h"
 
+#include "engine/core/TypeInfo.h"
+#include "engine/deform/MagnetDeformer.h"
 #include "engine/tween/Tweens.h"
 #include "engine/world/World.h"
+#include "game/cable/Cable.h"
+
+void Collectible::Describe(engine::TypeBuilder<Collectible>& t) {
+    t.Base<BasicInteractable>()
+        .Field<&Collectible::effect>("effect")
+        .Field<&Collectible::magnetDeformerMaxFactor>("magnetDeformerMaxFactor")
+        .Field<&Collectible::magnetDeformerTweenDuration>("magnetDeformerTweenDuration",
+                                                          engine::AtLeast(0))
+        .RequiredField<&Collectible::magnetDeformer>("magnetDeformer")
+        .Field<&Collectible::stackCount, 0, Cable::MAX_FRAGMENTS>("stackCount")
+        .Field<&Collectible::stackStartScale>("stackStartScale")
+        .Field<&Collectible::stackScaleDuration>("stackScaleDuration", engine::AtLeast(0))
+        .Field<&Collectible::stackCreationInterval>("stackCreationInterval", engine::AtLeast(0))
+        .Field<&Collectible::scaleUpEase>("scaleUpEase")
+        .Field<&Collectible::scaleDownEase>("scaleDownEase")
+        .Operation<&Collectible::MagnetAnimation>("MagnetAnimation")
+        .Operation<&Collectible::AddFragmentsToCable>("AddFragmentsToCable");
+}
 
 void Collectible::OnCollided(engine::SceneObject& go) {
     Cable* cable = go.GetComponentInParent<Cable>();
@@ -11,7 +31,7 @@ void Collectible::OnCollided(engine::SceneObject& go) {
 }
 
 void Collectible::MagnetAnimation() {
-    if (!_missing.Require(*this, bool(magnetDeformer), "magnetDeformer", "MagnetAnimation")) return;
+    if (!_missing.Require<&Collectible::magnetDeformer>(*this, "MagnetAnimation")) return;
     engine::MagnetDeformer* deformer = magnetDeformer.Get();
     // Owned by the deformer: the tween dies with it and never calls the setter after.
     world().Service<engine::Tweens>().Float(

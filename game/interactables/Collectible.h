@@ -6,11 +6,16 @@
 // a coil destroyed at the end of its first contact's frame gives the cable one fragment only.
 #pragma once
 
-#include "engine/deform/MagnetDeformer.h"
 #include "engine/tween/Easing.h"
-#include "game/cable/Cable.h"
 #include "game/common/MissingReferences.h"
 #include "game/interactables/BasicInteractable.h"
+
+namespace engine {
+class MagnetDeformer;
+class Routine;
+class SceneObject;
+}  // namespace engine
+class Cable;
 
 class Collectible : public BasicInteractable {
 public:
@@ -45,22 +50,7 @@ public:
     /// A new fragment shrinks to stackStartScale and grows back to full size.
     void AnimateFragment(engine::SceneObject& fragment);
 
-    static void Describe(engine::TypeBuilder<Collectible>& t) {
-        t.Base<BasicInteractable>()
-            .Field<&Collectible::effect>("effect")
-            .Field<&Collectible::magnetDeformerMaxFactor>("magnetDeformerMaxFactor")
-            .Field<&Collectible::magnetDeformerTweenDuration>("magnetDeformerTweenDuration",
-                                                              engine::AtLeast(0))
-            .Field<&Collectible::magnetDeformer>("magnetDeformer")
-            .Field<&Collectible::stackCount, 0, Cable::MAX_FRAGMENTS>("stackCount")
-            .Field<&Collectible::stackStartScale>("stackStartScale")
-            .Field<&Collectible::stackScaleDuration>("stackScaleDuration", engine::AtLeast(0))
-            .Field<&Collectible::stackCreationInterval>("stackCreationInterval", engine::AtLeast(0))
-            .Field<&Collectible::scaleUpEase>("scaleUpEase")
-            .Field<&Collectible::scaleDownEase>("scaleDownEase")
-            .Operation<&Collectible::MagnetAnimation>("MagnetAnimation")
-            .Operation<&Collectible::AddFragmentsToCable>("AddFragmentsToCable");
-    }
+    static void Describe(engine::TypeBuilder<Collectible>& t);
 
 private:
     MissingReferences _missing;

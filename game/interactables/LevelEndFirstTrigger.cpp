@@ -1,6 +1,16 @@
 #include "game/interactables/LevelEndFirstTrigger.h"
 
+#include "engine/core/TypeInfo.h"
+#include "engine/world/SceneObject.h"
 #include "game/interactables/Charger.h"
+
+void LevelEndFirstTrigger::Describe(engine::TypeBuilder<LevelEndFirstTrigger>& t) {
+    t.Base<BasicInteractable>()
+        .Field<&LevelEndFirstTrigger::levelEndStackScaleDuration>("levelEndStackScaleDuration",
+                                                                  engine::AtLeast(0))
+        .Field<&LevelEndFirstTrigger::levelEndOneChargeStackDuration>(
+            "levelEndOneChargeStackDuration", engine::AtLeast(0));
+}
 
 void LevelEndFirstTrigger::OnCollided(engine::SceneObject& go) {
     BasicInteractable::OnCollided(go);

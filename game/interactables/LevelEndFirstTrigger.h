@@ -17,11 +17,5 @@ public:
     /// Sets the end-of-track pace on the Charger of go itself (its parents are not searched).
     void OnCollided(engine::SceneObject& go) override;
 
-    static void Describe(engine::TypeBuilder<LevelEndFirstTrigger>& t) {
-        t.Base<BasicInteractable>()
-            .Field<&LevelEndFirstTrigger::levelEndStackScaleDuration>("levelEndStackScaleDuration",
-                                                                      engine::AtLeast(0))
-            .Field<&LevelEndFirstTrigger::levelEndOneChargeStackDuration>(
-                "levelEndOneChargeStackDuration", engine::AtLeast(0));
-    }
+    static void Describe(engine::TypeBuilder<LevelEndFirstTrigger>& t);
 };

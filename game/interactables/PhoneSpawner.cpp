@@ -1,6 +1,15 @@
 #include "game/interactables/PhoneSpawner.h"
 
+#include "engine/core/TypeInfo.h"
 #include "engine/world/World.h"
+#include "game/interactables/Chargeable.h"
+
+void PhoneSpawner::Describe(engine::TypeBuilder<PhoneSpawner>& t) {
+    t.Base<engine::Behaviour>()
+        .Field<&PhoneSpawner::phoneList>("phoneList")
+        .Field<&PhoneSpawner::phoneChargeAmounts>("phoneChargeAmounts",
+                                                  engine::Between(0, Chargeable::MAX_CHARGE));
+}
 
 void PhoneSpawner::OnCreation() {
     for (size_t i = 0; i < phoneList.size(); ++i) {

@@ -7,7 +7,9 @@
 
 #include <vector>
 
-#include "game/interactables/Chargeable.h"
+#include "engine/world/Component.h"
+
+class Chargeable;
 
 class PhoneSpawner : public engine::Behaviour {
 public:
@@ -18,10 +20,5 @@ public:
 
     void OnCreation() override;
 
-    static void Describe(engine::TypeBuilder<PhoneSpawner>& t) {
-        t.Base<engine::Behaviour>()
-            .Field<&PhoneSpawner::phoneList>("phoneList")
-            .Field<&PhoneSpawner::phoneChargeAmounts>("phoneChargeAmounts",
-                                                      engine::Between(0, Chargeable::MAX_CHARGE));
-    }
+    static void Describe(engine::TypeBuilder<PhoneSpawner>& t);
 };

@@ -3,11 +3,21 @@
 #include <cmath>
 
 #include "engine/core/FloatText.h"
+#include "engine/core/TypeInfo.h"
+#include "engine/spline/Spline.h"
 #include "engine/world/Scene.h"
 #include "engine/world/SceneObject.h"
 #include "engine/world/World.h"
 
 using namespace engine;
+
+void RoadPlacement::Describe(engine::TypeBuilder<RoadPlacement>& t) {
+    t.Base<engine::Behaviour>()
+        .RequiredField<&RoadPlacement::road>("road")
+        .Field<&RoadPlacement::distance>("distance")
+        .Field<&RoadPlacement::offset>("offset")
+        .Field<&RoadPlacement::height>("height");
+}
 
 void RoadPlacement::OnCreation() {
     Place();
@@ -15,7 +25,7 @@ void RoadPlacement::OnCreation() {
 
 bool RoadPlacement::Place() {
     Spline* curve = road.Get();
-    if (!_missing.Require(*this, curve != nullptr, "road", "Place")) return false;
+    if (!_missing.Require<&RoadPlacement::road>(*this, "Place")) return false;
     float length = curve->Length();
     bool inside = std::isfinite(distance) && distance >= 0.0f && distance <= length;
     if (!inside || !std::isfinite(offset) || !std::isfinite(height)) {

@@ -10,8 +10,12 @@
 // it. A placement with no road set leaves the object alone, with an error as well.
 #pragma once
 
-#include "engine/spline/Spline.h"
+#include "engine/world/Component.h"
 #include "game/common/MissingReferences.h"
+
+namespace engine {
+class Spline;
+}
 
 class RoadPlacement : public engine::Behaviour {
 public:
@@ -30,13 +34,7 @@ public:
     /// road is missing or the distance lies outside it.
     bool Place();
 
-    static void Describe(engine::TypeBuilder<RoadPlacement>& t) {
-        t.Base<engine::Behaviour>()
-            .Field<&RoadPlacement::road>("road")
-            .Field<&RoadPlacement::distance>("distance")
-            .Field<&RoadPlacement::offset>("offset")
-            .Field<&RoadPlacement::height>("height");
-    }
+    static void Describe(engine::TypeBuilder<RoadPlacement>& t);
 
 private:
     MissingReferences _missing;

@@ -2,7 +2,14 @@
 
 #include <algorithm>
 
+#include "engine/core/TypeInfo.h"
 #include "engine/world/World.h"
+
+void ExtrudeMeshTrail::Describe(engine::TypeBuilder<ExtrudeMeshTrail>& t) {
+    t.Base<engine::Behaviour>()
+        .Field<&ExtrudeMeshTrail::rotationSpeed>("rotationSpeed", engine::AtLeast(0))
+        .Field<&ExtrudeMeshTrail::spacingThreshold>("spacingThreshold", engine::AtLeast(0));
+}
 
 void ExtrudeMeshTrail::OnCreation() {
     lastPosition = Position();

@@ -22,11 +22,7 @@ public:
     engine::Quaternion Rotation() const { return transform().Rotation(); }
     void SetRotation(const engine::Quaternion& rotation) { transform().SetRotation(rotation); }
 
-    static void Describe(engine::TypeBuilder<ExtrudeMeshTrail>& t) {
-        t.Base<engine::Behaviour>()
-            .Field<&ExtrudeMeshTrail::rotationSpeed>("rotationSpeed", engine::AtLeast(0))
-            .Field<&ExtrudeMeshTrail::spacingThreshold>("spacingThreshold", engine::AtLeast(0));
-    }
+    static void Describe(engine::TypeBuilder<ExtrudeMeshTrail>& t);
 
 private:
     engine::Vector3 lastPosition{0.0f};

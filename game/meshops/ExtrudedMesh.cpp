@@ -1,5 +1,6 @@
 #include "game/meshops/ExtrudedMesh.h"
 
+#include "engine/core/TypeInfo.h"
 #include "engine/mesh/ResourceStore.h"
 #include "engine/world/SceneObject.h"
 #include "engine/world/Transform.h"
@@ -9,6 +10,12 @@ namespace MeshOperations {
 
 using engine::Matrix4;
 using engine::Mesh;
+
+void ExtrudedMesh::Describe(engine::TypeBuilder<ExtrudedMesh>& t) {
+    t.Base<engine::Behaviour>()
+        .Field<&ExtrudedMesh::targetMeshFilter>("targetMeshFilter")
+        .Field<&ExtrudedMesh::updateCollider>("updateCollider");
+}
 
 void ExtrudedMesh::OnCreation() {
     _myTransform = &transform();

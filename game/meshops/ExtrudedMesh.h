@@ -48,11 +48,7 @@ public:
     engine::Mesh* Result() const { return _extrudedMesh.Get(); }
     engine::MeshCollider* Collider() const { return _meshCollider.Get(); }
 
-    static void Describe(engine::TypeBuilder<ExtrudedMesh>& t) {
-        t.Base<engine::Behaviour>()
-            .Field<&ExtrudedMesh::targetMeshFilter>("targetMeshFilter")
-            .Field<&ExtrudedMesh::updateCollider>("updateCollider");
-    }
+    static void Describe(engine::TypeBuilder<ExtrudedMesh>& t);
 
 private:
     bool InitTargetMesh();

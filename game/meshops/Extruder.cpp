@@ -1,5 +1,6 @@
 #include "game/meshops/Extruder.h"
 
+#include "engine/core/TypeInfo.h"
 #include "engine/world/SceneManager.h"
 #include "engine/world/SceneObject.h"
 #include "engine/world/Transform.h"
@@ -8,6 +9,14 @@
 namespace MeshOperations {
 
 using engine::Vector3;
+
+void Extruder::Describe(engine::TypeBuilder<Extruder>& t) {
+    t.Base<engine::Behaviour>()
+        .Field<&Extruder::extrudedMeshTemplate>("extrudedMeshTemplate")
+        .Field<&Extruder::spacing>("spacing", engine::AtLeast(0))
+        .Field<&Extruder::maxLength>("maxLength", engine::AtLeast(0))
+        .Field<&Extruder::update>("update");
+}
 
 void Extruder::OnCreation() {
     myTransform = &transform();

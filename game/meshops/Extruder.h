@@ -60,13 +60,7 @@ public:
     const std::deque<ExtrudedSection>& ExtrudedSections() const { return extrusionSections; }
     ExtrudedMesh* GetExtrudedMesh() const { return extrudedMesh.Get(); }
 
-    static void Describe(engine::TypeBuilder<Extruder>& t) {
-        t.Base<engine::Behaviour>()
-            .Field<&Extruder::extrudedMeshTemplate>("extrudedMeshTemplate")
-            .Field<&Extruder::spacing>("spacing", engine::AtLeast(0))
-            .Field<&Extruder::maxLength>("maxLength", engine::AtLeast(0))
-            .Field<&Extruder::update>("update");
-    }
+    static void Describe(engine::TypeBuilder<Extruder>& t);
 
 private:
     std::optional<engine::Vector3> lastPoint;

@@ -3,8 +3,12 @@
 // hook with a fixed amount.
 #pragma once
 
-#include "engine/render/Camera.h"
+#include "engine/world/Component.h"
 #include "game/common/MissingReferences.h"
+
+namespace engine {
+class Camera;
+}
 
 class CameraHandler : public engine::Behaviour {
 public:
@@ -18,13 +22,7 @@ public:
     /// While the camera's world z is at least maxHeight, moves it by -(forward x moveAmount).
     void CameraMovementLocal(float moveAmount);
 
-    static void Describe(engine::TypeBuilder<CameraHandler>& t) {
-        t.Base<engine::Behaviour>()
-            .Field<&CameraHandler::cam>("cam")
-            .Field<&CameraHandler::maxHeight>("maxHeight")
-            .Field<&CameraHandler::minHeight>("minHeight")
-            .Operation<&CameraHandler::CameraMovementLocal>("CameraMovementLocal");
-    }
+    static void Describe(engine::TypeBuilder<CameraHandler>& t);
 
 private:
     MissingReferences _missing;

@@ -1,10 +1,20 @@
 #include "game/player/InputProvider.h"
 
+#include "engine/core/TypeInfo.h"
 #include "engine/world/World.h"
+#include "game/player/PlayerInputData.h"
+#include "game/player/ScreenSpaceJoytick.h"
+
+void InputProvider::Describe(engine::TypeBuilder<InputProvider>& t) {
+    t.Base<engine::Behaviour>()
+        .ExecutionOrder(-100)
+        .RequiredField<&InputProvider::joystick>("joystick")
+        .RequiredField<&InputProvider::playerInputData>("playerInputData");
+}
 
 void InputProvider::Tick() {
-    if (!_missing.Require(*this, bool(playerInputData), "playerInputData", "Tick") ||
-        !_missing.Require(*this, bool(joystick), "joystick", "Tick"))
+    if (!_missing.Require<&InputProvider::playerInputData>(*this, "Tick") ||
+        !_missing.Require<&InputProvider::joystick>(*this, "Tick"))
         return;
     const engine::Pointer& pointer = world().pointer();
     if (pointer.WentUp()) {

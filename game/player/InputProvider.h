@@ -6,8 +6,9 @@
 
 #include "engine/world/Component.h"
 #include "game/common/MissingReferences.h"
-#include "game/player/PlayerInputData.h"
-#include "game/player/ScreenSpaceJoytick.h"
+
+class PlayerInputData;
+class ScreenSpaceJoytick;
 
 class InputProvider : public engine::Behaviour {
 public:
@@ -18,12 +19,7 @@ public:
 
     void Tick() override;
 
-    static void Describe(engine::TypeBuilder<InputProvider>& t) {
-        t.Base<engine::Behaviour>()
-            .ExecutionOrder(-100)
-            .Field<&InputProvider::joystick>("joystick")
-            .Field<&InputProvider::playerInputData>("playerInputData");
-    }
+    static void Describe(engine::TypeBuilder<InputProvider>& t);
 
 private:
     MissingReferences _missing;

@@ -2,10 +2,30 @@
 
 #include <algorithm>
 
+#include "engine/core/TypeInfo.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Collision.h"
+#include "engine/physics/RigidBody.h"
 #include "engine/tween/Tweens.h"
 #include "engine/world/World.h"
+#include "game/player/PlayerInputData.h"
+
+void PlayerController::Describe(engine::TypeBuilder<PlayerController>& t) {
+    t.Base<engine::Behaviour>()
+        .Field<&PlayerController::firstTrigger>("firstTrigger")
+        .Field<&PlayerController::horizontalInput>("horizontalInput", engine::Between(-1, 1))
+        .Field<&PlayerController::canRotate>("canRotate")
+        .RequiredField<&PlayerController::rb>("rb")
+        .Field<&PlayerController::horizontalMoveAmount>("horizontalMoveAmount", engine::AtLeast(0))
+        .Field<&PlayerController::horizontalLerpSpeed>("horizontalLerpSpeed", engine::AtLeast(0))
+        .Field<&PlayerController::localXLimit>("localXLimit", engine::AtLeast(0))
+        .Field<&PlayerController::maxRotationAngle, 0, 180>("maxRotationAngle")
+        .Field<&PlayerController::rotSpeed>("rotSpeed", engine::AtLeast(0))
+        .RequiredField<&PlayerController::playerInputData>("playerInputData")
+        .Field<&PlayerController::canMove>("canMove")
+        .Operation<&PlayerController::Rotate>("Rotate")
+        .Operation<&PlayerController::Move>("Move");
+}
 
 namespace {
 constexpr const char* OBSTACLE_TAG = "Obstacle";
@@ -19,7 +39,7 @@ void PlayerController::OnFirstFrame() {
 }
 
 void PlayerController::Tick() {
-    if (!_missing.Require(*this, bool(playerInputData), "playerInputData", "Tick")) return;
+    if (!_missing.Require<&PlayerController::playerInputData>(*this, "Tick")) return;
     horizontalInput = playerInputData->Horizontal;
     Rotate(horizontalInput);
     Move(horizontalInput);
@@ -35,7 +55,7 @@ void PlayerController::Rotate(float input) {
 
 void PlayerController::Move(float input) {
     if (!canMove) return;
-    if (!_missing.Require(*this, bool(rb), "rb", "Move")) return;
+    if (!_missing.Require<&PlayerController::rb>(*this, "Move")) return;
     engine::Transform* parent = transform().Parent();
     if (!parent) {
         _missing.ErrorOnce(*this, "Move.parent",
@@ -48,7 +68,7 @@ void PlayerController::Move(float input) {
 void PlayerController::OnTriggerEnter(engine::Collider& other) {
     if (!other.sceneObject().CompareTag(END_ZONE_TAG)) return;
     firstTrigger = true;
-    if (_missing.Require(*this, bool(rb), "rb", "OnTriggerEnter")) rb->isKinematic = true;
+    if (_missing.Require<&PlayerController::rb>(*this, "OnTriggerEnter")) rb->isKinematic = true;
     canRotate = false;
     canMove = false;
     engine::Tweens& tweens = world().Service<engine::Tweens>();

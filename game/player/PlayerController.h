@@ -6,10 +6,17 @@
 // centre line and straightens it. Cable reads `firstTrigger` when it runs out.
 #pragma once
 
-#include "engine/physics/RigidBody.h"
 #include "engine/tween/TweenHandle.h"
+#include "engine/world/Component.h"
 #include "game/common/MissingReferences.h"
-#include "game/player/PlayerInputData.h"
+
+namespace engine {
+class Collider;
+class Collision;
+class RigidBody;
+class Transform;
+}  // namespace engine
+class PlayerInputData;
 
 class PlayerController : public engine::Behaviour {
 public:
@@ -49,24 +56,7 @@ public:
     void OnCollisionStay(const engine::Collision& collision) override;
     void OnCollisionExit(const engine::Collision& collision) override;
 
-    static void Describe(engine::TypeBuilder<PlayerController>& t) {
-        t.Base<engine::Behaviour>()
-            .Field<&PlayerController::firstTrigger>("firstTrigger")
-            .Field<&PlayerController::horizontalInput>("horizontalInput", engine::Between(-1, 1))
-            .Field<&PlayerController::canRotate>("canRotate")
-            .Field<&PlayerController::rb>("rb")
-            .Field<&PlayerController::horizontalMoveAmount>("horizontalMoveAmount",
-                                                            engine::AtLeast(0))
-            .Field<&PlayerController::horizontalLerpSpeed>("horizontalLerpSpeed",
-                                                           engine::AtLeast(0))
-            .Field<&PlayerController::localXLimit>("localXLimit", engine::AtLeast(0))
-            .Field<&PlayerController::maxRotationAngle, 0, 180>("maxRotationAngle")
-            .Field<&PlayerController::rotSpeed>("rotSpeed", engine::AtLeast(0))
-            .Field<&PlayerController::playerInputData>("playerInputData")
-            .Field<&PlayerController::canMove>("canMove")
-            .Operation<&PlayerController::Rotate>("Rotate")
-            .Operation<&PlayerController::Move>("Move");
-    }
+    static void Describe(engine::TypeBuilder<PlayerController>& t);
 
 private:
     engine::Ref<engine::Transform> _myTransform;  // cached on the first frame

@@ -17,11 +17,5 @@ public:
     /// Raised in the frame in which pointer button 0 is released.
     engine::EventHook<> OnReleased;
 
-    static void Describe(engine::TypeBuilder<PlayerInputData>& t) {
-        t.Base<engine::DataAsset>()
-            .Field<&PlayerInputData::Horizontal>("Horizontal", engine::Between(-1, 1))
-            .Field<&PlayerInputData::Vertical>("Vertical", engine::Between(-1, 1))
-            .Field<&PlayerInputData::Holding>("Holding")
-            .Field<&PlayerInputData::OnReleased>("OnReleased");
-    }
+    static void Describe(engine::TypeBuilder<PlayerInputData>& t);
 };

@@ -4,7 +4,27 @@
 #include <cmath>
 
 #include "engine/core/FloatText.h"
+#include "engine/core/TypeInfo.h"
 #include "engine/world/World.h"
+
+void ScreenSpaceJoytick::Describe(engine::TypeBuilder<ScreenSpaceJoytick>& t) {
+    t.Base<engine::Behaviour>()
+        .ExecutionOrder(-200)
+        .Field<&ScreenSpaceJoytick::screenThresholdRatio>("screenThresholdRatio", engine::Above(0))
+        .Field<&ScreenSpaceJoytick::minThreshold>("minThreshold", engine::Between(0, 1))
+        .Field<&ScreenSpaceJoytick::useUnscaledDeltaTime>("useUnscaledDeltaTime")
+        .Field<&ScreenSpaceJoytick::useSmoothInput>("useSmoothInput")
+        .Field<&ScreenSpaceJoytick::xLerpSpeed>("xLerpSpeed", engine::AtLeast(0))
+        .Field<&ScreenSpaceJoytick::yLerpSpeed>("yLerpSpeed", engine::AtLeast(0))
+        .Field<&ScreenSpaceJoytick::_horizontal>("_horizontal", engine::Between(-1, 1))
+        .Field<&ScreenSpaceJoytick::_vertical>("_vertical", engine::Between(-1, 1))
+        .Field<&ScreenSpaceJoytick::_screenXSize>("_screenXSize", engine::AtLeast(0))
+        .Field<&ScreenSpaceJoytick::_screenYSize>("_screenYSize", engine::AtLeast(0))
+        .Field<&ScreenSpaceJoytick::_dragging>("_dragging")
+        .Field<&ScreenSpaceJoytick::_startX>("_startX")
+        .Field<&ScreenSpaceJoytick::_startY>("_startY")
+        .Field<&ScreenSpaceJoytick::debug>("debug");
+}
 
 namespace {
 float Lerp(float a, float b, float t) {

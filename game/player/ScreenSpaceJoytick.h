@@ -56,25 +56,7 @@ public:
     void OnFirstFrame() override { Setup(); }
     void Tick() override { UpdateAllData(); }
 
-    static void Describe(engine::TypeBuilder<ScreenSpaceJoytick>& t) {
-        t.Base<engine::Behaviour>()
-            .ExecutionOrder(-200)
-            .Field<&ScreenSpaceJoytick::screenThresholdRatio>("screenThresholdRatio",
-                                                              engine::Above(0))
-            .Field<&ScreenSpaceJoytick::minThreshold>("minThreshold", engine::Between(0, 1))
-            .Field<&ScreenSpaceJoytick::useUnscaledDeltaTime>("useUnscaledDeltaTime")
-            .Field<&ScreenSpaceJoytick::useSmoothInput>("useSmoothInput")
-            .Field<&ScreenSpaceJoytick::xLerpSpeed>("xLerpSpeed", engine::AtLeast(0))
-            .Field<&ScreenSpaceJoytick::yLerpSpeed>("yLerpSpeed", engine::AtLeast(0))
-            .Field<&ScreenSpaceJoytick::_horizontal>("_horizontal", engine::Between(-1, 1))
-            .Field<&ScreenSpaceJoytick::_vertical>("_vertical", engine::Between(-1, 1))
-            .Field<&ScreenSpaceJoytick::_screenXSize>("_screenXSize", engine::AtLeast(0))
-            .Field<&ScreenSpaceJoytick::_screenYSize>("_screenYSize", engine::AtLeast(0))
-            .Field<&ScreenSpaceJoytick::_dragging>("_dragging")
-            .Field<&ScreenSpaceJoytick::_startX>("_startX")
-            .Field<&ScreenSpaceJoytick::_startY>("_startY")
-            .Field<&ScreenSpaceJoytick::debug>("debug");
-    }
+    static void Describe(engine::TypeBuilder<ScreenSpaceJoytick>& t);
 
 private:
     // The pointer where this drag's earlier frames left it, with the real delta of the frame

@@ -1,8 +1,28 @@
 #include "game/ui/GameMenu.h"
 
+#include "engine/core/TypeInfo.h"
 #include "engine/tween/Tweens.h"
 #include "engine/world/SceneObject.h"
 #include "engine/world/World.h"
+#include "framework/managers/GameStateEvents.h"
+#include "framework/managers/LevelSystem.h"
+
+void GameMenu::Describe(engine::TypeBuilder<GameMenu>& t) {
+    t.Base<engine::Behaviour>()
+        .Field<&GameMenu::levelSystem>("levelSystem")
+        .Field<&GameMenu::gameStateEvents>("gameStateEvents")
+        .Field<&GameMenu::winPanel>("winPanel")
+        .Field<&GameMenu::gameOverPanel>("gameOverPanel")
+        .Field<&GameMenu::panelOpenDelay>("panelOpenDelay", engine::AtLeast(0))
+        .Field<&GameMenu::panelOpenDuration>("panelOpenDuration", engine::AtLeast(0))
+        .Field<&GameMenu::_gameFinished>("_gameFinished")
+        .Operation<&GameMenu::LoadNextLevel>("LoadNextLevel")
+        .Operation<&GameMenu::RestartLevel>("RestartLevel");
+}
+
+engine::SceneObject* GameMenu::ActivePanel() const {
+    return _activePanel.Get();
+}
 
 void GameMenu::LoadNextLevel() {
     if (levelSystem) levelSystem->LoadNextLevel(false);

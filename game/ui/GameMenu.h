@@ -6,8 +6,13 @@
 #pragma once
 
 #include "engine/world/Component.h"
-#include "framework/managers/GameStateEvents.h"
-#include "framework/managers/LevelSystem.h"
+#include "framework/managers/Fwd.h"
+
+namespace engine {
+class Routine;
+class SceneObject;
+class Transform;
+}  // namespace engine
 
 class GameMenu : public engine::Behaviour {
 public:
@@ -29,22 +34,11 @@ public:
     void OnDisabled() override;
 
     /// The panel that is open (absent until one opens).
-    engine::SceneObject* ActivePanel() const { return _activePanel.Get(); }
+    engine::SceneObject* ActivePanel() const;
     /// An end event has been accepted.
     bool GameFinished() const { return _gameFinished; }
 
-    static void Describe(engine::TypeBuilder<GameMenu>& t) {
-        t.Base<engine::Behaviour>()
-            .Field<&GameMenu::levelSystem>("levelSystem")
-            .Field<&GameMenu::gameStateEvents>("gameStateEvents")
-            .Field<&GameMenu::winPanel>("winPanel")
-            .Field<&GameMenu::gameOverPanel>("gameOverPanel")
-            .Field<&GameMenu::panelOpenDelay>("panelOpenDelay", engine::AtLeast(0))
-            .Field<&GameMenu::panelOpenDuration>("panelOpenDuration", engine::AtLeast(0))
-            .Field<&GameMenu::_gameFinished>("_gameFinished")
-            .Operation<&GameMenu::LoadNextLevel>("LoadNextLevel")
-            .Operation<&GameMenu::RestartLevel>("RestartLevel");
-    }
+    static void Describe(engine::TypeBuilder<GameMenu>& t);
 
 private:
     void OnGameWin();

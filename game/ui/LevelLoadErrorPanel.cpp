@@ -2,10 +2,18 @@
 
 #include <string>
 
+#include "engine/core/TypeInfo.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/world/SceneObject.h"
+#include "framework/managers/LevelSystem.h"
+
+void LevelLoadErrorPanel::Describe(engine::TypeBuilder<LevelLoadErrorPanel>& t) {
+    t.Base<BriskCore::Utils::Singleton<LevelLoadErrorPanel>>()
+        .Field<&LevelLoadErrorPanel::levelSystem>("levelSystem")
+        .Operation<&LevelLoadErrorPanel::GoBack>("GoBack");
+}
 
 namespace {
 

@@ -11,7 +11,7 @@
 
 #include "engine/ui/Button.h"
 #include "engine/ui/Text.h"
-#include "framework/managers/LevelSystem.h"
+#include "framework/managers/Fwd.h"
 #include "framework/utils/Singleton.h"
 
 class LevelLoadErrorPanel : public BriskCore::Utils::Singleton<LevelLoadErrorPanel> {
@@ -29,11 +29,7 @@ public:
     engine::Button* BackButton() const { return _backButton.Get(); }
     const engine::Text* BackLabel() const { return _backLabel.Get(); }
 
-    static void Describe(engine::TypeBuilder<LevelLoadErrorPanel>& t) {
-        t.Base<BriskCore::Utils::Singleton<LevelLoadErrorPanel>>()
-            .Field<&LevelLoadErrorPanel::levelSystem>("levelSystem")
-            .Operation<&LevelLoadErrorPanel::GoBack>("GoBack");
-    }
+    static void Describe(engine::TypeBuilder<LevelLoadErrorPanel>& t);
 
 protected:
     using Level = BriskCore::Managers::Level;

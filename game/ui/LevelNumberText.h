@@ -4,7 +4,7 @@
 #pragma once
 
 #include "engine/world/Component.h"
-#include "framework/managers/LevelSystem.h"
+#include "framework/managers/Fwd.h"
 
 class LevelNumberText : public engine::Behaviour {
 public:
@@ -14,7 +14,5 @@ public:
     void OnCreation() override;
     void OnFirstFrame() override;
 
-    static void Describe(engine::TypeBuilder<LevelNumberText>& t) {
-        t.Base<engine::Behaviour>().Field<&LevelNumberText::_levelSystem>("_levelSystem");
-    }
+    static void Describe(engine::TypeBuilder<LevelNumberText>& t);
 };

@@ -5,9 +5,12 @@
 
 #include <string>
 
-#include "engine/ui/Text.h"
 #include "engine/world/Component.h"
-#include "game/feedback/SoundSystem.h"
+
+namespace engine {
+class Text;
+}
+class SoundSystem;
 
 class SoundToggle : public engine::Behaviour {
 public:
@@ -23,12 +26,5 @@ public:
 
     void OnEnabled() override { ShowState(); }
 
-    static void Describe(engine::TypeBuilder<SoundToggle>& t) {
-        t.Base<engine::Behaviour>()
-            .Field<&SoundToggle::soundSystem>("soundSystem")
-            .Field<&SoundToggle::label>("label")
-            .Field<&SoundToggle::onText>("onText")
-            .Field<&SoundToggle::offText>("offText")
-            .Operation<&SoundToggle::Toggle>("Toggle");
-    }
+    static void Describe(engine::TypeBuilder<SoundToggle>& t);
 };

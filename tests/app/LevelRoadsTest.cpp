@@ -13,6 +13,7 @@
 #include "game/cable/Cable.h"
 #include "game/level/RoadPlacement.h"
 #include "game/player/PlayerController.h"
+#include "game/player/PlayerInputData.h"
 #include "support/WorldFixture.h"
 
 using namespace engine;

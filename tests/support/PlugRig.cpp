@@ -18,31 +18,32 @@ void PlugRigFixture::Restart() {
 void PlugRigFixture::MakePlug(int fragments) {
     fragmentTemplate = &Create("Fragment");
     fragmentTemplate->SetActive(false);  // a template: its copies are made active
-    carrier = &Create("Carrier");
-    plug = &Create("Plug");
-    plug->SetActive(false);  // the fields are set before the cable's creation runs
-    plug->SetTag("Player");
-    plug->transform().SetParent(&carrier->transform(), false);
-    body = plug->AddComponent<engine::RigidBody>().Get();
+    // The plug inactive, so that the fields are set before the cable's creation runs; the file
+    // wires the cable to its controller, as the plug's template does.
+    carrier = &BuildObjects(world(), R"({"objects": [{"name": "Carrier", "children": [
+        {"name": "Plug", "tag": "Player", "active": false,
+         "components": [{"type": "RigidBody"}, {"type": "BoxCollider"},
+                        {"type": "PlayerController", "id": 1},
+                        {"type": "Cable", "fields": {"_playerController": {"ref": 1}}},
+                        {"type": "Charger"}],
+         "children": [{"name": "Sensor", "components": [{"type": "BoxCollider"}]}]}]}]})");
+    plug = &carrier->transform().Child(0)->sceneObject();
+    body = plug->GetComponent<engine::RigidBody>();
     body->isKinematic = true;
     body->useGravity = false;
-    plugCollider = plug->AddComponent<engine::BoxCollider>().Get();
+    plugCollider = plug->GetComponent<engine::BoxCollider>();
     plugCollider->size = {0.6f, 0.4f, 0.8f};
-    engine::SceneObject& sensorObject = Create("Sensor");
-    sensorObject.transform().SetParent(&plug->transform(), false);
-    sensor = sensorObject.AddComponent<engine::BoxCollider>().Get();
+    sensor = plug->transform().Child(0)->sceneObject().GetComponent<engine::BoxCollider>();
     sensor->isTrigger = true;
     sensor->size = {0.8f, 0.6f, 1.6f};
     sensor->center = {0.0f, 0.0f, 0.4f};
-    controller = plug->AddComponent<PlayerController>().Get();
+    controller = plug->GetComponent<PlayerController>();
     controller->rb = body;
     controller->playerInputData = input.get();
-    cable = plug->AddComponent<Cable>().Get();
-    *static_cast<engine::Ref<PlayerController>*>(
-        engine::TypeOf<Cable>().FindField("_playerController")->address(*cable)) = controller;
+    cable = plug->GetComponent<Cable>();
     cable->fragmentTemplate = fragmentTemplate;
     cable->fragmentCount = fragments;
-    charger = plug->AddComponent<Charger>().Get();
+    charger = plug->GetComponent<Charger>();
     charger->actorTag = "Obstacle";
     charger->cable = cable;
     plug->SetActive(true);
@@ -50,27 +51,24 @@ void PlugRigFixture::MakePlug(int fragments) {
 
 PlugRigFixture::Phone PlugRigFixture::MakePhone(const std::string& name, engine::Vector3 at,
                                                 int charge, int capacity) {
+    // Wired by the file, as the phone's template wires it (its collider is private).
+    engine::SceneObject& root = BuildObjects(world(), R"({"objects": [
+        {"name": ")" + name + R"(", "components": [{"type": "Chargeable", "fields": {
+            "phoneGameObj": {"ref": 1}, "chargeImg": {"ref": 3}, "_collider": {"ref": 2}}}],
+         "children": [{"name": ")" + name + R"(Body", "id": 1},
+                      {"name": ")" + name + R"(Collider", "tag": "Obstacle",
+                       "components": [{"type": "BoxCollider", "id": 2}]}]},
+        {"name": ")" + name + R"(Fill", "components": [{"type": "Image", "id": 3}]}]})");
     Phone phone;
-    engine::SceneObject& root = Create(name);
     root.transform().SetPosition(at);
-    engine::SceneObject& bodyObject = Create(name + "Body");
-    bodyObject.transform().SetParent(&root.transform(), false);
-    phone.body = &bodyObject.transform();
-    engine::SceneObject& colliderObject = Create(name + "Collider");
-    colliderObject.SetTag("Obstacle");
-    colliderObject.transform().SetParent(&root.transform(), false);
-    phone.collider = colliderObject.AddComponent<engine::BoxCollider>().Get();
+    phone.chargeable = root.GetComponent<Chargeable>();
+    phone.body = phone.chargeable->phoneGameObj.Get();
+    phone.fill = phone.chargeable->chargeImg.Get();
+    phone.collider = root.transform().Child(1)->sceneObject().GetComponent<engine::BoxCollider>();
     phone.collider->size = {1.0f, 1.0f, 0.3f};
     phone.collider->SetEnabled(false);
-    phone.fill = Create(name + "Fill").AddComponent<engine::Image>().Get();
-    phone.chargeable = root.AddComponent<Chargeable>().Get();
-    phone.chargeable->phoneGameObj = phone.body;
-    phone.chargeable->chargeImg = phone.fill;
     phone.chargeable->currentCharge = charge;
     phone.chargeable->maxCharge = capacity;
-    *static_cast<engine::Ref<engine::Collider>*>(
-        engine::TypeOf<Chargeable>().FindField("_collider")->address(*phone.chargeable)) =
-        phone.collider;
     return phone;
 }
 

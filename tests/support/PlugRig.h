@@ -19,6 +19,7 @@
 #include "game/interactables/Charger.h"
 #include "game/interactables/Collectible.h"
 #include "game/player/PlayerController.h"
+#include "game/player/PlayerInputData.h"
 #include "support/WorldFixture.h"
 
 namespace testing_support {

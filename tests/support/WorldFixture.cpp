@@ -85,6 +85,13 @@ void WorldFixture::SetBuildList(std::initializer_list<std::string> names) {
     SetBuildList(std::move(entries));
 }
 
+engine::SceneObject& BuildObjects(engine::World& world, const std::string& text) {
+    engine::Scene& scene = world.scenes().SceneForNewObjects();
+    const size_t before = scene.Objects().size();
+    world.Service<engine::AssetLibrary>().BuildSceneFromText(scene, text, "(test objects)");
+    return *scene.Objects().at(before);
+}
+
 namespace {
 engine::SceneSource FromText(engine::World& world, const std::string& name,
                              const std::string& text) {

@@ -23,6 +23,12 @@
 
 namespace testing_support {
 
+/// Builds the objects of scene-file `text` where new objects go (the scene Create() uses), as
+/// a scene load builds them: made, their fields and references set, then their handlers run.
+/// Returns the first. For what files wire and code cannot (private references, as templates
+/// set them); a file error throws engine::DataError and fails the test.
+engine::SceneObject& BuildObjects(engine::World& world, const std::string& text);
+
 class WorldFixture : public ::testing::Test {
 protected:
     void SetUp() override;

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include "engine/core/TypeInfo.h"
 #include "engine/physics/PhysicsTypes.h"
 #include "engine/physics/RigidBody.h"
 #include "engine/world/Component.h"
+#include "engine/world/Transform.h"
 
 using namespace engine;
 
@@ -40,6 +42,23 @@ public:
     float mine = 0;
     static void Describe(TypeBuilder<ShadowsBase>& type) {
         type.Base<WithSpeed>().Field<&ShadowsBase::mine>("speed");
+    }
+};
+
+class Held : public Behaviour {
+public:
+    Ref<Transform> anchor;
+    float mass = 0;
+    static void Describe(TypeBuilder<Held>& type) {
+        type.Base<Behaviour>().RequiredField<&Held::anchor>("anchor").Field<&Held::mass>("mass");
+    }
+};
+
+class HeldMore : public Held {
+public:
+    Ref<Transform> _spare;
+    static void Describe(TypeBuilder<HeldMore>& type) {
+        type.Base<Held>().Field<&HeldMore::_spare>("spare");
     }
 };
 
@@ -96,6 +115,20 @@ TEST(TypeTables, ListingTypesAgainChangesNothing) {
     EXPECT_NE(refusal.find("engine/physics/PhysicsTypes.cpp and at tests/here.cpp"),
               std::string::npos)
         << refusal;
+}
+
+// The table says which references a type needs, and finds a field from its place in an
+// object, its own or its base's, under the table's name.
+TEST(TypeTables, RequiredFieldsAreMarkedAndFieldsAreFoundByTheirPlace) {
+    const TypeInfo& type = TypeOf<HeldMore>();
+    EXPECT_TRUE(type.FindField("anchor")->required);
+    EXPECT_FALSE(type.FindField("mass")->required);
+    EXPECT_FALSE(type.FindField("spare")->required);
+    HeldMore held;
+    EXPECT_EQ(type.FieldAt(held, &held.anchor), type.FindField("anchor"));
+    EXPECT_EQ(type.FieldAt(held, &held.mass), type.FindField("mass"));
+    EXPECT_EQ(type.FieldAt(held, &held._spare), type.FindField("spare"));
+    EXPECT_EQ(type.FieldAt(held, &held), nullptr);  // nothing described starts there
 }
 
 }  // namespace

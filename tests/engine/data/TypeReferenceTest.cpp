@@ -65,6 +65,7 @@ TEST_F(TypeReferenceTest, KindsRangesHooksAndEnumsComeFromTheTables) {
         const char* kind;
         ojson defaultValue;
         const char* range;  // "" for none
+        bool required = false;
     } cases[] = {
         {"Cable", "fragmentCount", "whole number", 10, "a whole number from 0 to 1000"},
         // A ranged list: the range of each of its numbers.
@@ -75,7 +76,8 @@ TEST_F(TypeReferenceTest, KindsRangesHooksAndEnumsComeFromTheTables) {
         {"BoxCollider", "size", "[x, y, z]", {1.0, 1.0, 1.0}, ""},
         {"Canvas", "mode", "enum CanvasMode", "ScreenSpace", ""},
         {"Canvas", "matchWidthOrHeight", "number", 0.5, "a number from 0 to 1"},
-        {"Arrow", "levelSystem", "reference to LevelSystem", nullptr, ""},
+        {"Arrow", "levelSystem", "reference to LevelSystem", nullptr, "", true},
+        {"CableExtrusionRenderer", "cable", "reference to Cable", nullptr, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.type) + "." + c.field);
@@ -84,6 +86,9 @@ TEST_F(TypeReferenceTest, KindsRangesHooksAndEnumsComeFromTheTables) {
         EXPECT_EQ(f["kind"], c.kind);
         EXPECT_EQ(f["default"], c.defaultValue);
         EXPECT_EQ(f.contains("range") ? f["range"]["text"].get<std::string>() : "", c.range);
+        EXPECT_EQ(f.value("required", false), c.required);
+        EXPECT_EQ(TypeReference::FieldRow(f).find(" (required) |") != std::string::npos,
+                  c.required);
     }
     bool canvasMode = false;
     for (const ojson& e : model["enums"])

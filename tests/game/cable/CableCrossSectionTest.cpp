@@ -4,6 +4,7 @@
 
 #include "engine/mesh/ResourceStore.h"
 #include "game/cable/CableCrossSection.h"
+#include "game/cable/CableExtrusionRenderer.h"
 #include "support/WorldFixture.h"
 
 namespace {

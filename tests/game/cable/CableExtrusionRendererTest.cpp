@@ -3,8 +3,10 @@
 #include <cmath>
 
 #include "engine/mesh/MeshFilter.h"
+#include "engine/mesh/MeshRenderer.h"
 #include "engine/mesh/ResourceStore.h"
 #include "game/cable/CableExtrusionRenderer.h"
+#include "game/cable/CatmullRomSpline.h"
 #include "support/MathExpect.h"
 #include "support/WorldFixture.h"
 #include "tests/game/cable/CableFixture.h"

@@ -1,6 +1,7 @@
 // A cable on a plug for the cable's drawing tests: the plug is made inactive so the cable's
-// fields are set before its creation runs, its controller is switched off (the cable only
-// reads its flag), and the follow rate is 0, so fragments stay exactly where a test puts them.
+// fields are set before its creation runs, its controller (wired to the cable by the file, as
+// the plug's template wires it) is switched off (the cable only reads its flag), and the
+// follow rate is 0, so fragments stay exactly where a test puts them.
 #pragma once
 
 #include <vector>
@@ -8,21 +9,22 @@
 #include "engine/world/SceneObject.h"
 #include "engine/world/Transform.h"
 #include "game/cable/Cable.h"
+#include "game/player/PlayerController.h"
+#include "support/WorldFixture.h"
 
 namespace testing_support {
 
 inline Cable& MakeStillCable(engine::World& world, engine::SceneObject& fragmentTemplate,
                              int count) {
-    engine::SceneObject& plug = world.CreateObject("Plug");
-    plug.SetActive(false);
-    auto& controller = *plug.AddComponent<PlayerController>();
-    controller.SetEnabled(false);
-    Cable& cable = *plug.AddComponent<Cable>();
+    engine::SceneObject& plug = BuildObjects(world, R"({"objects": [
+        {"name": "Plug", "active": false, "components": [
+            {"type": "PlayerController", "id": 1},
+            {"type": "Cable", "fields": {"_playerController": {"ref": 1}}}]}]})");
+    plug.GetComponent<PlayerController>()->SetEnabled(false);
+    Cable& cable = *plug.GetComponent<Cable>();
     cable.fragmentCount = count;
     cable.fragmentTemplate = &fragmentTemplate;
     cable.lerpSpeed = 0.0f;
-    *static_cast<engine::Ref<PlayerController>*>(
-        engine::TypeOf<Cable>().FindField("_playerController")->address(cable)) = &controller;
     plug.SetActive(true);
     return cable;
 }

@@ -5,6 +5,8 @@
 #include <cmath>
 
 #include "engine/mesh/MeshFilter.h"
+#include "engine/spline/Spline.h"
+#include "engine/spline/SplineMesh.h"
 #include "support/MathExpect.h"
 #include "support/WorldFixture.h"
 #include "tests/game/cable/CableFixture.h"

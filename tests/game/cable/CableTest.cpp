@@ -6,6 +6,7 @@
 #include "game/cable/Cable.h"
 #include "game/flow/GameStateManager.h"
 #include "game/interactables/Chargeable.h"
+#include "game/player/PlayerController.h"
 #include "support/MathExpect.h"
 #include "support/WorldFixture.h"
 

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
 #include "engine/deform/InflateDeformer.h"
+#include "engine/deform/MagnetDeformer.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/tween/Tweens.h"
+#include "engine/ui/Image.h"
 #include "game/feedback/BoltSprite.h"
 #include "game/feedback/PhoneChargeDeformer.h"
+#include "game/interactables/Chargeable.h"
 #include "support/MathExpect.h"
 #include "support/WorldFixture.h"
 
@@ -15,16 +18,21 @@ using testing_support::ExpectNear;
 
 namespace {
 
-// A phone with its effect component, a charge deformer (switched off) and a magnet
-// deformer; frames of 1/64 s so that the effect times fall on whole frames.
+// A phone with its effect component, a charge deformer (switched off), a magnet deformer and
+// a collider (wired by the file, as the phone's template wires it); frames of 1/64 s so that
+// the effect times fall on whole frames.
 class PhoneChargeDeformerTest : public testing_support::WorldFixture {
 protected:
     static constexpr double FRAME = 1.0 / 64.0;
     void SetUp() override {
         WorldFixture::SetUp();
         delta = FRAME;
-        SceneObject& phoneObject = Create("Phone");
-        phone = phoneObject.AddComponent<Chargeable>().Get();
+        SceneObject& phoneObject = testing_support::BuildObjects(world(), R"({"objects": [
+            {"name": "Phone",
+             "components": [{"type": "Chargeable", "fields": {"_collider": {"ref": 1}}}],
+             "children": [{"name": "PhoneCollider",
+                           "components": [{"type": "BoxCollider", "id": 1}]}]}]})");
+        phone = phoneObject.GetComponent<Chargeable>();
         phone->chargeImg = Create("Fill").AddComponent<engine::Image>();
         phoneObject.transform().SetPosition({1, 2, 3});
         chargeDeformer = phoneObject.AddComponent<engine::InflateDeformer>().Get();
@@ -116,10 +124,6 @@ TEST_F(PhoneChargeDeformerTest, FullItJumpsInPlaceThenTheMagnetFactorRises) {
 
 TEST_F(PhoneChargeDeformerTest, TheFillingStepRaisesTheMagnetThroughOnCharged) {
     phone->currentCharge = 99;
-    SceneObject& colliderObject = Create("PhoneCollider");
-    auto* collider = colliderObject.AddComponent<engine::BoxCollider>().Get();
-    *static_cast<engine::Ref<engine::Collider>*>(
-        engine::TypeOf<Chargeable>().FindField("_collider")->address(*phone)) = collider;
     phone->Charge(1);
     EXPECT_TRUE(chargeDeformer->IsEnabled());  // OnCharging came after OnCharged
     Step(Frames(0.5));

@@ -3,7 +3,9 @@
 #include <cstdio>
 
 #include "engine/data/AssetLibrary.h"
+#include "framework/managers/GameStateEvents.h"
 #include "framework/managers/LevelSaveManager.h"
+#include "framework/managers/LevelSystem.h"
 #include "game/flow/BriskAnalytics.h"
 #include "game/flow/GameStateManager.h"
 #include "support/TestAssets.h"

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "framework/managers/GameStateEvents.h"
 #include "game/flow/GameStateCallbacks.h"
 #include "support/WorldFixture.h"
 

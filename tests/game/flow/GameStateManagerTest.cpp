@@ -3,7 +3,9 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
+#include "framework/managers/GameStateEvents.h"
 #include "framework/managers/LevelSaveManager.h"
+#include "framework/managers/LevelSystem.h"
 #include "game/flow/GameStateManager.h"
 #include "support/WorldFixture.h"
 

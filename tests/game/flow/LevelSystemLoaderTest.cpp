@@ -3,6 +3,7 @@
 #include "engine/data/AssetLibrary.h"
 #include "framework/managers/CoreSceneManager.h"
 #include "framework/managers/LevelSaveManager.h"
+#include "framework/managers/LevelSystem.h"
 #include "framework/managers/SimpleLoadingUIManager.h"
 #include "game/flow/GameStateManager.h"
 #include "game/flow/LevelSystemLoader.h"

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "framework/utils/TimeManager.h"
 #include "game/flow/TimeMotionHandler.h"
 #include "support/WorldFixture.h"
 

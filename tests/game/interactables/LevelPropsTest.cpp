@@ -4,6 +4,7 @@
 
 #include "engine/spline/TrackFollower.h"
 #include "framework/managers/LevelSaveManager.h"
+#include "framework/managers/LevelSystem.h"
 #include "game/interactables/Arrow.h"
 #include "game/interactables/ChargerObstacleControl.h"
 #include "game/interactables/LevelEndFirstTrigger.h"

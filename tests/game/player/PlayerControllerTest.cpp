@@ -3,9 +3,12 @@
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/Collision.h"
 #include "engine/physics/RigidBody.h"
+#include "engine/render/Camera.h"
 #include "game/player/CameraHandler.h"
 #include "game/player/InputProvider.h"
 #include "game/player/PlayerController.h"
+#include "game/player/PlayerInputData.h"
+#include "game/player/ScreenSpaceJoytick.h"
 #include "support/MathExpect.h"
 #include "support/WorldFixture.h"
 

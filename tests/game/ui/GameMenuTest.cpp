@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "engine/ui/Text.h"
+#include "framework/managers/GameStateEvents.h"
 #include "framework/managers/LevelSaveManager.h"
+#include "framework/managers/LevelSystem.h"
 #include "game/ui/GameMenu.h"
 #include "game/ui/LevelNumberText.h"
 #include "support/WorldFixture.h"

@@ -8,6 +8,7 @@
 #include "engine/data/AssetLibrary.h"
 #include "engine/ui/Canvas.h"
 #include "framework/managers/LevelSaveManager.h"
+#include "framework/managers/LevelSystem.h"
 #include "game/ui/LevelLoadErrorPanel.h"
 #include "support/WorldFixture.h"
 
