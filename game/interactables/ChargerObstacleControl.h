@@ -14,6 +14,7 @@
 
 #include <vector>
 
+#include "engine/math/Math.h"
 #include "engine/world/Component.h"
 #include "game/common/MissingReferences.h"
 

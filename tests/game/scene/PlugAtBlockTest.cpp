@@ -13,6 +13,7 @@
 #include "game/cable/Cable.h"
 #include "game/cable/CableExtrusionRenderer.h"
 #include "game/player/PlayerController.h"
+#include "game/player/PlayerInputData.h"
 #include "support/TestAssets.h"
 #include "support/WorldFixture.h"
 
