@@ -2,12 +2,13 @@
 
 #include "engine/core/TypeInfo.h"
 #include "engine/world/World.h"
+#include "game/player/InputOrder.h"
 #include "game/player/PlayerInputData.h"
 #include "game/player/ScreenSpaceJoytick.h"
 
 void InputProvider::Describe(engine::TypeBuilder<InputProvider>& t) {
     t.Base<engine::Behaviour>()
-        .ExecutionOrder(-100)
+        .ExecutionOrder(input_order::RELAY)
         .RequiredField<&InputProvider::joystick>("joystick")
         .RequiredField<&InputProvider::playerInputData>("playerInputData");
 }

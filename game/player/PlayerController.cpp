@@ -8,10 +8,12 @@
 #include "engine/physics/RigidBody.h"
 #include "engine/tween/Tweens.h"
 #include "engine/world/World.h"
+#include "game/player/InputOrder.h"
 #include "game/player/PlayerInputData.h"
 
 void PlayerController::Describe(engine::TypeBuilder<PlayerController>& t) {
     t.Base<engine::Behaviour>()
+        .ExecutionOrder(input_order::CONTROLLER)
         .Field<&PlayerController::firstTrigger>("firstTrigger")
         .Field<&PlayerController::horizontalInput>("horizontalInput", engine::Between(-1, 1))
         .Field<&PlayerController::canRotate>("canRotate")

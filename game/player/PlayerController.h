@@ -47,7 +47,9 @@ public:
 
     /// Turns the plug to yaw rotSpeed x input, clamped to +-maxRotationAngle, over 0.1 s.
     void Rotate(float input);
-    /// Sets the body's velocity to the parent's right axis x input x horizontalMoveAmount.
+    /// Sets the body's velocity to the parent's right axis x input x horizontalMoveAmount. It
+    /// runs after the joystick and the relay (game/player/InputOrder.h), in the frame's ticks,
+    /// so the velocity reaches physics at the next fixed step: a step later than the drag.
     void Move(float input);
 
     void OnFirstFrame() override;

@@ -6,10 +6,11 @@
 #include "engine/core/FloatText.h"
 #include "engine/core/TypeInfo.h"
 #include "engine/world/World.h"
+#include "game/player/InputOrder.h"
 
 void ScreenSpaceJoytick::Describe(engine::TypeBuilder<ScreenSpaceJoytick>& t) {
     t.Base<engine::Behaviour>()
-        .ExecutionOrder(-200)
+        .ExecutionOrder(input_order::JOYSTICK)
         .Field<&ScreenSpaceJoytick::screenThresholdRatio>("screenThresholdRatio", engine::Above(0))
         .Field<&ScreenSpaceJoytick::minThreshold>("minThreshold", engine::Between(0, 1))
         .Field<&ScreenSpaceJoytick::useUnscaledDeltaTime>("useUnscaledDeltaTime")
