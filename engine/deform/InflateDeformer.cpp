@@ -7,9 +7,8 @@
 namespace engine {
 
 void InflateDeformer::Describe(TypeBuilder<InflateDeformer>& type) {
-    type.Base<Deformer>()
-        .Field<&InflateDeformer::amount>("amount")
-        .Field<&InflateDeformer::smooth>("smooth");
+    type.Base<Deformer>().Field<&InflateDeformer::amount>("amount").Field<&InflateDeformer::smooth>(
+        "smooth");
 }
 
 bool InflateDeformer::AppendInputs(std::vector<uint32_t>& inputs) const {

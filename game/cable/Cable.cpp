@@ -133,8 +133,8 @@ constexpr float MAX_FOLDED_NORM = 1e18f;
     // the root (|to| is the norm), so the reciprocal's division starts early too.
     const Quaternion mixed(kept.w * norm + to.w * take, kept.x * norm + to.x * take,
                            kept.y * norm + to.y * take, kept.z * norm + to.z * take);
-    const float squaredNorm = norm * norm * (glm::dot(kept, kept) + take * take) +
-                              norm * (2.0f * take * keptDotTo);
+    const float squaredNorm =
+        norm * norm * (glm::dot(kept, kept) + take * take) + norm * (2.0f * take * keptDotTo);
     return Carried(position, mixed, squaredNorm, norm);
 }
 
@@ -365,8 +365,7 @@ void Cable::UpdateFragment(Transform& current, const Transform& pre) const {
 }
 
 void Cable::Finish() {
-    if (!_missing.Require<&Cable::_playerController>(*this, "UpdateFragments"))
-        return;
+    if (!_missing.Require<&Cable::_playerController>(*this, "UpdateFragments")) return;
     _finished = true;
     if (!_playerController->firstTrigger) {
         OnFragmentsFinished.Invoke();

@@ -1,5 +1,3 @@
-#include "game/cable/CableSplineUpdater.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -7,6 +5,7 @@
 #include "engine/mesh/MeshFilter.h"
 #include "engine/spline/Spline.h"
 #include "engine/spline/SplineMesh.h"
+#include "game/cable/CableSplineUpdater.h"
 #include "support/MathExpect.h"
 #include "support/WorldFixture.h"
 #include "tests/game/cable/CableFixture.h"
@@ -71,8 +70,10 @@ TEST_F(CableSplineUpdaterTest, TheRepeatCountIsTheFactorTimesTheFragmentsTruncat
     // 10 -> 5, 11 -> 5 (5.5), 12 -> 6, then down to 9 -> 4 (4.5) and 1 -> 0.
     const Case cases[] = {{0, 5}, {1, 5}, {1, 6}, {-3, 4}, {-8, 0}, {-1, 0}};
     for (const Case& c : cases) {
-        for (int k = 0; k < c.change; ++k) cable.AddNewFragmentToLast();
-        for (int k = 0; k > c.change; --k) cable.RemoveFragmentFromLast();
+        for (int k = 0; k < c.change; ++k)
+            cable.AddNewFragmentToLast();
+        for (int k = 0; k > c.change; --k)
+            cable.RemoveFragmentFromLast();
         Step();
         EXPECT_EQ(splineMesh->Channel(0).count, c.repeats)
             << cable.FragmentsLinked().size() << " fragments";
