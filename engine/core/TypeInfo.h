@@ -26,7 +26,6 @@
 #include "engine/core/FieldShape.h"
 #include "engine/core/Object.h"
 #include "engine/core/OperationInfo.h"
-#include "engine/world/Component.h"  // the tick detection TypeOf uses is defined with Behaviour
 
 namespace engine {
 

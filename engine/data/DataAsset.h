@@ -6,7 +6,9 @@
 // handed the asset.
 #pragma once
 
+// Component.h completes the type tables (TypeOf needs the tick detection defined there).
 #include "engine/core/Object.h"
+#include "engine/world/Component.h"
 
 namespace engine {
 
