@@ -16,6 +16,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "support/TwoLevelGame.h"
 #include "support/WorldFixture.h"
 
 namespace {
@@ -31,25 +32,13 @@ protected:
     // The whole game, every file sound; level 2 is the saved level.
     void MakeGame() {
         fs::remove_all(game);
-        Write("build.json", R"({ "scenes": ["Main", "Level01", "Level02"] })");
-        Write("data/LevelSystem.json", R"({ "type": "LevelSystem", "fields": { "mainScene": "Main",
-            "levels": [ { "asset": "Level01" }, { "asset": "Level02" } ] } })");
-        for (const char* level : {"Level01", "Level02"})
-            Write(std::string("data/") + level + ".json",
-                  std::string(R"({ "type": "Level", "fields": { "hasAdditiveScene": true, )") +
-                      R"("levelScene": ")" + level + R"(" } })");
-        Write("scenes/Main.json", R"({ "objects": [
-            { "name": "LoadErrorPanel", "components": [ { "type": "LevelLoadErrorPanel",
-              "fields": { "levelSystem": { "asset": "LevelSystem" } } } ] },
-            { "name": "LevelSystemLoader", "components": [ { "type": "LevelSystemLoader",
-              "fields": { "_levelSystem": { "asset": "LevelSystem" } } } ] } ] })");
+        testing_support::WriteTwoLevelGame(game);
         Write("scenes/Level01.json", R"({ "objects": [ { "name": "Road" } ] })");
         Write("scenes/Level02.json", R"({ "objects": [ { "name": "Road" } ] })");
         Write("prefs.json", SAVED_PROGRESS);
     }
     void Write(const std::string& file, const std::string& text) {
-        fs::create_directories((game / file).parent_path());
-        std::ofstream(game / file) << text;
+        testing_support::WriteGameFile(game, file, text);
     }
     static std::string Read(const fs::path& path) {
         std::ifstream in(path);

@@ -10,6 +10,7 @@
 #include "framework/managers/LevelSaveManager.h"
 #include "framework/managers/LevelSystem.h"
 #include "game/ui/LevelLoadErrorPanel.h"
+#include "support/TwoLevelGame.h"
 #include "support/WorldFixture.h"
 
 using BriskCore::Core::LevelSystem;
@@ -26,18 +27,7 @@ protected:
     void SetUp() override {
         WorldFixture::SetUp();
         root = tempDir() / "assets";
-        Write("build.json", R"({ "scenes": ["Main", "Level01", "Level02"] })");
-        Write("data/LevelSystem.json", R"({ "type": "LevelSystem", "fields": { "mainScene": "Main",
-            "levels": [ { "asset": "Level01" }, { "asset": "Level02" } ] } })");
-        for (const char* level : {"Level01", "Level02"})
-            Write(std::string("data/") + level + ".json",
-                  std::string(R"({ "type": "Level", "fields": { "hasAdditiveScene": true, )") +
-                      R"("levelScene": ")" + level + R"(" } })");
-        Write("scenes/Main.json", R"({ "objects": [
-            { "name": "LoadErrorPanel", "components": [ { "type": "LevelLoadErrorPanel",
-              "fields": { "levelSystem": { "asset": "LevelSystem" } } } ] },
-            { "name": "LevelSystemLoader", "components": [ { "type": "LevelSystemLoader",
-              "fields": { "_levelSystem": { "asset": "LevelSystem" } } } ] } ] })");
+        testing_support::WriteTwoLevelGame(root);
         Write("scenes/Level01.json", R"({ "objects": [ { "name": "Road1" } ] })");
         Write("scenes/Level02.json", BROKEN_LEVEL);
         world().pointer().SetScreenSize(540, 960);  // canvas units are pixels
@@ -46,8 +36,7 @@ protected:
     }
 
     void Write(const std::string& file, const std::string& text) {
-        std::filesystem::create_directories((root / file).parent_path());
-        std::ofstream(root / file) << text;
+        testing_support::WriteGameFile(root, file, text);
     }
     engine::AssetLibrary& library() { return world().Service<engine::AssetLibrary>(); }
     LevelSystem& levels() { return static_cast<LevelSystem&>(library().Asset("LevelSystem")); }
