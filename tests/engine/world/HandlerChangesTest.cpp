@@ -18,6 +18,18 @@ namespace {
 class HandlerChanges : public testing_support::WorldFixture {
 protected:
     SceneManager& scenes() { return world().scenes(); }
+    /// Opens A, then B beside it, so that A can go while another scene stays.
+    void OpenAThenB() {
+        scenes().LoadSceneNow(0);
+        scenes().LoadSceneAsync("B", LoadSceneMode::Additive);
+        Step(2);
+    }
+    /// The same, then unloads A.
+    void OpenAThenBAndUnloadA() {
+        OpenAThenB();
+        scenes().UnloadSceneAsync("A");
+        Step();
+    }
 };
 
 size_t CountOf(const std::string& entry) {
@@ -146,9 +158,7 @@ TEST_F(HandlerChanges, AnUnloadingSceneCannotBeMadeActiveAgain) {
                        };
                    }},
                   {"B", {}}});
-    scenes().LoadSceneNow(0);
-    scenes().LoadSceneAsync("B", LoadSceneMode::Additive);
-    Step(2);
+    OpenAThenB();
     struct Back {
         SceneManager* scenes;
         SceneHandle to;
@@ -193,11 +203,7 @@ TEST_F(HandlerChanges, ARootMovedOutOfAnUnloadingSceneByAHandlerSurvivesWhereItW
                            };
                        }},
                       {"B", {}}});
-        scenes().LoadSceneNow(0);
-        scenes().LoadSceneAsync("B", LoadSceneMode::Additive);
-        Step(2);
-        scenes().UnloadSceneAsync("A");
-        Step();
+        OpenAThenBAndUnloadA();
         EXPECT_EQ(CountOf("Saver.OnDestruction"), 1u);
         EXPECT_EQ(CountOf("Saved.OnDestruction"), 0u);
         SceneObject* saved = nullptr;
@@ -227,11 +233,7 @@ TEST_F(HandlerChanges, AnUnloadThatHandlersKeepRefillingStopsWithOneError) {
     SetBuildList({{"A", [](World& w,
                            Scene& scene) { w.CreateObject("R", scene).AddComponent<Respawner>(); }},
                   {"B", {}}});
-    scenes().LoadSceneNow(0);
-    scenes().LoadSceneAsync("B", LoadSceneMode::Additive);
-    Step(2);
-    scenes().UnloadSceneAsync("A");
-    Step();
+    OpenAThenBAndUnloadA();
     EXPECT_FALSE(scenes().SceneByName("A").IsValid());
     size_t errors = std::count_if(log().Lines().begin(), log().Lines().end(), [](auto& line) {
         return line.level == LogLevel::Error &&
