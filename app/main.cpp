@@ -271,6 +271,9 @@ struct BrowserRun {
     std::optional<WindowedLoop> loop;
 };
 
+// The one run of the page, for the clock below.
+BrowserRun* g_browserRun = nullptr;
+
 void BrowserFrame(void* data) {
     auto* run = static_cast<BrowserRun*>(data);
     // Called at the display's refresh, which may be 120 or 144 a second: frames run at the
@@ -287,6 +290,7 @@ void StartBrowserLoop(std::unique_ptr<World> world, std::unique_ptr<Window> wind
                                std::move(script), std::nullopt};
     run->loop.emplace(WindowedLoop{*run->world, *run->window, *run->renderer, run->script, nullptr,
                                    nullptr, 0, FramePacer{}, 0});
+    g_browserRun = run;
     emscripten_set_main_loop_arg(BrowserFrame, run, 0, false);
 }
 #endif
@@ -739,6 +743,15 @@ void AddDeveloperOptions(CLI::App& app, Options& options) {
 #endif
 
 }  // namespace
+
+#ifdef __EMSCRIPTEN__
+// The seconds the game's clock has run (the clock an input script's "time" lines follow), for
+// page scripts that act in step with the game rather than with the page's own clock, which
+// runs ahead of a page that falls behind.
+extern "C" EMSCRIPTEN_KEEPALIVE double chargeline_game_seconds() {
+    return g_browserRun ? g_browserRun->world->time().RealTime() : 0.0;
+}
+#endif
 
 int main(int argc, char** argv) {
     // First of all: a stop asked for at any later point ends the run through World::Quit.

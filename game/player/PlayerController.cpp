@@ -38,6 +38,7 @@ constexpr float GLIDE_SECONDS = 0.15f;
 
 void PlayerController::OnFirstFrame() {
     _myTransform = &transform();
+    _rideZ = transform().LocalPosition().z;
 }
 
 void PlayerController::Tick() {
@@ -75,6 +76,10 @@ void PlayerController::OnTriggerEnter(engine::Collider& other) {
     canMove = false;
     engine::Tweens& tweens = world().Service<engine::Tweens>();
     tweens.LocalMoveX(transform(), 0.0f, GLIDE_SECONDS).SetEase(engine::Ease::Linear);
+    // Back to its place on the carrier too: a phone met on a long frame pushes the plug's
+    // body back by a little, and the carrier's run ends with the plug reaching only a few
+    // millimetres into the level-end phone, so a plug left short would never charge it.
+    tweens.LocalMoveZ(transform(), _rideZ, GLIDE_SECONDS).SetEase(engine::Ease::Linear);
     tweens.LocalRotate(transform(), {0.0f, 0.0f, 0.0f}, YAW_SECONDS, engine::RotateMode::Fast);
 }
 

@@ -3,7 +3,8 @@
 // (the whole velocity is replaced) and starts a short yaw tween toward the drag. Touching an
 // "Obstacle" locks turning (the newest yaw tween jumps to its end); the end zone, a trigger
 // tagged "FirstTrigger", stops the plug for the rest of the level, glides it back to the
-// centre line and straightens it. Cable reads `firstTrigger` when it runs out.
+// centre line and to its first place along the carrier, and straightens it. Cable reads
+// `firstTrigger` when it runs out.
 #pragma once
 
 #include "engine/tween/TweenHandle.h"
@@ -62,5 +63,6 @@ public:
 
 private:
     engine::Ref<engine::Transform> _myTransform;  // cached on the first frame
+    float _rideZ = 0.0f;  // the plug's place along the carrier on the first frame
     MissingReferences _missing;
 };

@@ -4,7 +4,8 @@
 Serves the build folder on a free local port, opens chargeline.html in a headless Chromium
 driven over the DevTools protocol (a minimal websocket client below: Python's standard library
 has none), as a touch phone (360 x 640 CSS pixels at 1.5 device pixels each, so the canvas is
-the desktop's 540 x 960), replays the level-1 pointer script as synthetic touch drags, waits
+the desktop's 540 x 960), replays the level-1 pointer script as synthetic touch drags in step
+with the game's own clock (Module._chargeline_game_seconds), waits
 until the game reports the level finished (the analytics line it logs to the console) and the
 end panel has opened, takes a screenshot and reports the frames per second of the page.
 
@@ -261,6 +262,19 @@ def touch(devtools, action, x, y):
                   touchPoints=[] if kind == "touchEnd" else [point])
 
 
+def wait_for_game_clock(devtools, console, when, deadline):
+    """Waits until the game's clock is a frame short of `when` (seconds from its first frame),
+    so that the touch sent next reaches the frame the script names. The game's clock, not the
+    page's or this script's: under load the page falls behind, and the level's console line
+    that starts the script reaches us late, so a schedule by the wall clock would steer late.
+    False when the page failed or time ran out."""
+    while devtools.evaluate("Module._chargeline_game_seconds()") < when - 1.0 / 60:
+        if console.errors or time.monotonic() > deadline:
+            return False
+        devtools.pump(0.002)
+    return True
+
+
 def wait_for(devtools, console, pattern, seconds, start=0):
     deadline = time.monotonic() + seconds
     while not console.find(pattern, start):
@@ -336,18 +350,17 @@ def play(devtools, console, url, script, timeout):
         if console.errors or time.monotonic() > deadline:
             return "level 1 did not start"
         devtools.pump(0.1)
-    # The script's frames count from the game's first frame, a moment before level 1 starts.
-    begin = time.monotonic()
     play_start = devtools.evaluate("performance.now()")
     finished = r'Analytics: .*"event":"game_finished"'
     for when, action, x, y in script:
-        devtools.pump_until(begin + when)
-        if console.find(finished, first) or console.errors:
+        if not wait_for_game_clock(devtools, console, when, deadline) or \
+                console.find(finished, first):
             break
         touch(devtools, action, x, y)
     while not console.find(finished, first):
         if console.errors or time.monotonic() > deadline:
-            return "level 1 did not finish within %d s" % timeout
+            return "level 1 did not finish within %d s (the game's clock at %.2f s)" % (
+                timeout, devtools.evaluate("Module._chargeline_game_seconds()"))
         devtools.pump(0.1)
     play_end = devtools.evaluate("performance.now()")
     devtools.pump_until(time.monotonic() + PANEL_SETTLE_SECONDS)
@@ -377,10 +390,11 @@ def main():
         script = read_script(args.script)
         open_page(devtools, console)
         outcome = play(devtools, console, url, script, args.timeout)
+        # Taken whatever the outcome: a level that went wrong shows how.
+        shot = devtools.call("Page.captureScreenshot", format="png")
+        with open(args.screenshot, "wb") as out:
+            out.write(base64.b64decode(shot["data"]))
         if isinstance(outcome, dict):
-            shot = devtools.call("Page.captureScreenshot", format="png")
-            with open(args.screenshot, "wb") as out:
-                out.write(base64.b64decode(shot["data"]))
             stored = devtools.evaluate(f"localStorage.getItem('{PREFERENCES_ITEM}')")
             page = devtools.evaluate(
                 "({width: canvas.width, height: canvas.height, scrollX: window.scrollX,"
