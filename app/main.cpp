@@ -56,6 +56,7 @@
 #include "engine/platform/WebVibrateHapticsBackend.h"
 #else
 #include "app/DebugPanel.h"
+#include "app/LiveReload.h"
 #include "engine/platform/RumbleHapticsBackend.h"
 #include "engine/platform/SdlAudioBackend.h"
 #endif
@@ -90,6 +91,7 @@ struct Options {
     long levelFrames = AUTOPLAY_LEVEL_FRAME_LIMIT;  // with the bot: frames one level may take
     bool framesGiven = false;  // windowed runs stop after --frames only when it is given
     bool inspector = false;
+    bool watch = false;   // live reload of the data files (always with the inspector in a window)
     std::string inspect;  // the object the inspector selects at start
     bool describeTypes = false;
     std::string format = "markdown";
@@ -230,6 +232,7 @@ struct WindowedLoop {
     long levelsWanted = 0;
 #ifndef __EMSCRIPTEN__
     DebugPanel* inspector = nullptr;
+    LiveReload* liveReload = nullptr;
 #endif
     FramePacer pacer;
     long frame = 0;
@@ -243,6 +246,7 @@ bool WindowedFrame(WindowedLoop& loop) {
     ++loop.frame;
     bool runs = true;  // the inspector may pause the world
 #ifndef __EMSCRIPTEN__
+    if (loop.liveReload) loop.liveReload->Check();
     if (loop.inspector) runs = loop.inspector->RunFrame();
 #endif
     if (runs) {
@@ -311,13 +315,18 @@ struct Session {
     std::unique_ptr<Window> window;
     std::unique_ptr<Renderer> renderer;
     std::optional<RecordingFile> recording;
+#ifndef __EMSCRIPTEN__
+    std::optional<LiveReload> liveReload;  // before the world goes: it listens to its scenes
+#endif
     std::string loadFailure;  // the first scene that did not load, if one did not
     bool botEndsRun = false;
     long levelsWanted = 0;
     long framesRun = 0;
     FrameCapture windowPicture;  // what the window showed at its last frame, when asked for
 
-    bool LevelsDone() const { return ::LevelsDone(bot ? &*bot : nullptr, levelsWanted); }
+    bool LevelsDone() const {
+        return ::LevelsDone(bot ? &*bot : nullptr, levelsWanted);
+    }
 };
 
 // The phases of a run, in order. Each returns the exit status when the run ends there.
@@ -522,6 +531,10 @@ Exit Start(Session& s) {
     s.levelsWanted = s.options.levels > 0 ? s.options.levels : s.botEndsRun ? 1 : 0;
     if (s.options.inspector && s.headless)
         std::printf("The inspector needs a window: not opened.\n");
+#ifndef __EMSCRIPTEN__
+    if (s.options.watch || (s.options.inspector && !s.headless && !s.recording))
+        s.liveReload.emplace(world);
+#endif
     return {};
 }
 
@@ -535,6 +548,9 @@ void RunHeadless(Session& s) {
     for (long frame = 1; !StopSignals::Received(); ++frame) {
         if (s.botEndsRun ? s.framesRun - levelStart >= options.levelFrames : frame > options.frames)
             break;
+#ifndef __EMSCRIPTEN__
+        if (s.liveReload) s.liveReload->Check();
+#endif
         double delta = s.script->FrameDelta(frame, options.dt);
         s.script->Feed(world.pointer(), frame, world.time().RealTime() + delta);
         if (s.bot) s.bot->Feed(world, delta);
@@ -574,6 +590,7 @@ void RunWindowed(Session& s) {
                       s.recording ? &*s.recording : nullptr,
                       s.levelsWanted,
                       &inspector,
+                      s.liveReload ? &*s.liveReload : nullptr,
                       FramePacer{},
                       0};
     while (WindowedFrame(loop)) {
@@ -725,11 +742,15 @@ void AddDeveloperOptions(CLI::App& app, Options& options) {
                  "Open the debug inspector at start (windowed runs; F1 toggles it)");
     app.add_option("--inspect", options.inspect,
                    "Open the inspector at start with this object selected (its name)");
+    app.add_flag("--watch", options.watch,
+                 "Reload the level when a data file it was loaded from changes (always on with "
+                 "the inspector in a window)");
     app.add_option("--record", options.record,
                    "Record the run (seed, deltas, pointer input) to this file for --replay")
         ->check(FileName)
         ->excludes("--inspector")
-        ->excludes("--inspect");
+        ->excludes("--inspect")
+        ->excludes("--watch");
     app.add_option("--replay", options.replay,
                    "Play a recorded run again, headless, with the same result")
         ->check(FileName)
@@ -738,7 +759,8 @@ void AddDeveloperOptions(CLI::App& app, Options& options) {
         ->excludes("--dt")
         ->excludes("--seed")
         ->excludes("--scene")
-        ->excludes("--autoplay");
+        ->excludes("--autoplay")
+        ->excludes("--watch");
 }
 #endif
 

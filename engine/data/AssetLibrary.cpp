@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/EventHook.h"
+#include "engine/core/FieldShape.h"
 #include "engine/core/Files.h"
 #include "engine/core/TypeInfo.h"
 #include "engine/data/JsonFieldReader.h"
@@ -76,6 +77,7 @@ AssetLibrary::~AssetLibrary() {
 }
 
 std::string AssetLibrary::ReadFile(const std::string& relativePath) const {
+    _filesRead.insert(relativePath);
     std::string text;
     if (std::string problem = ReadWholeFile(_root / relativePath, text); !problem.empty())
         throw DataError(relativePath + ": " + problem + " (looked in " + _root.string() + ")");
@@ -181,6 +183,80 @@ SceneObject& AssetLibrary::Template(const std::string& name) {
     }
     _templatesLoading.erase(name);
     return *root;
+}
+
+void AssetLibrary::ReloadTemplate(const std::string& name) {
+    auto it = _templates.find(name);
+    if (it == _templates.end() || !it->second.root) return;
+    // Loaded under its name as any first load is, the old entry put back when that fails.
+    LoadedTemplate old = std::move(it->second);
+    _templates.erase(it);
+    try {
+        Template(name);
+    } catch (...) {
+        _templates[name] = std::move(old);
+        throw;
+    }
+    _retiredTemplates.push_back(old.root);
+}
+
+void AssetLibrary::FreeRetiredTemplates(size_t count) {
+    count = std::min(count, _retiredTemplates.size());
+    for (size_t i = 0; i < count; ++i)
+        if (SceneObject* root = _retiredTemplates[i].Get()) _world.DestroyImmediate(root);
+    _retiredTemplates.erase(_retiredTemplates.begin(), _retiredTemplates.begin() + long(count));
+}
+
+void AssetLibrary::ReloadAsset(const std::string& name) {
+    auto it = _assets.find(name);
+    if (it == _assets.end() || !HasRead("data/" + name + ".json")) return;
+    // The live asset steps aside while the fresh copy loads under its name, so references
+    // the file makes to itself resolve to the copy, and comes back whatever happens.
+    std::unique_ptr<DataAsset> live = std::move(it->second);
+    _assets.erase(it);
+    std::unique_ptr<DataAsset> fresh;
+    try {
+        Asset(name);
+        fresh = std::move(_assets[name]);
+        if (&fresh->Type() != &live->Type())
+            throw DataError("data/" + name + ".json: type: the running game holds a " +
+                            live->Type().name + " here; restart it to change the type");
+    } catch (...) {
+        _assets[name] = std::move(live);
+        throw;
+    }
+    RefRemap toLive;
+    toLive.Add(fresh.get(), live.get());
+    // Event hooks stay as they are: copying one would drop the listeners code added to it.
+    for (const TypeInfo* type = &live->Type(); type; type = type->base)
+        for (const FieldInfo& field : type->fields)
+            if (!field.shape || field.shape().kind != FieldKind::Hook)
+                field.copy(*fresh, *live, toLive);
+    _assets[name] = std::move(live);
+    _assets[name]->OnLoaded();
+}
+
+void AssetLibrary::CheckSceneFile(const std::string& name) {
+    Scene trial(0, "Trial", -1);
+    trial.MakeDormant();
+    auto dropAll = [&] {
+        for (SceneObject* root : trial.RootObjects())
+            _world.DestroyImmediate(root);
+    };
+    try {
+        World::ConstructionScope scope(_world);
+        try {
+            BuildSceneFromFile(trial, name);
+        } catch (...) {
+            scope.Abandon();
+            throw;
+        }
+        scope.Abandon();  // a check: nothing it made is started
+    } catch (...) {
+        dropAll();
+        throw;
+    }
+    dropAll();
 }
 
 const std::map<std::string, Ref<Object>>& AssetLibrary::TemplateIds(const std::string& name) const {

@@ -82,6 +82,26 @@ public:
 
     /// Reads a whole file under the root; throws DataError naming it when it cannot.
     std::string ReadFile(const std::string& relativePath) const;
+    /// Whether a load has read (or tried to read) the file, relative to the root
+    /// ("scenes/Level01.json"): the files a live reload watches.
+    bool HasRead(const std::string& relativePath) const { return _filesRead.count(relativePath); }
+
+    // Live reload: each refuses a file that does not load with DataError, keeping what was
+    // there; the running scenes go on with it.
+    /// Reads template NAME's file again. Later placements get the new one; the old one stays
+    /// alive, retired, for the scenes that still hold references to it, until
+    /// FreeRetiredTemplates. Nothing happens for a template that was never loaded.
+    void ReloadTemplate(const std::string& name);
+    /// Reads data asset NAME's file again into the asset everything refers to: a fresh copy
+    /// is loaded and checked first, then its fields are copied over. Nothing happens for an
+    /// asset that was never loaded or was made in code.
+    void ReloadAsset(const std::string& name);
+    /// Builds scenes/NAME.json into a dormant scene that is dropped at once: the check that a
+    /// scene would load now, with no handler run.
+    void CheckSceneFile(const std::string& name);
+    /// Templates retired by ReloadTemplate so far; the first `count` of them are freed.
+    size_t RetiredTemplateCount() const { return _retiredTemplates.size(); }
+    void FreeRetiredTemplates(size_t count);
 
     /// For the object builder: counts `count` more objects against the load under way,
     /// failing at `place` (before they are made) past MAX_OBJECTS_PER_LOAD.
@@ -103,8 +123,10 @@ private:
     int _loadDepth = 0;
     size_t _loadObjects = 0;
     std::map<std::string, LoadedTemplate, std::less<>> _templates;
-    std::set<std::string> _templatesLoading;  // for cycles of templates placed in templates
-    std::unique_ptr<Scene> _templateScene;    // dormant: its objects never run handlers
+    std::set<std::string> _templatesLoading;          // for cycles of templates placed in templates
+    std::unique_ptr<Scene> _templateScene;            // dormant: its objects never run handlers
+    std::vector<Ref<SceneObject>> _retiredTemplates;  // replaced roots, oldest first
+    mutable std::set<std::string> _filesRead;
 };
 
 /// The type description of any engine object that has one (components, scene objects, data

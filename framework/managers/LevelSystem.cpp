@@ -130,6 +130,11 @@ void LevelSystem::RestartLevel() {
     LoadLevelInternal(LastSavedLevelIndex());
 }
 
+void LevelSystem::ReloadLevel() {
+    _wonLevelKept = _wonLevel;
+    RestartLevel();
+}
+
 void LevelSystem::LoadRandomLevel() {
     engine::World* world = this->world();
     if (!world) return;
@@ -159,6 +164,7 @@ void LevelSystem::Clear() {
     _currentLevel.Reset();
     _previousLevel.Reset();
     _wonLevel.reset();
+    _wonLevelKept.reset();
     _backgroundScene = std::string();
 }
 
@@ -304,6 +310,10 @@ void LevelSystem::PerformLevelLoading(Step onComplete) {
 }
 
 void LevelSystem::ReportLoad() {
+    if (_wonLevelKept) {
+        _wonLevelKept.reset();
+        SaveWonLevel();
+    }
     OnLevelLoaded(CurrentLevel());
     onLevelLoaded.Invoke(CurrentLevel());
 }
@@ -323,6 +333,8 @@ CoreSceneManager::FailureCallback LevelSystem::FailLoad() {
         if (!system) return;
         // Nothing of a load that did not happen is kept: the player resumes where they were.
         LevelSaveManager::RestoreProgress(system->world(), system->_progressBeforeLoad);
+        if (system->_wonLevelKept) system->_wonLevel = system->_wonLevelKept;  // reload's win
+        system->_wonLevelKept.reset();
         system->_loadError = message;
         system->onLevelLoadFailed.Invoke(system->CurrentLevel());
     };

@@ -80,6 +80,11 @@ public:
     virtual void LoadHighestSavedLevel();
     /// Loads the stored index again: its level scene unloaded and loaded anew.
     virtual void RestartLevel();
+    /// The live reload's restart: the level in play loaded anew from its files, the stored
+    /// progress left as it is. RestartLevel would take back a win saved ahead (Retry plays the
+    /// won level again); here the win is saved again once the level is in place, and kept when
+    /// the load fails.
+    void ReloadLevel();
     /// Stores highest number + 1 and stored index + 1 (not reduced); loads nothing. The game
     /// saves a win with SaveWonLevel instead.
     virtual void SaveNextLevel();
@@ -156,6 +161,8 @@ private:
     // The level in play while the store holds the one after it (SaveWonLevel); run-time state
     // like the two levels, forgotten by Clear without touching the store.
     std::optional<Progress> _wonLevel;
+    // A win saved ahead that ReloadLevel keeps through its load.
+    std::optional<Progress> _wonLevelKept;
     int _mainSceneIndex = 0;
     int _activeSceneIndex = 0;
     // No text at all (nullopt) is what makes the background scene; the constructor and Clear

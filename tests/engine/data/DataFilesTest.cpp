@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <nlohmann/json.hpp>
 
 #include "engine/core/EventHook.h"
@@ -734,3 +735,76 @@ TEST_F(FieldRanges, RangesTheHeadersStateRefuseTheFile) {
 }
 
 }  // namespace
+
+// The live reload's reads: a file that does not load leaves what was loaded as it was; one that
+// loads replaces it, the asset in place (so what refers to it sees the new values), a template
+// beside the old root (kept for the scenes that copied it until they are freed of it).
+TEST_F(DataFiles, ReloadedFilesReplaceWhatWasLoadedOnlyWhenTheyLoad) {
+    auto& settings = static_cast<Settings&>(library().Asset("Settings"));
+    int heard = 0;
+    settings.OnChanged.AddListener(Delegate<>::From([&heard] { ++heard; }));
+    Ref<SceneObject> oldPhone = &library().Template("Phone");
+    EXPECT_TRUE(library().HasRead("data/Settings.json"));
+    EXPECT_TRUE(library().HasRead("templates/Phone.json"));
+    EXPECT_FALSE(library().HasRead("scenes/Test.json"));
+
+    struct Broken {
+        const char* file;
+        const char* text;
+        const char* message;
+        std::function<void()> reload;
+    };
+    const Broken broken[] = {
+        {"data/Settings.json", R"({ "type": "Settings", "fields": { "difficulty": "hard" } })",
+         "data/Settings.json: (file).fields.difficulty: expected a whole number, got \"hard\"",
+         [&] { library().ReloadAsset("Settings"); }},
+        {"data/Settings.json", R"({ "type": "Checked", "fields": {} })",
+         "data/Settings.json: type: the running game holds a Settings here; restart it to change "
+         "the type",
+         [&] { library().ReloadAsset("Settings"); }},
+        {"templates/Phone.json", R"({ "name": "Phone", "components": [ { "type": "Nope" } ] })",
+         "templates/Phone.json: (file).components[0].type: unknown component type \"Nope\"",
+         [&] { library().ReloadTemplate("Phone"); }},
+        {"scenes/Test.json", R"({ "objects": [ { "name": "A" }, { "name": 3 } ] })",
+         "scenes/Test.json: (file).objects[1].name: expected a text, got 3",
+         [&] { library().CheckSceneFile("Test"); }},
+    };
+    for (const Broken& c : broken) {
+        SCOPED_TRACE(c.message);
+        Write(c.file, c.text);
+        try {
+            c.reload();
+            ADD_FAILURE() << "a file that does not load is refused";
+        } catch (const DataError& e) {
+            EXPECT_EQ(std::string(e.what()), c.message);
+        }
+        EXPECT_EQ(&library().Asset("Settings"), &settings);
+        EXPECT_EQ(settings.difficulty, 4);
+        EXPECT_EQ(&library().Template("Phone"), oldPhone.Get());
+    }
+
+    Write(
+        "data/Settings.json",
+        R"({ "type": "Settings", "fields": { "difficulty": 7, "fallback": { "asset": "Settings" } } })");
+    library().ReloadAsset("Settings");
+    EXPECT_EQ(&library().Asset("Settings"), &settings);
+    EXPECT_EQ(settings.difficulty, 7);
+    EXPECT_EQ(settings.fallback.Get(), &settings) << "its reference to itself is to the live one";
+    settings.OnChanged.Invoke();
+    EXPECT_EQ(heard, 1) << "listeners added by code stay";
+
+    Write("templates/Phone.json", R"({ "name": "Phone", "tag": "Player" })");
+    library().ReloadTemplate("Phone");
+    EXPECT_NE(&library().Template("Phone"), oldPhone.Get());
+    EXPECT_EQ(library().Template("Phone").Tag(), "Player");
+    ASSERT_TRUE(oldPhone) << "kept for the scenes still holding it";
+    EXPECT_EQ(library().RetiredTemplateCount(), 1u);
+    library().FreeRetiredTemplates(1);
+    EXPECT_FALSE(oldPhone);
+
+    size_t openScenes = size_t(world().scenes().SceneCount());
+    Write("scenes/Test.json", R"({ "objects": [ { "template": "Phone", "name": "P" } ] })");
+    library().CheckSceneFile("Test");
+    EXPECT_EQ(size_t(world().scenes().SceneCount()), openScenes);
+    EXPECT_TRUE(library().HasRead("scenes/Test.json"));
+}

@@ -645,3 +645,36 @@ TEST_F(LevelSystemTest, SavedProgressNoLevelCanHaveIsDroppedWithOneWarning) {
 }
 
 }  // namespace
+
+// The live reload's restart: the level in play comes back from its files and the store keeps
+// what it held, a win saved ahead included (Retry would have taken that back).
+TEST_F(LevelSystemTest, AReloadPlaysTheLevelAgainAndLeavesTheSavedProgressAsItWas) {
+    struct Case {
+        const char* name;
+        bool won;
+        const char* saved;  // number/index/highest before and after
+    };
+    const Case cases[] = {
+        {"while playing", false, "2/1/2"},
+        {"on the win panel", true, "3/2/3"},
+    };
+    for (const Case& c : cases) {
+        SetProgress(2, 1, 2);
+        StartUp();
+        if (c.won) system->SaveWonLevel();
+        ASSERT_EQ(Progress(), c.saved) << c.name;
+        system->ReloadLevel();
+        Step(4);
+        EXPECT_EQ(OpenScenes(), (Strings{"Main", "Level02"})) << c.name;
+        Strings entries = Since(0);
+        EXPECT_TRUE(std::any_of(entries.begin(), entries.end(), [](const std::string& e) {
+            return e.starts_with("Load Level02");
+        })) << c.name;
+        EXPECT_EQ(Progress(), c.saved) << c.name;
+        EXPECT_EQ(system->CurrentLevelNumber(), 2) << c.name;
+        system->RestartLevel();  // Retry after it plays level 2 again, as after any win
+        Step(4);
+        EXPECT_EQ(Progress(), "2/1/2") << c.name;
+        system->Clear();
+    }
+}
