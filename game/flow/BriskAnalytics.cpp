@@ -9,7 +9,8 @@
 void BriskAnalytics::Describe(engine::TypeBuilder<BriskAnalytics>& t) {
     t.Base<engine::Behaviour>()
         .Field<&BriskAnalytics::levelSystem>("levelSystem")
-        .Field<&BriskAnalytics::gameStateEvents>("gameStateEvents");
+        .Field<&BriskAnalytics::gameStateEvents>("gameStateEvents")
+        .Field<&BriskAnalytics::track>("track");
 }
 
 void BriskAnalytics::OnEnabled() {
@@ -34,6 +35,7 @@ void BriskAnalytics::OnDisabled() {
 // would still be called; not listening any more means not reporting.
 void BriskAnalytics::OnPlay() {
     if (!_listenedTo || !levelSystem) return;
+    _playStarted = world().time().GameTime();
     world().Service<engine::Analytics>().GameStarted(CurrentLevelNumber());
 }
 
@@ -47,7 +49,15 @@ void BriskAnalytics::OnGameOver() {
 
 void BriskAnalytics::ReportFinished(bool completed) {
     if (!_listenedTo || !levelSystem) return;
-    world().Service<engine::Analytics>().GameFinished(completed, 0.0f, CurrentLevelNumber());
+    engine::AnalyticsProperties properties;
+    if (_playStarted >= 0.0) properties["seconds"] = world().time().GameTime() - _playStarted;
+    if (const engine::TrackFollower* carrier = track.Get()) {
+        properties["distance"] = double(carrier->Distance());
+        if (const engine::Spline* road = carrier->spline.Get())
+            properties["roadLength"] = double(road->Length());
+    }
+    world().Service<engine::Analytics>().GameFinished(completed, 0.0f, CurrentLevelNumber(),
+                                                      std::move(properties));
 }
 
 std::string BriskAnalytics::CurrentLevelNumber() const {

@@ -3,11 +3,13 @@
 #include <cstdio>
 
 #include "engine/data/AssetLibrary.h"
+#include "engine/spline/Spline.h"
 #include "framework/managers/GameStateEvents.h"
 #include "framework/managers/LevelSaveManager.h"
 #include "framework/managers/LevelSystem.h"
 #include "game/flow/BriskAnalytics.h"
 #include "game/flow/GameStateManager.h"
+#include "support/SplinePoints.h"
 #include "support/TestAssets.h"
 #include "support/WorldFixture.h"
 
@@ -43,7 +45,8 @@ protected:
         return manager;
     }
 
-    // "started 12", "finished won 0 12"; "+N" when extra properties were sent.
+    // "started 12", "finished won 0 12"; "+N" when extra properties were sent (those of a
+    // finished play, where and when it ended, are left out here: their test reads them).
     Strings Reports() {
         Strings reports;
         for (const engine::AnalyticsEvent& event : analytics().Events()) {
@@ -57,7 +60,10 @@ protected:
                        (event.completed.value_or(false) ? "won " : "lost ") + score + " " +
                        event.level;
             }
-            if (!event.properties.empty()) text += " +" + std::to_string(event.properties.size());
+            size_t extra = 0;
+            for (const auto& [key, value] : event.properties)
+                extra += key != "seconds" && key != "distance" && key != "roadLength";
+            if (extra) text += " +" + std::to_string(extra);
             reports.push_back(text);
         }
         return reports;
@@ -94,6 +100,54 @@ TEST_F(BriskAnalyticsTest, EachPlayEventAndEachEndOfTheLevelIsOneReportWithTheLe
             Step();
         }
         EXPECT_EQ(Reports(), c.reports) << c.number;
+    }
+}
+
+// A finished report tells the game seconds since the play began and, with the carrier given,
+// how far along its track it got and the track's length; with none of them, nothing is made up.
+TEST_F(BriskAnalyticsTest, AFinishedPlaySaysWhenAndWhereItEnded) {
+    engine::SceneObject& road = Create("Road");
+    auto& spline = *road.AddComponent<engine::Spline>();
+    spline.SetPoints(
+        {testing_support::SplinePointAt({0, 0, 0}), testing_support::SplinePointAt({0, 0, 40})},
+        engine::Spline::Space::World);
+    auto& carrier = *Create("Carrier").AddComponent<engine::TrackFollower>();
+    carrier.spline = &spline;
+    carrier.speed = 4.0f;
+    struct Case {
+        const char* name;
+        bool played, withTrack;
+        std::vector<std::string> keys;
+    };
+    const Case cases[] = {
+        {"played on a track", true, true, {"distance", "roadLength", "seconds"}},
+        {"no play reported first", false, true, {"distance", "roadLength"}},
+        {"no track given", true, false, {"seconds"}},
+    };
+    for (const Case& c : cases) {
+        BriskAnalytics& relay = MakeRelay();
+        if (c.withTrack) relay.track = &carrier;
+        carrier.SetDistance(0.0f);
+        analytics().Clear();
+        if (c.played) events->TriggerPlayEvent();
+        Step(30);
+        events->TriggerGameOverEvent();
+        const engine::AnalyticsEvent& end = analytics().Events().back();
+        std::vector<std::string> keys;
+        for (const auto& [key, value] : end.properties)
+            keys.push_back(key);
+        EXPECT_EQ(keys, c.keys) << c.name;
+        auto number = [&](const char* key) { return std::get<double>(end.properties.at(key)); };
+        if (c.played)
+            EXPECT_NEAR(number("seconds"), 30 * world().time().DeltaTime(), 1e-6) << c.name;
+        if (c.withTrack) {
+            EXPECT_FLOAT_EQ(float(number("distance")), carrier.Distance()) << c.name;
+            EXPECT_NEAR(number("distance"), 30 * world().time().DeltaTime() * 4.0,
+                        world().time().DeltaTime() * 4.0)
+                << "a frame either way";
+            EXPECT_FLOAT_EQ(float(number("roadLength")), 40.0f) << c.name;
+        }
+        world().DestroyImmediate(&relay.sceneObject());
     }
 }
 
