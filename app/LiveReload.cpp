@@ -143,7 +143,7 @@ void LiveReload::ShowError(const std::string& message) {
         banner.AddComponent<Canvas>()->sortOrder = BANNER_SORT_ORDER;
         SceneObject& strip = _world.CreateObject("Backdrop", banner.scene());
         strip.transform().SetParent(&banner.transform(), false);
-        AddRect(strip, {0, 1}, {1, 1}, {0.5f, 1}, {0, 300});
+        AddRect(strip, {0, 1}, {1, 1}, {0.5f, 1}, {0, 150});  // three lines of the message
         Image& backdrop = *strip.AddComponent<Image>();
         backdrop.color = BANNER_BACKDROP;
         backdrop.raycastTarget = false;  // the level under it still takes the pointer
