@@ -1,7 +1,8 @@
 // A 2,000-vertex mesh deformed every frame by two deformers (a magnet whose factor changes
 // every frame, as a tween drives it, and an inflate): the frame's cost and its heap
 // allocations once the buffers exist (none expected). Read against the same world with both
-// deformers off (the base shown as it is) and against an empty frame.
+// deformers off (the base shown as it is) and against an empty frame. Each frame's mesh is
+// read after it, as a drawn frame reads it.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -76,12 +77,19 @@ void RunDeformation(benchmark::State& state, bool deformersOn) {
     phone.AddComponent<Driver>()->magnet = &magnet;
     inflate.SetEnabled(deformersOn);
     magnet.SetEnabled(deformersOn);
-    for (int i = 0; i < 3; ++i)
+    // Each frame's mesh is read, as the renderer reads it before drawing: the deformation is
+    // done then.
+    MeshFilter& filter = *phone.GetComponent<MeshFilter>();
+    for (int i = 0; i < 3; ++i) {
         world.Frame(0.02);  // buffers made, working mesh copied
+        filter.Refresh();
+    }
 
     long allocationsBefore = bench::AllocationCount();
-    for (auto _ : state)
+    for (auto _ : state) {
         world.Frame(0.02);
+        filter.Refresh();
+    }
     long allocations = bench::AllocationCount() - allocationsBefore;
 
     const Mesh* shown = phone.GetComponent<MeshFilter>()->SharedMesh();

@@ -17,6 +17,11 @@ void DeformableMesh::Describe(TypeBuilder<DeformableMesh>& type) {
     type.Base<Behaviour>().Field<&DeformableMesh::baseMesh>("baseMesh");
 }
 
+Mesh* DeformableMesh::WorkingMesh() const {
+    if (MeshFilter* filter = GetComponent<MeshFilter>()) filter->Refresh();
+    return _working.Get();
+}
+
 void DeformableMesh::LateTick() {
     MeshFilter* filter = GetComponent<MeshFilter>();
     if (!filter) return;
@@ -55,26 +60,38 @@ void DeformableMesh::LateTick() {
     for (int column = 0; column < 4; ++column)
         for (int row = 0; row < 4; ++row)
             Deformer::AppendBits(_nextInputs, worldToMesh[column][row]);
-    for (const Deformer* deformer : _stack) {
+    for (const Ref<const Deformer>& deformer : _stack) {
         _nextInputs.push_back(deformer->Handle().index);
         _nextInputs.push_back(deformer->Handle().generation);
         known = deformer->AppendInputs(_nextInputs) && known;
     }
-    const bool unchanged = known && _inputsKnown && !rebased &&
+    const bool unchanged = known && _inputsKnown && !rebased && !_deformPending &&
                            working->Version() == _workingVersion && _nextInputs == _inputs;
     filter->mesh = working;
     if (unchanged) return;
     std::swap(_inputs, _nextInputs);
     _inputsKnown = known;
+    _deformPending = true;
+    filter->DeferBuild(*this, Delegate<>::Bind<&DeformableMesh::Deform>(this));
+}
 
+void DeformableMesh::Deform() {
+    Mesh* working = _working.Get();
+    const Mesh* base = baseMesh.Get();
+    // Changed since the late tick: the next one starts again from the base.
+    if (!working || !base || working->VertexCount() != base->VertexCount() ||
+        working->Normals().size() != _restNormals.size())
+        return;
     std::vector<Vector3>& positions = working->EditPositions();
     std::vector<Vector3>& normals = working->EditNormals();
     std::copy(base->Positions().begin(), base->Positions().end(), positions.begin());
     std::copy(_restNormals.begin(), _restNormals.end(), normals.begin());
-    MeshDeformation deformation{positions, normals, _smoothNormals, worldToMesh};
-    for (const Deformer* deformer : _stack)
-        deformer->Deform(deformation);
+    MeshDeformation deformation{positions, normals, _smoothNormals,
+                                transform().WorldToLocalMatrix()};
+    for (const Ref<const Deformer>& deformer : _stack)
+        if (const Deformer* running = deformer.Get()) running->Deform(deformation);
     _workingVersion = working->Version();
+    _deformPending = false;
 }
 
 void DeformableMesh::OnDisabled() {
@@ -119,7 +136,7 @@ void DeformableMesh::GatherDeformers() {
     }
     _stack.clear();
     for (const Ref<const Deformer>& deformer : _found)
-        if (deformer->IsRunning()) _stack.push_back(deformer.Get());
+        if (deformer->IsRunning()) _stack.push_back(deformer);
 }
 
 void DeformableMesh::Rebase(const Mesh& base) {

@@ -16,8 +16,11 @@
 // normals into storage kept from the last frame, and allocates nothing. A frame that finds
 // every input as the last one left it (the running deformers and what each reads, the mesh's
 // world placement, the base and the working mesh's versions) leaves the working mesh as it
-// is. The deformers found in the hierarchy are kept until an object in it gains or loses a
-// component or the hierarchy itself changes; which of them run is checked every frame.
+// is. The deformers' work itself is deferred to the filter (MeshFilter::DeferBuild): it runs
+// when the mesh is read (the renderer draws it, a caller refreshes the filter), so a frame
+// nobody draws deforms nothing. The deformers found in the hierarchy are kept until an object in it
+// gains or loses a component or the hierarchy itself changes; which of them run is checked every
+// frame.
 //
 // Copies made by Instantiate share `baseMesh` with the original and make their own working
 // mesh.
@@ -39,8 +42,9 @@ public:
     /// The undeformed mesh; taken from the MeshFilter when unset.
     Ref<Mesh> baseMesh;
 
-    /// The deformed copy the filter shows while deformers run; nullptr before the first run.
-    Mesh* WorkingMesh() const { return _working.Get(); }
+    /// The deformed copy the filter shows while deformers run, deformed first when the late
+    /// tick left that to be done; nullptr before the first run.
+    Mesh* WorkingMesh() const;
 
     void LateTick() override;
     void OnDisabled() override;
@@ -66,6 +70,8 @@ private:
         }
     }
     void Rebase(const Mesh& base);
+    // The deferred build: the base's positions and normals through the running deformers.
+    void Deform();
 
     Ref<Mesh> _working;
     ObjectHandle _baseCopied;  // the base the working mesh was copied from
@@ -73,7 +79,7 @@ private:
     std::vector<Vector3> _restNormals;
     std::vector<Vector3> _smoothNormals;
     // Reused every frame: the running deformers in order, and the walk that finds them.
-    std::vector<const Deformer*> _stack;
+    std::vector<Ref<const Deformer>> _stack;
     std::vector<const Transform*> _walk;
     // Every deformer of the hierarchy, running or not, and what the hierarchy was when they
     // were found: each object's handle and component count, in walk order.
@@ -84,6 +90,7 @@ private:
     std::vector<uint32_t> _inputs;
     std::vector<uint32_t> _nextInputs;
     bool _inputsKnown = false;
+    bool _deformPending = false;  // the inputs taken are not in the working mesh yet
     uint64_t _workingVersion = 0;
 };
 

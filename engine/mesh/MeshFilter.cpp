@@ -1,7 +1,10 @@
 #include "engine/mesh/MeshFilter.h"
 
+#include <utility>
+
 #include "engine/core/TypeInfo.h"
 #include "engine/mesh/ResourceStore.h"
+#include "engine/world/HandlerCall.h"
 #include "engine/world/World.h"
 
 namespace engine {
@@ -22,6 +25,19 @@ Mesh& MeshFilter::MutableMesh() {
     _instance = &instance;
     mesh = &instance;
     return instance;
+}
+
+void MeshFilter::DeferBuild(const Component& owner, Delegate<> build) {
+    _pendingBuild = std::move(build);
+    _pendingOwner = &owner;
+}
+
+void MeshFilter::Refresh() {
+    if (!_pendingBuild) return;
+    const Delegate<> build = std::exchange(_pendingBuild, {});
+    const Component* owner = _pendingOwner.Get();
+    _pendingOwner.Reset();
+    if (owner) CallHandler(world().log(), *owner, "mesh build", build);
 }
 
 }  // namespace engine

@@ -6,8 +6,14 @@
 // ResourceStore and destroyed with it, assigns it and returns it; later calls return the
 // same instance until another mesh is assigned. Copies made by Instantiate share the
 // original's current mesh and make their own instance on their first write.
+//
+// A mesh rebuilt from what moves every frame (a cable's tube) need not be rebuilt in a frame
+// that nobody reads it in (a headless run): its builder defers the build to the filter, and
+// a reader that is about to use the mesh (the renderer before it draws, a caller asking for
+// the mesh) calls Refresh(), which runs the one build waiting, if any.
 #pragma once
 
+#include "engine/core/Delegate.h"
 #include "engine/mesh/Mesh.h"
 #include "engine/world/Component.h"
 
@@ -25,10 +31,19 @@ public:
     /// True when the mesh shown is this filter's own instance.
     bool HasOwnInstance() const { return _instance && _instance == mesh; }
 
+    /// `build` (a handler of `owner`) runs at the next Refresh() instead of now; a later
+    /// call replaces a build still waiting. Skipped once `owner` is destroyed.
+    void DeferBuild(const Component& owner, Delegate<> build);
+    /// Runs the build waiting, if any, once, as a handler of its owner (a failure is logged).
+    void Refresh();
+    bool BuildPending() const { return bool(_pendingBuild); }
+
     static void Describe(TypeBuilder<MeshFilter>& type);
 
 private:
     Ref<Mesh> _instance;
+    Delegate<> _pendingBuild;
+    Ref<const Component> _pendingOwner;
 };
 
 }  // namespace engine

@@ -341,10 +341,21 @@ struct Renderer::State {
             lightColors[i] = Vector3(0.0f);
         }
         drawables.clear();
+        bool pending = false;
         for (MeshRenderer* renderer : RunningList<MeshRenderer>::InLookupOrder(world))
             if (shown(*renderer))
-                if (MeshFilter* filter = renderer->GetComponent<MeshFilter>())
+                if (MeshFilter* filter = renderer->GetComponent<MeshFilter>()) {
                     drawables.emplace_back(renderer, filter);
+                    pending = pending || filter->BuildPending();
+                }
+        if (!pending) return;
+        // Deferred builds run game code, which may destroy what is listed (Render holds a
+        // dispatch scope, so the memory stays readable): what went is left out.
+        for (auto& [renderer, filter] : drawables)
+            filter->Refresh();
+        std::erase_if(drawables, [&](const std::pair<MeshRenderer*, MeshFilter*>& drawable) {
+            return !shown(*drawable.first) || !Ref<MeshFilter>(drawable.second);
+        });
     }
 
     // Makes the variant for a mesh with or without a texture current, with this frame's
@@ -520,6 +531,7 @@ size_t Renderer::GpuMeshCount() const {
 }
 
 void Renderer::Render(World& world) {
+    DispatchScope dispatch;  // deferred mesh builds run game code
     State& s = *_state;
     _stats = Stats{};
     s.Collect();

@@ -28,12 +28,28 @@ void CableExtrusionRenderer::Init() {
     auto* filter = GetComponent<engine::MeshFilter>();
     engine::Mesh* source = meshSourceToExtrude.Get();
     if (!filter || !source) return;
+    _filter = filter;
     _extrudedMeshBuilder =
         std::make_unique<MeshOperations::ExtrudedMeshBuilder>(*source, filter->MutableMesh());
     if (!_extrudedMeshBuilder->SourceProblem().empty())
         world().log().Error(
             "CableExtrusionRenderer on '" + sceneObject().Name() +
             "': the cross-section cannot be swept: " + _extrudedMeshBuilder->SourceProblem());
+}
+
+void CableExtrusionRenderer::LateTick() {
+    if (engine::MeshFilter* filter = _filter.Get())
+        filter->DeferBuild(*this, engine::Delegate<>::Bind<&CableExtrusionRenderer::Render>(this));
+}
+
+MeshOperations::ExtrudedMeshBuilder* CableExtrusionRenderer::Builder() {
+    if (engine::MeshFilter* filter = _filter.Get()) filter->Refresh();
+    return _extrudedMeshBuilder.get();
+}
+
+const engine::Mesh* CableExtrusionRenderer::Tube() {
+    MeshOperations::ExtrudedMeshBuilder* builder = Builder();
+    return builder ? builder->Target() : nullptr;
 }
 
 int CableExtrusionRenderer::EffectiveFactor() {

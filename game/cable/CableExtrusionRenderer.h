@@ -11,9 +11,11 @@
 // taken into this object's local space (its world-to-local matrix, read once per frame), so
 // the object may sit anywhere.
 //
-// With fewer than three fragments the tube keeps the shape it was last built with. All
-// buffers are kept between frames: once the fragment count has settled a frame allocates
-// nothing.
+// The tube is built when it is read, not every frame: each late tick hands the build to the
+// MeshFilter (MeshFilter::DeferBuild), and the renderer runs it just before it draws, so a
+// headless run builds none. Builder() and Tube() build first too. With fewer than three
+// fragments the tube keeps the shape it was last built with. All buffers are kept between
+// builds: once the fragment count has settled a build allocates nothing.
 #pragma once
 
 #include <memory>
@@ -25,6 +27,7 @@
 
 namespace engine {
 class Mesh;
+class MeshFilter;
 class MeshRenderer;
 }  // namespace engine
 class Cable;
@@ -43,15 +46,20 @@ public:
     int splineFactor = 4;
 
     void OnFirstFrame() override { Init(); }
-    void LateTick() override { Render(); }
+    /// Asks the filter for a build before the tube is next read.
+    void LateTick() override;
 
     /// Sets the builder up on this object's filter; done on the first frame.
     void Init();
     /// Rebuilds the tube from the fragments' placements now.
     void Render();
 
-    /// Nullptr before the first frame, or when there is no cross-section or filter.
-    MeshOperations::ExtrudedMeshBuilder* Builder() const { return _extrudedMeshBuilder.get(); }
+    /// Nullptr before the first frame, or when there is no cross-section or filter; the
+    /// build a late tick asked for is done first.
+    MeshOperations::ExtrudedMeshBuilder* Builder();
+    /// The tube as the fragments lie now (built first when a build is waiting); nullptr when
+    /// there is no builder.
+    const engine::Mesh* Tube();
 
     static void Describe(engine::TypeBuilder<CableExtrusionRenderer>& t);
 
@@ -59,6 +67,7 @@ private:
     int EffectiveFactor();
 
     engine::Ref<engine::MeshRenderer> _meshRenderer;
+    engine::Ref<engine::MeshFilter> _filter;
     std::unique_ptr<MeshOperations::ExtrudedMeshBuilder> _extrudedMeshBuilder;
     // The fragments' world positions (w 0), head first, splined axis by axis.
     std::vector<engine::Vector4> _points;

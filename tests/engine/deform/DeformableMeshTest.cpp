@@ -53,8 +53,11 @@ protected:
         return *object.AddComponent<T>();
     }
 
+    // As a reader gets it: the filter refreshed first.
     static const Mesh* Shown(const DeformableMesh& deformable) {
-        return deformable.GetComponent<MeshFilter>()->SharedMesh();
+        MeshFilter& filter = *deformable.GetComponent<MeshFilter>();
+        filter.Refresh();
+        return filter.SharedMesh();
     }
     static const std::vector<Vector3>& ShownPositions(const DeformableMesh& deformable) {
         return Shown(deformable)->Positions();
@@ -277,15 +280,20 @@ TEST_F(Deformables, TheStackRunsInHierarchyOrderAndStopsAtANestedDeformable) {
     NamingDeformer& c = Child<NamingDeformer>(deformable, "C");
     name(c);
     c.sceneObject().AddComponent<MeshFilter>()->SetSharedMesh(&base);
-    c.sceneObject().AddComponent<DeformableMesh>();
+    const DeformableMesh& nested = *c.sceneObject().AddComponent<DeformableMesh>();
 
     Step();
-    // C's own stack ran too (late ticks in creation order): Root's first, then C's.
+    EXPECT_TRUE(journal.empty()) << "a stack runs when its mesh is read";
+    // Read in turn: Root's stack first, then C's own.
+    Shown(deformable);
+    Shown(nested);
     EXPECT_EQ(journal, (std::vector<std::string>{"Root", "A", "A1", "B", "C"}));
 
     journal.clear();
     a.SetEnabled(false);
     Step();
+    Shown(deformable);
+    Shown(nested);
     EXPECT_EQ(journal, (std::vector<std::string>{"Root", "A1", "B", "C"}));
 }
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <set>
+#include <stdexcept>
 
 #include "engine/data/AssetLibrary.h"
 #include "engine/mesh/Mesh.h"
@@ -376,6 +377,63 @@ TEST_F(MeshFilterTest, InstantiatedCopySharesTheMeshUntilItWrites) {
     Mesh& own = copied->MutableMesh();
     EXPECT_NE(&own, original.SharedMesh());
     EXPECT_EQ(own.TriangleCount(), 12u);
+}
+
+// Builds a mesh each time it is asked to, counting the builds; one that throws when told to.
+class CountingBuilder final : public Behaviour {
+public:
+    int builds = 0;
+    bool fail = false;
+    void Build() {
+        ++builds;
+        if (fail) throw std::runtime_error("out of cable");
+    }
+    void Defer(MeshFilter& filter) {
+        filter.DeferBuild(*this, Delegate<>::Bind<&CountingBuilder::Build>(this));
+    }
+};
+
+using DeferredBuildTest = testing_support::WorldFixture;
+
+// A deferred build runs at the first Refresh after it, once; a later one replaces one waiting;
+// none runs for an owner that has gone; a failing one is logged with its owner and is not run
+// again.
+TEST_F(DeferredBuildTest, RunsOnceWhenTheMeshIsReadAndNotForAGoneOrFailedOwner) {
+    SceneObject& object = Create("Tube");
+    MeshFilter& filter = *object.AddComponent<MeshFilter>();
+    CountingBuilder& first = *object.AddComponent<CountingBuilder>();
+    CountingBuilder& second = *object.AddComponent<CountingBuilder>();
+
+    filter.Refresh();
+    EXPECT_EQ(first.builds, 0) << "nothing waits";
+    first.Defer(filter);
+    EXPECT_TRUE(filter.BuildPending());
+    EXPECT_EQ(first.builds, 0) << "deferred, not run";
+    filter.Refresh();
+    filter.Refresh();
+    EXPECT_EQ(first.builds, 1);
+    EXPECT_FALSE(filter.BuildPending());
+
+    first.Defer(filter);
+    second.Defer(filter);
+    filter.Refresh();
+    EXPECT_EQ(first.builds, 1) << "replaced by the later one";
+    EXPECT_EQ(second.builds, 1);
+
+    second.Defer(filter);
+    world().DestroyImmediate(&second);
+    filter.Refresh();
+    EXPECT_FALSE(filter.BuildPending());
+
+    first.fail = true;
+    first.Defer(filter);
+    filter.Refresh();
+    filter.Refresh();
+    EXPECT_EQ(first.builds, 2);
+    EXPECT_EQ(log().Count(LogLevel::Error), 1u);
+    const std::string& logged = log().Lines().back().message;
+    EXPECT_EQ(logged.rfind("mesh build of ", 0), 0u) << logged;
+    EXPECT_NE(logged.find(" on \"Tube\" failed: out of cable"), std::string::npos) << logged;
 }
 
 }  // namespace

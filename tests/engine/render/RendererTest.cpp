@@ -94,6 +94,49 @@ TEST_F(RendererTest, MeshRebuiltBetweenFramesShowsItsNewShape) {
     EXPECT_EQ(after.At(right, y), yellow);
 }
 
+// Writes its filter's rectangle only when the renderer asks for it, counting the builds; a
+// build may destroy another object first.
+class DeferredRectangle final : public Behaviour {
+public:
+    float x0 = 0.0f;
+    int builds = 0;
+    Ref<SceneObject> destroyFirst;
+    void LateTick() override {
+        GetComponent<MeshFilter>()->DeferBuild(*this,
+                                               Delegate<>::Bind<&DeferredRectangle::Build>(this));
+    }
+    void Build() {
+        ++builds;
+        if (SceneObject* doomed = destroyFirst.Get()) world().DestroyImmediate(doomed);
+        Mesh& mesh = GetComponent<MeshFilter>()->MutableMesh();
+        mesh.SetPositions({{x0, -1, 3}, {x0, 1, 3}, {x0 + 1.8f, 1, 3}, {x0 + 1.8f, -1, 3}});
+        mesh.SetTriangles({0, 1, 2, 0, 2, 3});
+    }
+};
+
+// A mesh built when read: the renderer runs the build waiting just before it draws, so the
+// frame shows the shape of that frame; a build that destroys another drawn object leaves it
+// out of the frame.
+TEST_F(RendererTest, ADeferredBuildRunsBeforeTheDrawAndWhatItDestroysIsNotDrawn) {
+    AddCamera();
+    MeshFilter& filter = AddFlat({1, 1, 0, 1});
+    DeferredRectangle& rectangle = *filter.sceneObject().AddComponent<DeferredRectangle>();
+    rectangle.x0 = -2.0f;  // left of centre
+    const Pixel yellow = ToPixel({1, 1, 0, 1});
+    const int left = WIDTH / 4, right = 3 * WIDTH / 4, y = HEIGHT / 2;
+    FrameCapture before = Shoot();
+    EXPECT_EQ(rectangle.builds, 1);
+    EXPECT_EQ(before.At(left, y), yellow);
+
+    rectangle.x0 = 0.2f;  // right of centre
+    rectangle.destroyFirst = &AddBox({0, 0, 3.5f}, {0, 0, 1, 1}, Vector3(0.5f)).sceneObject();
+    FrameCapture after = Shoot();
+    EXPECT_EQ(rectangle.builds, 2);
+    EXPECT_EQ(after.At(right, y), yellow);
+    EXPECT_TRUE(after.At(left, y).Near(CLEAR_PIXEL, TOLERANCE));
+    EXPECT_TRUE(after.At(WIDTH / 2, y).Near(CLEAR_PIXEL, TOLERANCE)) << "the box went first";
+}
+
 // Textured and plain meshes take different shader variants: switching between them within
 // a frame, and on the next frame, keeps each mesh's own colour.
 TEST_F(RendererTest, TexturedAndPlainMeshesDrawnInTurnEachKeepTheirColour) {

@@ -44,8 +44,11 @@ protected:
         return renderer;
     }
 
-    const engine::Mesh& TubeMesh(const CableExtrusionRenderer& renderer) {
-        return *renderer.GetComponent<engine::MeshFilter>()->SharedMesh();
+    /// The mesh the filter shows, built as a reader that asks for it gets it.
+    const engine::Mesh& TubeMesh(CableExtrusionRenderer& renderer) {
+        const engine::Mesh* tube = renderer.Tube();
+        EXPECT_EQ(tube, renderer.GetComponent<engine::MeshFilter>()->SharedMesh());
+        return *tube;
     }
 
     /// Section i as the renderer must make it: the spline's position, fragment f's rotation
@@ -166,6 +169,22 @@ TEST_F(CableExtrusionRendererTest, ACableThatRunsOutKeepsItsLastTube) {
         EXPECT_EQ(TubeMesh(renderer).Version(), version) << left << " fragments: no rebuild";
         EXPECT_EQ(TubeMesh(renderer).Positions(), lastShape);
     }
+}
+
+// Frames that nobody reads the tube in (headless ones) build nothing; the first reader gets
+// the tube of the fragments as they lie then.
+TEST_F(CableExtrusionRendererTest, TheTubeIsBuiltWhenReadNotEveryFrame) {
+    Cable& cable = testing_support::MakeStillCable(world(), *fragmentTemplate, 3);
+    testing_support::Lay(cable, {{0, 0, 0}, {0, 0, -1}, {0, 0, -2}}, 1.0f);
+    CableExtrusionRenderer& renderer = MakeTube(cable, 1);
+    Step();
+    const engine::Mesh& mesh = TubeMesh(renderer);
+    const uint64_t built = mesh.Version();
+    cable.Fragments()[2]->transform().SetPosition({1, 0, -2});
+    Step(3);
+    EXPECT_EQ(mesh.Version(), built) << "unread frames build nothing";
+    ExpectMatrix(renderer.Builder()->Extrusions()[2], Expected(renderer, cable, 2.0f, 2), 2);
+    EXPECT_NE(mesh.Version(), built);
 }
 
 TEST_F(CableExtrusionRendererTest, AFragmentScaledToNothingPinchesTheTubeToAPoint) {
