@@ -456,6 +456,9 @@ Exit OpenWindowAndRenderer(Session& s) {
             try {
                 s.window = std::make_unique<Window>(settings);
             } catch (const std::exception& e) {
+#ifdef __EMSCRIPTEN__
+                throw;  // the page's canvas is the only display: no headless game behind it
+#endif
                 if (s.headless) throw;
                 std::printf("Cannot open a window (%s): running headless.\n", e.what());
                 s.headless = true;
@@ -467,6 +470,12 @@ Exit OpenWindowAndRenderer(Session& s) {
             if (s.headless && !options.draw) world.RemoveSystem(*s.renderer);
             world.pointer().SetScreenSize(s.window->DrawableWidth(), s.window->DrawableHeight());
         } catch (const std::exception& e) {
+#ifdef __EMSCRIPTEN__
+            // A game that cannot be seen does not start (nor report a start): the page shows
+            // this line.
+            std::fprintf(stderr, "chargeline: cannot draw on the page: %s\n", e.what());
+            return 1;
+#endif
             if (!options.screenshot.empty()) {
                 std::fprintf(stderr, "chargeline: cannot render, so no screenshot: %s\n", e.what());
                 return 1;
