@@ -32,6 +32,7 @@
 #include "engine/data/TypeReference.h"
 #include "engine/input/InputScript.h"
 #include "engine/platform/Analytics.h"
+#include "engine/platform/AppLifecycle.h"
 #include "engine/platform/AssetDirectory.h"
 #include "engine/platform/Audio.h"
 #include "engine/platform/FramePacer.h"
@@ -239,6 +240,24 @@ struct WindowedLoop {
 bool WindowedFrame(WindowedLoop& loop) {
     loop.window.PumpEvents(loop.world.pointer());
     if (loop.window.QuitRequested() || StopSignals::Received()) return false;
+    // Out of sight, no game time passes: no frame runs, and the time away is no frame's
+    // delta. Back, the game hears of it before its next frame (and pauses).
+    if (loop.window.Hidden()) {
+        loop.pacer.Skip();
+        return true;
+    }
+    // No context to draw in (a browser took it): no frames either, until it is given back;
+    // the renderer then makes its GL objects again and play goes on.
+    if (loop.window.ContextLost()) {
+        loop.renderer.DropGpuState();
+        loop.pacer.Skip();
+        return true;
+    }
+    if (!loop.renderer.HasGpuState()) loop.renderer.RebuildGpuState();
+    if (loop.window.TakeWasHidden()) {
+        loop.pacer.Skip();
+        loop.world.Service<AppLifecycle>().ReportWasHidden();
+    }
     double delta = loop.pacer.MeasureDelta();
     ++loop.frame;
     bool runs = true;  // the inspector may pause the world
@@ -759,6 +778,11 @@ void AddDeveloperOptions(CLI::App& app, Options& options) {
 // runs ahead of a page that falls behind.
 extern "C" EMSCRIPTEN_KEEPALIVE double chargeline_game_seconds() {
     return g_browserRun ? g_browserRun->world->time().RealTime() : 0.0;
+}
+
+// The play's own clock, which a pause stops (the browser test reads it).
+extern "C" EMSCRIPTEN_KEEPALIVE double chargeline_play_seconds() {
+    return g_browserRun ? g_browserRun->world->time().GameTime() : 0.0;
 }
 #endif
 

@@ -532,6 +532,94 @@ def second_visit(devtools, console, url, timeout):
     return {"files": len(files), "hits": sum(1 for f in files if responses.get(f))}
 
 
+def set_visibility(devtools, state):
+    """The page hidden or shown as a phone does it (another app in front and back again); a
+    headless page is never hidden, so its document says so and the event is sent."""
+    devtools.evaluate(
+        "(s => { Object.defineProperty(document, 'visibilityState', {value: s, configurable: true});"
+        " Object.defineProperty(document, 'hidden', {value: s == 'hidden', configurable: true});"
+        " document.dispatchEvent(new Event('visibilitychange')); })('%s'), true" % state)
+
+
+def check_pause(devtools, console, url, timeout, screenshot):
+    """Level 1 hidden a while and shown again: no game time passes while hidden, the pause
+    panel opens and holds the game until a tap, then play goes on. None when so, otherwise
+    what did not."""
+    first = len(console.lines)
+    devtools.call("Page.navigate", url=url)
+    if not wait_for(devtools, console, r'"event":"game_started"', timeout, first):
+        return "level 1 did not start"
+    clock = "Module._chargeline_play_seconds()"
+    deadline = time.monotonic() + timeout
+    while devtools.evaluate(clock) < 1.0:
+        if time.monotonic() > deadline:
+            return "level 1's clock did not run"
+        devtools.pump(0.05)
+    set_visibility(devtools, "hidden")
+    hidden_at = devtools.evaluate(clock)
+    devtools.pump_until(time.monotonic() + 1.5)
+    passed = devtools.evaluate(clock) - hidden_at
+    set_visibility(devtools, "visible")
+    devtools.pump_until(time.monotonic() + 1.0)
+    shown = devtools.evaluate(clock) - hidden_at
+    shot = devtools.call("Page.captureScreenshot", format="png")
+    with open(screenshot, "wb") as out:
+        out.write(base64.b64decode(shot["data"]))
+    if passed > 1e-6 or shown > 1e-6:
+        return "%.2f s of game time passed while hidden, %.2f s by a second after" % (passed,
+                                                                                     shown)
+    if not console.find(r"Paused: .*tap to continue", first):
+        return "no pause panel opened when the page came back"
+    touch(devtools, "down", 270 * PIXEL_RATIO, 500 * PIXEL_RATIO)
+    devtools.pump_until(time.monotonic() + 0.1)
+    touch(devtools, "up", 270 * PIXEL_RATIO, 500 * PIXEL_RATIO)
+    devtools.pump_until(time.monotonic() + 1.0)
+    if devtools.evaluate(clock) - hidden_at < 0.2:
+        return "a tap on the pause panel did not let play go on"
+    return None
+
+
+# The middle of the canvas as the game last drew it: read in an animation frame of its own,
+# after the game's (the page's frame is whole then); the brightest of a few frames.
+CANVAS_MIDDLE = (
+    "(async () => { var gl = Module.canvas.getContext('webgl2'), best = 0;"
+    " for (var i = 0; i < 6; ++i) await new Promise(done => requestAnimationFrame(() => {"
+    "  setTimeout(done, 0); var px = new Uint8Array(4);"
+    "  gl.readPixels(gl.drawingBufferWidth >> 1, gl.drawingBufferHeight >> 1, 1, 1, gl.RGBA,"
+    "   gl.UNSIGNED_BYTE, px); best = Math.max(best, px[0] + px[1] + px[2]); }));"
+    " return best; })()")
+
+
+def check_context_loss(devtools, console, url, timeout):
+    """Level 1's WebGL context lost and given back (WEBGL_lose_context): the page says
+    "Restoring…" meanwhile, then the game draws again and play goes on. None when so,
+    otherwise what did not."""
+    first = len(console.lines)
+    devtools.call("Page.navigate", url=url)
+    if not wait_for(devtools, console, r'"event":"game_started"', timeout, first):
+        return "level 1 did not start"
+    devtools.pump_until(time.monotonic() + 1.0)
+    devtools.evaluate("window.__loseContext = Module.canvas.getContext('webgl2')"
+                      ".getExtension('WEBGL_lose_context'), __loseContext.loseContext(), true")
+    devtools.pump_until(time.monotonic() + 0.5)
+    notice = devtools.evaluate("(n => n && !n.hidden ? n.textContent : null)"
+                               "(document.getElementById('notice'))")
+    lost_at = devtools.evaluate("Module._chargeline_game_seconds()")
+    devtools.evaluate("__loseContext.restoreContext(), true")
+    devtools.pump_until(time.monotonic() + 1.5)
+    drawn = devtools.evaluate(CANVAS_MIDDLE)
+    ran = devtools.evaluate("Module._chargeline_game_seconds()") - lost_at
+    if notice != "Restoring\u2026":
+        return "the page showed %r while the context was lost, not \"Restoring…\"" % notice
+    if not drawn:
+        return "the canvas stayed black after the context came back"
+    if ran < 0.5:
+        return "play did not go on after the context came back (%.2f s)" % ran
+    if devtools.evaluate("!document.getElementById('notice').hidden"):
+        return "\"Restoring…\" stayed after the context came back"
+    return None
+
+
 def set_offline(devtools, offline):
     devtools.call("Network.enable")
     devtools.call("Network.emulateNetworkConditions", offline=offline, latency=0,
@@ -627,9 +715,16 @@ def main():
             if not problem:
                 problem = next_level(devtools, console, script, args.timeout, len(console.lines))
             saved = devtools.evaluate(f"localStorage.getItem('{PREFERENCES_ITEM}')")
-        huge = check_huge_items(devtools, console, url, args.timeout)
-        if huge:
-            problems.append("huge preferences item: " + huge)
+        paused_shot = os.path.join(os.path.dirname(args.screenshot), "paused.png")
+        for name, check, extra in [("hidden tab", check_pause, [paused_shot]),
+                                   ("context loss", check_context_loss, []),
+                                   ("huge preferences item", check_huge_items, [])]:
+            try:
+                problem_found = check(devtools, console, url, args.timeout, *extra)
+            except RuntimeError as error:  # a page script that failed: a fault like any other
+                problem_found = str(error)[:300]
+            if problem_found:
+                problems.append(name + ": " + problem_found)
         for line in console.lines:
             print("page: " + line)
         if console.errors:
