@@ -32,6 +32,7 @@
 #include "engine/data/TypeReference.h"
 #include "engine/input/InputScript.h"
 #include "engine/platform/Analytics.h"
+#include "engine/platform/AppLifecycle.h"
 #include "engine/platform/AssetDirectory.h"
 #include "engine/platform/Audio.h"
 #include "engine/platform/FramePacer.h"
@@ -242,6 +243,24 @@ struct WindowedLoop {
 bool WindowedFrame(WindowedLoop& loop) {
     loop.window.PumpEvents(loop.world.pointer());
     if (loop.window.QuitRequested() || StopSignals::Received()) return false;
+    // Out of sight, no game time passes: no frame runs, and the time away is no frame's
+    // delta. Back, the game hears of it before its next frame (and pauses).
+    if (loop.window.Hidden()) {
+        loop.pacer.Skip();
+        return true;
+    }
+    // No context to draw in (a browser took it): no frames either, until it is given back;
+    // the renderer then makes its GL objects again and play goes on.
+    if (loop.window.ContextLost()) {
+        loop.renderer.DropGpuState();
+        loop.pacer.Skip();
+        return true;
+    }
+    if (!loop.renderer.HasGpuState()) loop.renderer.RebuildGpuState();
+    if (loop.window.TakeWasHidden()) {
+        loop.pacer.Skip();
+        loop.world.Service<AppLifecycle>().ReportWasHidden();
+    }
     double delta = loop.pacer.MeasureDelta();
     ++loop.frame;
     bool runs = true;  // the inspector may pause the world
@@ -465,6 +484,9 @@ Exit OpenWindowAndRenderer(Session& s) {
             try {
                 s.window = std::make_unique<Window>(settings);
             } catch (const std::exception& e) {
+#ifdef __EMSCRIPTEN__
+                throw;  // the page's canvas is the only display: no headless game behind it
+#endif
                 if (s.headless) throw;
                 std::printf("Cannot open a window (%s): running headless.\n", e.what());
                 s.headless = true;
@@ -476,6 +498,12 @@ Exit OpenWindowAndRenderer(Session& s) {
             if (s.headless && !options.draw) world.RemoveSystem(*s.renderer);
             world.pointer().SetScreenSize(s.window->DrawableWidth(), s.window->DrawableHeight());
         } catch (const std::exception& e) {
+#ifdef __EMSCRIPTEN__
+            // A game that cannot be seen does not start (nor report a start): the page shows
+            // this line.
+            std::fprintf(stderr, "chargeline: cannot draw on the page: %s\n", e.what());
+            return 1;
+#endif
             if (!options.screenshot.empty()) {
                 std::fprintf(stderr, "chargeline: cannot render, so no screenshot: %s\n", e.what());
                 return 1;
@@ -772,6 +800,11 @@ void AddDeveloperOptions(CLI::App& app, Options& options) {
 // runs ahead of a page that falls behind.
 extern "C" EMSCRIPTEN_KEEPALIVE double chargeline_game_seconds() {
     return g_browserRun ? g_browserRun->world->time().RealTime() : 0.0;
+}
+
+// The play's own clock, which a pause stops (the browser test reads it).
+extern "C" EMSCRIPTEN_KEEPALIVE double chargeline_play_seconds() {
+    return g_browserRun ? g_browserRun->world->time().GameTime() : 0.0;
 }
 #endif
 

@@ -9,6 +9,11 @@ set(CHARGELINE_BULLET_SOURCE "" CACHE PATH "Bullet's unpacked source tree (tools
 if(NOT EXISTS "${CHARGELINE_BULLET_SOURCE}/src/btBulletDynamicsCommon.h")
     message(FATAL_ERROR "CHARGELINE_BULLET_SOURCE must name Bullet's source tree (run tools/build-web)")
 endif()
+# Built for size: the download is what a phone waits for. -Oz against -O3 (Release): the wasm
+# 2.30 MB -> 1.54 MB, 741 KB -> 555 KB gzip, and level 1 plays at the same rate.
+set(CMAKE_CXX_FLAGS_RELEASE "-Oz -DNDEBUG")
+set(CMAKE_C_FLAGS_RELEASE "-Oz -DNDEBUG")
+add_link_options(-Oz)
 set(CHARGELINE_TESTS OFF CACHE BOOL "" FORCE)
 set(CHARGELINE_BENCH OFF CACHE BOOL "" FORCE)
 set(CHARGELINE_SANITIZE OFF CACHE BOOL "" FORCE)
@@ -60,10 +65,22 @@ function(chargeline_web_executable target)
         # Debian's emscripten 3.1.6 cannot run its HTML minifier (it passes it a list).
         -sMINIFY_HTML=0
         "-sEXPORTED_FUNCTIONS=['_main','_malloc','_free']"
-        --preload-file ${CMAKE_CURRENT_SOURCE_DIR}/assets@/assets
+        --preload-file ${CMAKE_BINARY_DIR}/web-assets@/assets
         --shell-file ${CMAKE_CURRENT_SOURCE_DIR}/app/web/shell.html)
-    # Packed at link time: a changed data file makes a new package.
+    # The assets made small for the download (tools/web-assets: compact JSON, the font cut to
+    # the baked glyphs), packed at link time: a changed data file makes a new package.
     file(GLOB_RECURSE assets CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/assets/*)
+    set(packer ${CMAKE_CURRENT_SOURCE_DIR}/tools/web-assets)
+    set(font_source ${CMAKE_CURRENT_SOURCE_DIR}/engine/ui/Font.cpp)
+    set(stamp ${CMAKE_BINARY_DIR}/web-assets.stamp)
+    add_custom_command(OUTPUT ${stamp}
+        COMMAND ${packer} ${CMAKE_CURRENT_SOURCE_DIR}/assets ${font_source}
+                ${CMAKE_BINARY_DIR}/web-assets
+        COMMAND ${CMAKE_COMMAND} -E touch ${stamp}
+        DEPENDS ${packer} ${font_source} ${assets}
+        COMMENT "Making the assets small for the browser")
+    add_custom_target(${target}_assets DEPENDS ${stamp})
+    add_dependencies(${target} ${target}_assets)
     set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS
-        ${CMAKE_CURRENT_SOURCE_DIR}/app/web/shell.html ${assets})
+        ${CMAKE_CURRENT_SOURCE_DIR}/app/web/shell.html ${stamp})
 endfunction()

@@ -40,6 +40,7 @@
 #include "game/ui/GameMenu.h"
 #include "game/ui/LevelLoadErrorPanel.h"
 #include "game/ui/LevelNumberText.h"
+#include "game/ui/PausePanel.h"
 #include "game/ui/SoundToggle.h"
 
 using engine::TypeRegistry;
@@ -57,6 +58,7 @@ void RegisterGameTypes() {
         __FILE__);
     TypeRegistry::Add<CameraHandler, PlayerController, InputProvider, ScreenSpaceJoytick,
                       PlayerInputData>(__FILE__);
-    TypeRegistry::Add<GameMenu, LevelNumberText, SoundToggle, LevelLoadErrorPanel>(__FILE__);
+    TypeRegistry::Add<GameMenu, LevelNumberText, SoundToggle, LevelLoadErrorPanel, PausePanel>(
+        __FILE__);
     TypeRegistry::Add<RoadPlacement>(__FILE__);
 }

@@ -11,6 +11,10 @@ double FramePacer::MeasureDelta(Clock::time_point now) {
     return delta;
 }
 
+void FramePacer::Skip(Clock::time_point now) {
+    if (_measured) _previous = now;
+}
+
 FramePacer::Clock::time_point FramePacer::NextDeadline(int framesPerSecond, Clock::time_point now) {
     if (framesPerSecond <= 0) {
         _paced = false;

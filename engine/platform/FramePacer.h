@@ -15,6 +15,9 @@ public:
 
     /// Seconds since the previous call (0 on the first), for World::Frame.
     double MeasureDelta(Clock::time_point now = Clock::now());
+    /// The time until `now` belongs to no frame (the window was out of sight): the next
+    /// MeasureDelta counts from `now`.
+    void Skip(Clock::time_point now = Clock::now());
 
     /// When the next frame should begin at `framesPerSecond` (<= 0: now, no pacing).
     Clock::time_point NextDeadline(int framesPerSecond, Clock::time_point now);

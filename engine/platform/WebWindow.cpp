@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 #include "engine/platform/Window.h"
@@ -31,6 +32,11 @@ EM_JS(void, CanvasOrigin, (const char* selector, double* left, double* top), {
     var rect = canvas ? canvas.getBoundingClientRect() : {left : 0, top : 0};
     HEAPF64[left >> 3] = rect.left;
     HEAPF64[top >> 3] = rect.top;
+});
+
+// The page's line over the game (app/web/shell.html); empty hides it.
+EM_JS(void, ShowNotice, (const char* text), {
+    if (Module.showNotice) Module.showNotice(UTF8ToString(text));
 });
 
 }  // namespace
@@ -75,6 +81,31 @@ struct Window::Native {
         return type == EMSCRIPTEN_EVENT_MOUSEDOWN;
     }
 
+    bool hidden = false;
+    bool wasHidden = false;
+
+    static EM_BOOL OnVisibility(int, const EmscriptenVisibilityChangeEvent* e, void* data) {
+        auto& native = *static_cast<Native*>(data);
+        native.hidden = e->hidden;
+        if (e->hidden) native.wasHidden = true;
+        return EM_FALSE;
+    }
+
+    bool contextLost = false;
+
+    // Taken (preventDefault): without it the browser never gives the context back.
+    static EM_BOOL OnContextLost(int, const void*, void* data) {
+        static_cast<Native*>(data)->contextLost = true;
+        ShowNotice("Restoring\u2026");
+        return EM_TRUE;
+    }
+
+    static EM_BOOL OnContextRestored(int, const void*, void* data) {
+        static_cast<Native*>(data)->contextLost = false;
+        ShowNotice("");
+        return EM_TRUE;
+    }
+
     static EM_BOOL OnBlur(int, const EmscriptenFocusEvent*, void* data) {
         WindowInputEvent event;
         event.kind = WindowInputKind::FocusLost;
@@ -116,6 +147,10 @@ Window::Window(const WindowSettings& settings)
     emscripten_set_mouseup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, native, EM_TRUE,
                                     Native::OnMouse);
     emscripten_set_blur_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, native, EM_TRUE, Native::OnBlur);
+    emscripten_set_visibilitychange_callback(native, EM_TRUE, Native::OnVisibility);
+    emscripten_set_webglcontextlost_callback(CANVAS, native, EM_TRUE, Native::OnContextLost);
+    emscripten_set_webglcontextrestored_callback(CANVAS, native, EM_TRUE,
+                                                 Native::OnContextRestored);
     RefreshSizes(nullptr);
 }
 
@@ -143,6 +178,9 @@ void Window::RefreshSizes(Pointer* pointer) {
 
 void Window::PumpEvents(Pointer& pointer) {
     RefreshSizes(&pointer);
+    _hidden = _native->hidden;
+    _contextLost = _native->contextLost;
+    if (std::exchange(_native->wasHidden, false)) _wasHidden = true;
     for (const WindowInputEvent& input : _native->queued)
         if (std::optional<PointerEvent> mapped = _mapper.Map(input)) pointer.Push(*mapped);
     _native->queued.clear();

@@ -196,6 +196,12 @@ void Window::PumpEvents(Pointer& pointer) {
                 if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
                     event.window.event == SDL_WINDOWEVENT_RESIZED)
                     RefreshSizes(&pointer);
+                if (event.window.event == SDL_WINDOWEVENT_MINIMIZED ||
+                    event.window.event == SDL_WINDOWEVENT_HIDDEN)
+                    _hidden = _wasHidden = true;
+                if (event.window.event == SDL_WINDOWEVENT_RESTORED ||
+                    event.window.event == SDL_WINDOWEVENT_SHOWN)
+                    _hidden = false;
                 break;
             default:
                 break;

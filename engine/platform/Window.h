@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "engine/input/Pointer.h"
 #include "engine/platform/PointerMapper.h"
@@ -50,6 +51,15 @@ public:
     void* NativeWindow() const;
     void* NativeContext() const;
     bool QuitRequested() const { return _quitRequested; }
+    /// Whether the window is out of sight now: minimised, or the browser's page hidden (a
+    /// phone's other app, a background tab). The loop runs no game frames then.
+    bool Hidden() const { return _hidden; }
+    /// Whether it was hidden since the last call (once per time it was hidden).
+    bool TakeWasHidden() { return std::exchange(_wasHidden, false); }
+    /// Whether the GL context is taken away now (a browser does so to a background tab's
+    /// under memory pressure, and gives it back later); nothing can be drawn meanwhile. The
+    /// page says "Restoring…" until it is back. A desktop context is never lost.
+    bool ContextLost() const { return _contextLost; }
 
     void ToggleFullscreen();
 
@@ -73,6 +83,9 @@ private:
     bool _offscreen = false;
     bool _fullscreen = false;
     bool _quitRequested = false;
+    bool _hidden = false;
+    bool _wasHidden = false;
+    bool _contextLost = false;
 };
 
 }  // namespace engine

@@ -131,16 +131,36 @@ void Preferences::OpenItem(std::shared_ptr<PreferencesItemStore> items, std::str
         aside = _itemName + ".corrupt-" + std::to_string(n);
         if (!_items->Read(aside)) break;
     }
-    if (std::string problem = _items->Write(aside, *text); !problem.empty()) {
-        // Saving would replace the only copy of the unreadable item, so stay in memory.
-        _log.Error("Preferences: " + Quoted(_itemName) + " could not be read (" + reason +
-                   ") nor copied to " + Quoted(aside) + " (" + problem +
-                   "); preferences will not be saved");
-        LeaveItems();
+    std::string problem = _items->Write(aside, *text);
+    if (problem.empty()) {
+        _log.Warning("Preferences: " + Quoted(_itemName) + " could not be read (" + reason +
+                     "); kept it as " + Quoted(aside) + " and started empty");
         return;
     }
-    _log.Warning("Preferences: " + Quoted(_itemName) + " could not be read (" + reason +
-                 "); kept it as " + Quoted(aside) + " and started empty");
+    // A store with a quota (the browser's, a few megabytes) may hold a huge item but not a
+    // second copy of it. Keeping the only copy would block every save for good, so as much of
+    // the copy as fits is kept, or none, and the fresh preferences replace the item.
+    size_t kept = KeepPrefix(aside, *text);
+    if (kept > 0)
+        _log.Warning("Preferences: " + Quoted(_itemName) + " could not be read (" + reason +
+                     "); kept its first " + std::to_string(kept) + " of " +
+                     std::to_string(text->size()) + " bytes as " + Quoted(aside) +
+                     " (the whole did not fit: " + problem + ") and started empty");
+    else
+        _log.Warning("Preferences: " + Quoted(_itemName) + " could not be read (" + reason +
+                     ") nor copied to " + Quoted(aside) + " (" + problem +
+                     "); dropped it and started empty");
+}
+
+size_t Preferences::KeepPrefix(const std::string& aside, const std::string& text) {
+    for (size_t size = text.size() / 2; size >= MIN_KEPT_PREFIX; size /= 2) {
+        size_t cut = size;
+        // Cut before a UTF-8 continuation byte's character, so the copy stays text.
+        while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
+            --cut;
+        if (_items->Write(aside, text.substr(0, cut)).empty()) return cut;
+    }
+    return 0;
 }
 
 void Preferences::SaveTo(const fs::path& path) {

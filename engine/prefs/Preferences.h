@@ -54,9 +54,11 @@ public:
     const std::filesystem::path& Path() const { return _path; }
     /// Keeps the store in the item `name` of `items` instead of a file (see the top). An item
     /// that is not a JSON object of integers is copied to "<name>.corrupt-N" (the first free N
-    /// from 1) with a warning, and the store starts empty; when that copy cannot be written,
-    /// an error is logged and the store stays in memory. When `items` says the page is being
-    /// left, what changed is saved at once.
+    /// from 1) with a warning, and the store starts empty. When the whole copy cannot be
+    /// written (a quota that holds the item but not a second copy of it), the longest half,
+    /// quarter, ... of it that can be is kept, or none, with a warning that says which; the
+    /// next save replaces the item. When `items` says the page is being left, what changed is
+    /// saved at once.
     void OpenItem(std::shared_ptr<PreferencesItemStore> items, std::string name);
     /// Saves to `path` from now on without reading it: the values stay the ones in memory, and
     /// the file gets them by the end of the frame (a replay starts from the values its
@@ -87,6 +89,10 @@ public:
 private:
     void Reset();
     void LeaveItems();
+    /// Writes the longest of text's halvings (down to MIN_KEPT_PREFIX bytes) that `_items`
+    /// takes as `aside`; its size, or 0 when none was taken.
+    size_t KeepPrefix(const std::string& aside, const std::string& text);
+    static constexpr size_t MIN_KEPT_PREFIX = 1024;
     std::string WriteFile(const std::string& bytes);
 
     Log& _log;

@@ -463,7 +463,28 @@ struct Renderer::State {
     }
 };
 
-Renderer::Renderer(World& world) : _world(world), _state(std::make_unique<State>()) {
+Renderer::Renderer(World& world) : _world(world) {
+    MakeGpuState();
+    _world.AddSystem(*this);
+}
+
+Renderer::~Renderer() {
+    _world.RemoveSystem(*this);
+    DropGpuState();
+}
+
+void Renderer::DropGpuState() {
+    if (!_state) return;
+    ReleaseGpuState();
+    _state.reset();
+}
+
+void Renderer::RebuildGpuState() {
+    if (!_state) MakeGpuState();
+}
+
+void Renderer::MakeGpuState() {
+    _state = std::make_unique<State>();
     State& s = *_state;
     // The variant the shipped scenes draw with (one light, no texture), ready before the first
     // frame.
@@ -499,12 +520,9 @@ Renderer::Renderer(World& world) : _world(world), _state(std::make_unique<State>
     glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride,
                           reinterpret_cast<void*>(offsetof(UiVertex, color)));
     glBindVertexArray(0);
-
-    _world.AddSystem(*this);
 }
 
-Renderer::~Renderer() {
-    _world.RemoveSystem(*this);
+void Renderer::ReleaseGpuState() {
     State& s = *_state;
     for (auto& [key, gpu] : s.meshes)
         State::Release(gpu);
@@ -527,13 +545,14 @@ Renderer::~Renderer() {
 }
 
 size_t Renderer::GpuMeshCount() const {
-    return _state->meshes.size();
+    return _state ? _state->meshes.size() : 0;
 }
 
 void Renderer::Render(World& world) {
     DispatchScope dispatch;  // deferred mesh builds run game code
-    State& s = *_state;
     _stats = Stats{};
+    if (!_state) return;  // no context to draw in until RebuildGpuState
+    State& s = *_state;
     s.Collect();
     const int width = world.pointer().ScreenWidth(), height = world.pointer().ScreenHeight();
     s.EnsureFramebuffer(width, height);
@@ -564,6 +583,7 @@ void Renderer::Render(World& world) {
 }
 
 void Renderer::PresentToScreen(int width, int height) {
+    if (!_state) return;
     State& s = *_state;
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
     glViewport(0, 0, width, height);
@@ -583,6 +603,7 @@ void Renderer::Finish() const {
 }
 
 FrameCapture Renderer::Capture() const {
+    if (!_state) return {};
     const State& s = *_state;
     if (!s.framebuffer || !s.drawn) return {};
     std::vector<uint8_t> pixels(size_t(s.width) * size_t(s.height) * 4);

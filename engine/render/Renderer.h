@@ -8,7 +8,8 @@
 // Meshes are uploaded when their version differs from the one on the GPU: a mesh rebuilt
 // every frame reuses its buffers (refilled in place with glBufferSubData), and new storage is
 // taken only when it outgrows them, with room to spare. So do the UI passes. GPU copies of
-// destroyed meshes and textures are released at the next frame.
+// destroyed meshes and textures are released at the next frame. Every GL object lives in one
+// state, which a lost context drops whole and a restored one makes again (DropGpuState).
 //
 // The renderer needs a current OpenGL 3.3 core context (engine::Window gives one) for all
 // its life. The app or a test owns it; it registers itself with the world and must be
@@ -60,7 +61,20 @@ public:
     /// Meshes that have GPU buffers now.
     size_t GpuMeshCount() const;
 
+    /// The GL context is lost (a browser takes a background tab's when memory runs short):
+    /// every GL object the renderer made is let go, all at once (the calls are ignored by a
+    /// lost context), and nothing is drawn until RebuildGpuState.
+    void DropGpuState();
+    /// In the context given back: makes the renderer's GL objects again. Everything else it
+    /// draws (meshes, textures, the font's atlas) is made again from the CPU-side data at its
+    /// next draw, as on the first frame.
+    void RebuildGpuState();
+    bool HasGpuState() const { return _state != nullptr; }
+
 private:
+    void MakeGpuState();
+    void ReleaseGpuState();
+
     struct State;
     World& _world;
     std::unique_ptr<State> _state;

@@ -22,8 +22,6 @@ Usage: play_in_browser.py BUILD_DIR SCRIPT SCREENSHOT [--chromium PATH] [--timeo
 
 import argparse
 import base64
-import functools
-import http.server
 import json
 import os
 import re
@@ -190,7 +188,9 @@ class Console:
             details = params["exceptionDetails"]
             self.errors.append("exception: " + details.get("exception", {}).get(
                 "description", details.get("text", "")))
-        elif method == "Log.entryAdded" and params["entry"]["level"] == "error":
+        elif method == "Log.entryAdded" and params["entry"]["level"] == "error" and \
+                not params["entry"].get("url", "").endswith("/favicon.ico"):
+            # (a page that is not the game's, opened for its origin, asks for a favicon)
             self.errors.append(params["entry"]["source"] + ": " + params["entry"]["text"])
 
     def find(self, pattern, start=0):
@@ -211,22 +211,18 @@ def read_script(path):
 
 
 def serve(folder):
-    handler = functools.partial(QuietHandler, directory=folder)
-    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+    """The site on a free local port, served as ./play --web serves it (tools/web_server.py)."""
+    sys.dont_write_bytecode = True  # no __pycache__ left in the source tree
+    sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..",
+                                    "tools"))
+    import web_server
+    server = web_server.make_server(folder, 0, quiet=True)
     threading.Thread(target=server.serve_forever, daemon=True).start()
     return server
 
 
-class QuietHandler(http.server.SimpleHTTPRequestHandler):
-    extensions_map = {**http.server.SimpleHTTPRequestHandler.extensions_map,
-                      ".wasm": "application/wasm"}
-
-    def log_message(self, *args):
-        pass
-
-
-def start_chromium(chromium, profile):
-    command = [chromium, "--headless=new", "--remote-debugging-port=0",
+def start_chromium(chromium, profile, extra=()):
+    command = [chromium, "--headless=new", "--remote-debugging-port=0", *extra,
                "--user-data-dir=" + profile, "--no-first-run", "--no-default-browser-check",
                "--disable-extensions", "--disable-background-networking",
                # WebGL 2 without a GPU: ANGLE on SwiftShader, the software Vulkan device.
@@ -370,30 +366,340 @@ def play(devtools, console, url, script, timeout):
             "seconds": (play_end - play_start) / 1000.0}
 
 
+NO_WEBGL2 = "This browser has no WebGL 2"
+# getContext('webgl2') answering null, as a browser with WebGL 2 switched off does.
+NULL_WEBGL2 = ("(function (get) { HTMLCanvasElement.prototype.getContext = function (kind) {"
+               " return kind == 'webgl2' ? null : get.apply(this, arguments); }; })"
+               "(HTMLCanvasElement.prototype.getContext);")
+
+
+def check_no_webgl2(chromium, url):
+    """Browsers without WebGL 2: the page's message stays, the game neither starts nor sends
+    an event. None when so, otherwise what went wrong."""
+    for name, flags, script in [("--disable-webgl2", ["--disable-webgl2"], None),
+                                ("--disable-webgl", ["--disable-webgl"], None),
+                                ("getContext('webgl2') null", [], NULL_WEBGL2)]:
+        profile = tempfile.mkdtemp(prefix="chargeline-chromium-")
+        browser = None
+        try:
+            browser, port = start_chromium(chromium, profile, flags)
+            devtools = DevTools(page_socket(port))
+            console = Console()
+            devtools.on_event(console)
+            for domain in ("Runtime", "Page"):
+                devtools.call(domain + ".enable")
+            if script:
+                devtools.call("Page.addScriptToEvaluateOnNewDocument", source=script)
+            devtools.call("Page.navigate", url=url)
+            # Long enough for a game that starts anyway to start (it loads in well under this).
+            devtools.pump_until(time.monotonic() + 4)
+            shown = devtools.evaluate(
+                "(e => e && !e.hidden && getComputedStyle(e).display != 'none' ?"
+                " document.getElementById('status').textContent : null)"
+                "(document.getElementById('loader') || document.getElementById('status'))")
+            if not shown or NO_WEBGL2 not in shown:
+                return "%s: the page shows %r, not the no-WebGL-2 message" % (name, shown)
+            if console.find(r"Analytics: "):
+                return "%s: the game started and sent %r" % (name, console.find(r"Analytics: "))
+        finally:
+            if browser:
+                browser.kill()
+                browser.wait(10)
+            shutil.rmtree(profile, ignore_errors=True)
+    return None
+
+
+HUGE_ITEM_CHARS = 5 * 1000 * 1000
+HUGE_ITEMS = [
+    ("a 5 MB item that is not preferences", "x" * HUGE_ITEM_CHARS),
+    ("valid preferences with one huge key", '{"%s": 1}' % ("k" * (HUGE_ITEM_CHARS - 8))),
+]
+
+
+def check_huge_items(devtools, console, url, timeout):
+    """A huge item in the preferences' place never stops saving: the level's start is saved
+    after it. None when so, otherwise what went wrong."""
+    origin = re.match(r"(http://[^/]+)", url).group(1)
+    devtools.call("DOMStorage.enable")
+    for name, item in HUGE_ITEMS:
+        devtools.call("Page.navigate", url="about:blank")
+        devtools.call("Storage.clearDataForOrigin", origin=origin, storageTypes="local_storage")
+        # A page of the origin that is not the game, for its local storage.
+        devtools.call("Page.navigate", url=origin + "/chargeline.webmanifest")
+        devtools.call("DOMStorage.setDOMStorageItem", key=PREFERENCES_ITEM, value=item,
+                      storageId={"securityOrigin": origin, "isLocalStorage": True})
+        first = len(console.lines)
+        devtools.call("Page.navigate", url=url)
+        if not wait_for(devtools, console, r'"event":"game_started".*"level":"1"', timeout,
+                        first):
+            return name + ": level 1 did not start"
+        deadline = time.monotonic() + 10
+        while True:
+            saved = devtools.evaluate(f"(t => {{ try {{ return JSON.parse(t)"
+                                      f".LastSavedLevelNumber; }} catch (e) {{ return null; }} }})"
+                                      f"(localStorage.getItem('{PREFERENCES_ITEM}'))")
+            if saved == 1:
+                break
+            if time.monotonic() > deadline or console.errors:
+                return name + ": level 1's start was not saved after it"
+            devtools.pump(0.1)
+    devtools.call("Page.navigate", url="about:blank")
+    devtools.call("Storage.clearDataForOrigin", origin=origin, storageTypes="local_storage")
+    return None
+
+
+# A phone on 4G, as DevTools emulates it: 9 Mbit/s down, 150 ms of latency.
+FOUR_G = {"offline": False, "latency": 150, "downloadThroughput": 9e6 / 8,
+          "uploadThroughput": 9e6 / 8 / 4}
+
+# What the loader showed, sampled through the load: the bar's share and the files done then.
+LOAD_SAMPLER = (
+    "window.__loading = []; window.__playableAt = null;"
+    "(function (log) { console.log = function () {"
+    "  if (window.__playableAt == null && /\"event\":\"game_started\"/.test(String(arguments[0])))"
+    "    window.__playableAt = performance.now();"
+    "  return log.apply(console, arguments); }; })(console.log);"
+    "(function sample() {"
+    "  var fill = document.getElementById('fill'), title = document.querySelector('#loader h1');"
+    "  window.__loading.push({t: performance.now(),"
+    "    share: fill ? parseFloat(fill.style.width) || 0 : null,"
+    "    title: title ? title.textContent : null,"
+    "    done: performance.getEntriesByType('resource').map(e => e.name.split('/').pop())});"
+    "  if (window.__playableAt == null) setTimeout(sample, 20); })();")
+
+
+def cold_load(devtools, console, url, timeout):
+    """The page loaded on 4G with an empty cache: the bytes the browser received, the time to
+    a playable level and the loader's samples; or what went wrong."""
+    received = {}
+
+    def count(method, params):
+        if method == "Network.loadingFinished":
+            received[params["requestId"]] = params["encodedDataLength"]
+    devtools.on_event(count)
+    devtools.call("Network.enable")
+    devtools.call("Network.clearBrowserCache")
+    devtools.call("Network.setCacheDisabled", cacheDisabled=True)
+    devtools.call("Network.emulateNetworkConditions", **FOUR_G)
+    sampler = devtools.call("Page.addScriptToEvaluateOnNewDocument", source=LOAD_SAMPLER)
+    try:
+        first = len(console.lines)
+        devtools.call("Page.navigate", url=url)
+        if not wait_for(devtools, console, r'"event":"game_started"', timeout, first):
+            return "the page loaded on 4G did not start the game"
+        devtools.pump_until(time.monotonic() + 0.5)
+        playable = devtools.evaluate("window.__playableAt") / 1000.0
+        samples = devtools.evaluate("window.__loading")
+        ends = devtools.evaluate(
+            "Object.fromEntries(performance.getEntriesByType('resource')"
+            ".map(e => [e.name.split('/').pop(), e.responseEnd]))")
+    finally:
+        devtools.call("Page.removeScriptToEvaluateOnNewDocument", identifier=sampler["identifier"])
+        devtools.call("Network.emulateNetworkConditions", offline=False, latency=0,
+                      downloadThroughput=-1, uploadThroughput=-1)
+        devtools.call("Network.setCacheDisabled", cacheDisabled=False)
+        devtools.listeners.remove(count)
+    return {"bytes": sum(received.values()), "playable": playable, "samples": samples,
+            "ends": ends}
+
+
+def second_visit(devtools, console, url, timeout):
+    """The page loaded again once its service worker runs: which of the game's files came
+    from its cache. A dict of the counts, or what went wrong."""
+    controlled = devtools.evaluate(
+        "Promise.race([navigator.serviceWorker.ready.then(() => new Promise(done => {"
+        " (function wait() { navigator.serviceWorker.controller ? done(true) :"
+        " setTimeout(wait, 50); })(); })), new Promise(done => setTimeout(done, %d, false))])"
+        % (timeout * 1000))
+    if not controlled:
+        return "no service worker took the page over"
+    responses = {}
+
+    def note(method, params):
+        if method == "Network.responseReceived":
+            name = params["response"]["url"].split("/")[-1]
+            responses[name] = params["response"].get("fromServiceWorker", False)
+    devtools.on_event(note)
+    devtools.call("Network.enable")
+    try:
+        first = len(console.lines)
+        devtools.call("Page.reload")
+        if not wait_for(devtools, console, r'"event":"game_started"', timeout, first):
+            return "the second visit did not start the game"
+    finally:
+        devtools.listeners.remove(note)
+    files = ["chargeline.html", "chargeline.js", "chargeline.wasm", "chargeline.data"]
+    return {"files": len(files), "hits": sum(1 for f in files if responses.get(f))}
+
+
+def set_visibility(devtools, state):
+    """The page hidden or shown as a phone does it (another app in front and back again); a
+    headless page is never hidden, so its document says so and the event is sent."""
+    devtools.evaluate(
+        "(s => { Object.defineProperty(document, 'visibilityState', {value: s, configurable: true});"
+        " Object.defineProperty(document, 'hidden', {value: s == 'hidden', configurable: true});"
+        " document.dispatchEvent(new Event('visibilitychange')); })('%s'), true" % state)
+
+
+def check_pause(devtools, console, url, timeout, screenshot):
+    """Level 1 hidden a while and shown again: no game time passes while hidden, the pause
+    panel opens and holds the game until a tap, then play goes on. None when so, otherwise
+    what did not."""
+    first = len(console.lines)
+    devtools.call("Page.navigate", url=url)
+    if not wait_for(devtools, console, r'"event":"game_started"', timeout, first):
+        return "level 1 did not start"
+    clock = "Module._chargeline_play_seconds()"
+    deadline = time.monotonic() + timeout
+    while devtools.evaluate(clock) < 1.0:
+        if time.monotonic() > deadline:
+            return "level 1's clock did not run"
+        devtools.pump(0.05)
+    set_visibility(devtools, "hidden")
+    hidden_at = devtools.evaluate(clock)
+    devtools.pump_until(time.monotonic() + 1.5)
+    passed = devtools.evaluate(clock) - hidden_at
+    set_visibility(devtools, "visible")
+    devtools.pump_until(time.monotonic() + 1.0)
+    shown = devtools.evaluate(clock) - hidden_at
+    shot = devtools.call("Page.captureScreenshot", format="png")
+    with open(screenshot, "wb") as out:
+        out.write(base64.b64decode(shot["data"]))
+    if passed > 1e-6 or shown > 1e-6:
+        return "%.2f s of game time passed while hidden, %.2f s by a second after" % (passed,
+                                                                                     shown)
+    if not console.find(r"Paused: .*tap to continue", first):
+        return "no pause panel opened when the page came back"
+    touch(devtools, "down", 270 * PIXEL_RATIO, 500 * PIXEL_RATIO)
+    devtools.pump_until(time.monotonic() + 0.1)
+    touch(devtools, "up", 270 * PIXEL_RATIO, 500 * PIXEL_RATIO)
+    devtools.pump_until(time.monotonic() + 1.0)
+    if devtools.evaluate(clock) - hidden_at < 0.2:
+        return "a tap on the pause panel did not let play go on"
+    return None
+
+
+# The middle of the canvas as the game last drew it: read in an animation frame of its own,
+# after the game's (the page's frame is whole then); the brightest of a few frames.
+CANVAS_MIDDLE = (
+    "(async () => { var gl = Module.canvas.getContext('webgl2'), best = 0;"
+    " for (var i = 0; i < 6; ++i) await new Promise(done => requestAnimationFrame(() => {"
+    "  setTimeout(done, 0); var px = new Uint8Array(4);"
+    "  gl.readPixels(gl.drawingBufferWidth >> 1, gl.drawingBufferHeight >> 1, 1, 1, gl.RGBA,"
+    "   gl.UNSIGNED_BYTE, px); best = Math.max(best, px[0] + px[1] + px[2]); }));"
+    " return best; })()")
+
+
+def check_context_loss(devtools, console, url, timeout):
+    """Level 1's WebGL context lost and given back (WEBGL_lose_context): the page says
+    "Restoring…" meanwhile, then the game draws again and play goes on. None when so,
+    otherwise what did not."""
+    first = len(console.lines)
+    devtools.call("Page.navigate", url=url)
+    if not wait_for(devtools, console, r'"event":"game_started"', timeout, first):
+        return "level 1 did not start"
+    devtools.pump_until(time.monotonic() + 1.0)
+    devtools.evaluate("window.__loseContext = Module.canvas.getContext('webgl2')"
+                      ".getExtension('WEBGL_lose_context'), __loseContext.loseContext(), true")
+    devtools.pump_until(time.monotonic() + 0.5)
+    notice = devtools.evaluate("(n => n && !n.hidden ? n.textContent : null)"
+                               "(document.getElementById('notice'))")
+    lost_at = devtools.evaluate("Module._chargeline_game_seconds()")
+    devtools.evaluate("__loseContext.restoreContext(), true")
+    devtools.pump_until(time.monotonic() + 1.5)
+    drawn = devtools.evaluate(CANVAS_MIDDLE)
+    ran = devtools.evaluate("Module._chargeline_game_seconds()") - lost_at
+    if notice != "Restoring\u2026":
+        return "the page showed %r while the context was lost, not \"Restoring…\"" % notice
+    if not drawn:
+        return "the canvas stayed black after the context came back"
+    if ran < 0.5:
+        return "play did not go on after the context came back (%.2f s)" % ran
+    if devtools.evaluate("!document.getElementById('notice').hidden"):
+        return "\"Restoring…\" stayed after the context came back"
+    return None
+
+
+def set_offline(devtools, offline):
+    devtools.call("Network.enable")
+    devtools.call("Network.emulateNetworkConditions", offline=offline, latency=0,
+                  downloadThroughput=-1, uploadThroughput=-1)
+
+
+def check_progress(samples, ends):
+    """One bar over all the game's files, titled with the game's name: it moves while the
+    wasm comes and is full only once every file is in. None when so, otherwise what is not."""
+    files = {"chargeline.js", "chargeline.wasm", "chargeline.data"}
+    if not any(s["title"] == "Chargeline" for s in samples):
+        return "the loader does not show the game's name"
+    shares = [s["share"] for s in samples if s["share"] is not None]
+    if not shares:
+        return "the loader shows no progress bar"
+    during = [s["share"] for s in samples
+              if s["share"] is not None and "chargeline.wasm" not in s["done"]]
+    if not any(0 < share < 100 for share in during):
+        return "the bar did not move while the wasm downloaded: %r" % shares
+    if not files <= set(ends):
+        return "the page did not download %s" % sorted(files - set(ends))
+    full = next((s["t"] for s in samples if s["share"] and s["share"] >= 100), None)
+    last = max(ends[name] for name in files)
+    # A little slack: the last bytes are counted a moment before the browser files the timing.
+    if full is not None and full < last - 50:
+        return "the bar was full %.0f ms before the last file came" % (last - full)
+    if any(b < a for a, b in zip(shares, shares[1:])):
+        return "the bar went back: %r" % shares
+    return None
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
-    parser.add_argument("build")
+    parser.add_argument("site")
     parser.add_argument("script")
     parser.add_argument("screenshot")
     parser.add_argument("--chromium", default=shutil.which("chromium") or "/usr/bin/chromium")
     parser.add_argument("--timeout", type=float, default=120)
     args = parser.parse_args()
 
-    server = serve(args.build)
+    server = serve(args.site)
     profile = tempfile.mkdtemp(prefix="chargeline-chromium-")
     browser = None
+    problems = []  # the faults found, all reported
     try:
+        url = "http://127.0.0.1:%d/chargeline.html" % server.server_address[1]
+        problem = check_no_webgl2(args.chromium, url)
+        if problem:
+            problems.append("no WebGL 2: " + problem)
         browser, port = start_chromium(args.chromium, profile)
         devtools = DevTools(page_socket(port))
         console = Console()
-        url = "http://127.0.0.1:%d/chargeline.html" % server.server_address[1]
         script = read_script(args.script)
         open_page(devtools, console)
-        outcome = play(devtools, console, url, script, args.timeout)
+        load = cold_load(devtools, console, url, args.timeout)
+        if isinstance(load, str):
+            problems.append(load)
+        else:
+            problem = check_progress(load["samples"], load["ends"])
+            if problem:
+                problems.append("loading: " + problem)
+        visit = second_visit(devtools, console, url, args.timeout)
+        if isinstance(visit, str):
+            problems.append("service worker: " + visit)
+        elif visit["hits"] < visit["files"]:
+            problems.append("the second visit took %d of the game's %d files from the service "
+                            "worker's cache" % (visit["hits"], visit["files"]))
+        # Level 1 played offline, from what the service worker keeps.
+        set_offline(devtools, True)
+        try:
+            outcome = play(devtools, console, url, script, args.timeout)
+        finally:
+            set_offline(devtools, False)
+        if isinstance(outcome, str):
+            outcome = "offline: " + outcome
         # Taken whatever the outcome: a level that went wrong shows how.
         shot = devtools.call("Page.captureScreenshot", format="png")
         with open(args.screenshot, "wb") as out:
             out.write(base64.b64decode(shot["data"]))
+        problem = None
         if isinstance(outcome, dict):
             stored = devtools.evaluate(f"localStorage.getItem('{PREFERENCES_ITEM}')")
             page = devtools.evaluate(
@@ -409,44 +715,61 @@ def main():
             if not problem:
                 problem = next_level(devtools, console, script, args.timeout, len(console.lines))
             saved = devtools.evaluate(f"localStorage.getItem('{PREFERENCES_ITEM}')")
+        paused_shot = os.path.join(os.path.dirname(args.screenshot), "paused.png")
+        for name, check, extra in [("hidden tab", check_pause, [paused_shot]),
+                                   ("context loss", check_context_loss, []),
+                                   ("huge preferences item", check_huge_items, [])]:
+            try:
+                problem_found = check(devtools, console, url, args.timeout, *extra)
+            except RuntimeError as error:  # a page script that failed: a fault like any other
+                problem_found = str(error)[:300]
+            if problem_found:
+                problems.append(name + ": " + problem_found)
         for line in console.lines:
             print("page: " + line)
         if console.errors:
-            print("FAIL: the page reported errors:\n  " + "\n  ".join(console.errors))
-            return 1
+            problems.append("the page reported errors:\n  " + "\n  ".join(console.errors))
         if not isinstance(outcome, dict):
-            print("FAIL: " + outcome)
-            return 1
-        if json.loads(stored or "{}").get("LastSavedLevelNumber") != 2:
-            print("FAIL: the win did not save level 2 in local storage item %s: %r" %
-                  (PREFERENCES_ITEM, stored))
-            return 1
-        if problem:
-            print("FAIL: " + problem)
-            return 1
-        if not sound or sound["state"] != "running" or sound["clips"] < 1 or sound["started"] < 1:
-            print("FAIL: level 1 played no sound through Web Audio: %r" % (sound,))
-            return 1
-        if json.loads(saved or "{}").get("LastSavedLevelNumber") != 2:
-            print("FAIL: local storage item %s does not hold level 2: %r" %
-                  (PREFERENCES_ITEM, saved))
-            return 1
-        # High-DPI: the canvas's pixels are its CSS size times the device pixel ratio; the
-        # drags neither scrolled nor zoomed the page.
-        wanted = {"width": round(VIEW_WIDTH * PIXEL_RATIO),
-                  "height": round(VIEW_HEIGHT * PIXEL_RATIO), "scrollX": 0, "scrollY": 0, "zoom": 1}
-        if page != wanted:
-            print("FAIL: the page is %r, expected %r" % (page, wanted))
-            return 1
-        print("finished: " + outcome["line"])
-        print("local storage %s on level 1's win panel: %s; after Next and a reload: %s" %
-              (PREFERENCES_ITEM, json.dumps(json.loads(stored)), json.dumps(json.loads(saved))))
-        print("Web Audio: %s, %d clips uploaded, %d sounds started in level 1" %
-              (sound["state"], sound["clips"], sound["started"]))
-        print("frames per second in headless Chromium: %.1f over %.1f s of play" %
-              (outcome["fps"], outcome["seconds"]))
+            problems.append(outcome)
+        elif json.loads(stored or "{}").get("LastSavedLevelNumber") != 2:
+            problems.append("the win did not save level 2 in local storage item %s: %r" %
+                            (PREFERENCES_ITEM, stored))
+        elif problem:
+            problems.append(problem)
+        elif not sound or sound["state"] != "running" or sound["clips"] < 1 or \
+                sound["started"] < 1:
+            problems.append("level 1 played no sound through Web Audio: %r" % (sound,))
+        elif json.loads(saved or "{}").get("LastSavedLevelNumber") != 2:
+            problems.append("local storage item %s does not hold level 2: %r" %
+                            (PREFERENCES_ITEM, saved))
+        else:
+            # High-DPI: the canvas's pixels are its CSS size times the device pixel ratio;
+            # the drags neither scrolled nor zoomed the page.
+            wanted = {"width": round(VIEW_WIDTH * PIXEL_RATIO),
+                      "height": round(VIEW_HEIGHT * PIXEL_RATIO), "scrollX": 0, "scrollY": 0,
+                      "zoom": 1}
+            if page != wanted:
+                problems.append("the page is %r, expected %r" % (page, wanted))
+        if isinstance(load, dict):
+            print("transfer on a cold load: %.0f KB received (the encoding the browser asked "
+                  "for); the site's files: %s" % (load["bytes"] / 1024, site_sizes(args.site)))
+            print("time to a playable level on 4G (9 Mbit/s, 150 ms), empty cache: %.2f s" %
+                  load["playable"])
+        if isinstance(visit, dict):
+            print("second visit: %d of the game's %d files came from the service worker's "
+                  "cache" % (visit["hits"], visit["files"]))
+        if isinstance(outcome, dict):
+            print("finished offline: " + outcome["line"])
+            if not problem and saved:
+                print("local storage %s on level 1's win panel: %s; after Next and a reload: %s" %
+                      (PREFERENCES_ITEM, json.dumps(json.loads(stored)),
+                       json.dumps(json.loads(saved))))
+            print("frames per second in headless Chromium: %.1f over %.1f s of play" %
+                  (outcome["fps"], outcome["seconds"]))
         print("screenshot: " + args.screenshot)
-        return 0
+        for problem in problems:
+            print("FAIL: " + problem)
+        return 1 if problems else 0
     finally:
         if browser:
             browser.terminate()
@@ -456,6 +779,18 @@ def main():
                 browser.kill()
         server.shutdown()
         shutil.rmtree(profile, ignore_errors=True)
+
+
+def site_sizes(site):
+    """The game's files in KB as they are, gzipped and brotli'd (the copies beside them)."""
+    def total(suffix):
+        names = ["chargeline.html", "chargeline.js", "chargeline.wasm", "chargeline.data"]
+        paths = [os.path.join(site, n + suffix) for n in names]
+        return sum(os.path.getsize(p) for p in paths) / 1024 if all(map(os.path.isfile, paths)) \
+            else None
+    return ", ".join("%s %s" % (what, "%.0f KB" % size if size is not None else "none")
+                     for what, size in [("raw", total("")), ("gzip", total(".gz")),
+                                        ("brotli", total(".br"))])
 
 
 if __name__ == "__main__":

@@ -65,6 +65,10 @@ TEST(FramePacerTest, MeasuresTheTimeBetweenCalls) {
     EXPECT_EQ(pacer.MeasureDelta(start), 0.0);
     EXPECT_NEAR(pacer.MeasureDelta(start + 20ms), 0.02, 1e-9);
     EXPECT_NEAR(pacer.MeasureDelta(start + 50ms), 0.03, 1e-9);
+
+    // Time away (a hidden page) is no frame's: the next delta counts from the skip.
+    pacer.Skip(start + 5s);
+    EXPECT_NEAR(pacer.MeasureDelta(start + 5s + 16ms), 0.016, 1e-9);
 }
 
 }  // namespace

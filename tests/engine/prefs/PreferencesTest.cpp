@@ -646,13 +646,20 @@ public:
         return found->second;
     }
     std::string Write(const std::string& name, const std::string& text) override {
-        if (refusal.empty()) items[name] = text;
         ++writes;
-        return refusal;
+        if (!refusal.empty()) return refusal;
+        // As a browser counts its quota: names and texts of all items, the replaced one not.
+        size_t used = name.size() + text.size();
+        for (const auto& [other, held] : items)
+            if (other != name) used += other.size() + held.size();
+        if (used > quota) return "quota exceeded";
+        items[name] = text;
+        return {};
     }
     void WhenLeaving(std::function<void()> leaving) override { this->leaving = std::move(leaving); }
     std::map<std::string, std::string> items;
-    std::string refusal;  // when set, every write fails with it
+    std::string refusal;      // when set, every write fails with it
+    size_t quota = SIZE_MAX;  // bytes of names and texts the items may hold together
     int writes = 0;
     std::function<void()> leaving;  // the page is hidden or closed
 };
@@ -716,6 +723,49 @@ TEST_F(PreferencesItemTest, AnUnreadableItemThatCannotBeCopiedIsNeverOverwritten
     EXPECT_EQ(prefs.GetInt("b"), 3);
     ASSERT_EQ(Messages(LogLevel::Error).size(), 1u);
     EXPECT_NE(Messages(LogLevel::Error)[0].find("quota exceeded"), std::string::npos);
+}
+
+// A quota that holds a huge unreadable item but not a second copy of it: as much of the copy
+// as fits is kept (cut between characters), or none, and saving goes on, replacing the item.
+TEST_F(PreferencesItemTest, AnUnreadableItemTooBigToCopyKeepsWhatFitsAndSavingGoesOn) {
+    struct Case {
+        const char* name;
+        std::string text;
+        size_t quota;
+        size_t kept;  // bytes of the copy; 0: dropped
+        const char* warning;
+    };
+    const std::string e = "\xC3\xA9";  // a two-byte character
+    std::string accents;
+    for (int i = 0; i < 2501; ++i)
+        accents += e;
+    const Case cases[] = {
+        {"half fits", std::string(5000, 'x'), 8000, 2500, "kept its first 2500 of 5000 bytes"},
+        {"a quarter fits", std::string(5000, 'x'), 6900, 1250, "kept its first 1250 of 5000"},
+        {"nothing fits", std::string(5000, 'x'), 5500, 0, "dropped it and started empty"},
+        {"cut between characters", accents, 8000, 2500, "kept its first 2500 of 5002 bytes"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        capture->Clear();
+        items = std::make_shared<MemoryItems>();
+        items->items["game.prefs"] = c.text;
+        items->quota = c.quota;
+        Preferences prefs(log);
+        prefs.OpenItem(items, "game.prefs");
+        ASSERT_EQ(Messages(LogLevel::Warning).size(), 1u);
+        EXPECT_NE(Messages(LogLevel::Warning)[0].find(c.warning), std::string::npos)
+            << Messages(LogLevel::Warning)[0];
+        if (c.kept > 0)
+            EXPECT_EQ(items->items.at("game.prefs.corrupt-1"), c.text.substr(0, c.kept));
+        else
+            EXPECT_EQ(items->items.count("game.prefs.corrupt-1"), 0u);
+
+        prefs.SetInt("LastSavedLevelNumber", 2);
+        ASSERT_TRUE(prefs.Save());
+        EXPECT_EQ(json::parse(items->items.at("game.prefs")), json({{"LastSavedLevelNumber", 2}}));
+        EXPECT_TRUE(Messages(LogLevel::Error).empty());
+    }
 }
 
 TEST_F(PreferencesItemTest, ARefusedWriteKeepsTheValuesAndLogsOncePerRunOfFailures) {

@@ -1,6 +1,10 @@
 // UI as drawn: screen-space images and texts over the scene, world-space canvases in it.
 #include <gtest/gtest.h>
 
+#include "engine/mesh/ResourceStore.h"
+#include "engine/mesh/Texture.h"
+#include "engine/render/Light.h"
+#include "engine/render/Renderer.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
@@ -197,6 +201,37 @@ TEST_F(WorldCanvasTest, TextLabelShowsAroundItsObject) {
     auto [inside, outside] = Changed(frame, around);
     EXPECT_GT(inside, 50);
     EXPECT_EQ(outside, 0);
+}
+
+// A lost GL context (the browser drops a background tab's): the renderer lets all its GL
+// objects go at once and draws nothing; given a context again it makes them anew from the
+// CPU-side data, and the frame is the one it drew before: meshes, a texture, the font.
+TEST_F(UiRenderTest, GpuStateDroppedAndRebuiltDrawsTheSameFrame) {
+    AddCamera();
+    SceneObject& sun = Create("Sun");
+    sun.transform().SetRotation(LookRotation({0.3f, -0.4f, 1.0f}));
+    sun.AddComponent<Light>();
+    AddBox({0, 0, 3}, {1, 0, 0, 1}).lit = true;
+    Texture& texture = world().Service<ResourceStore>().Create<Texture>("Blue");
+    ASSERT_TRUE(texture.SetPixels(1, 1, {0, 0, 255, 255}));
+    AddBox({1.2f, 0, 3}, {1, 1, 1, 1}).texture = &texture;
+    Canvas& canvas = AddScreenCanvas();
+    auto& text = *AddElement(canvas.sceneObject(), {{30, 40}, {90, 70}}).AddComponent<Text>();
+    text.text = "Restored";
+    text.fontSize = 22;
+    text.color = {0, 0, 0, 1};
+    FrameCapture before = Shoot();
+
+    renderer().DropGpuState();
+    EXPECT_FALSE(renderer().HasGpuState());
+    EXPECT_EQ(Shoot().Width(), 0);  // nothing drawn meanwhile
+    EXPECT_EQ(renderer().GpuMeshCount(), 0u);
+
+    renderer().RebuildGpuState();
+    FrameCapture after = Shoot();
+    ASSERT_EQ(after.Width(), before.Width());
+    EXPECT_TRUE(after.Data() == before.Data());
+    EXPECT_GT(renderer().GpuMeshCount(), 0u);
 }
 
 }  // namespace
