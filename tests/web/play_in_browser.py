@@ -509,8 +509,7 @@ def second_visit(devtools, console, url, timeout):
     controlled = devtools.evaluate(
         "Promise.race([navigator.serviceWorker.ready.then(() => new Promise(done => {"
         " (function wait() { navigator.serviceWorker.controller ? done(true) :"
-        " setTimeout(wait, 50); })(); })), new Promise(done => setTimeout(done, %d, false))])"
-        % (timeout * 1000))
+        " setTimeout(wait, 50); })(); })), new Promise(done => setTimeout(done, 10000, false))])")
     if not controlled:
         return "no service worker took the page over"
     responses = {}
@@ -620,6 +619,32 @@ def check_context_loss(devtools, console, url, timeout):
     return None
 
 
+def frame_rate_at_dpr3(devtools, console, url, timeout):
+    """Level 1 on a 390 x 844 phone at 3 device pixels per CSS pixel, as it starts (no input):
+    the page's frame rate (median and 95th-percentile frame) and the canvas it draws. Printed,
+    not asserted: a timing depends on the machine."""
+    devtools.call("Emulation.setDeviceMetricsOverride", width=390, height=844,
+                  deviceScaleFactor=3, mobile=True)
+    try:
+        first = len(console.lines)
+        devtools.call("Page.navigate", url=url)
+        if not wait_for(devtools, console, r'"event":"game_started"', timeout, first):
+            return "level 1 did not start at DPR 3"
+        devtools.pump_until(time.monotonic() + 1.0)
+        start = devtools.evaluate("performance.now()")
+        devtools.pump_until(time.monotonic() + 6.0)
+        times = devtools.evaluate(f"window.__frameTimes.filter(t => t >= {start})")
+        canvas = devtools.evaluate("[canvas.width, canvas.height, canvas.clientWidth]")
+    finally:
+        devtools.call("Emulation.setDeviceMetricsOverride", width=VIEW_WIDTH, height=VIEW_HEIGHT,
+                      deviceScaleFactor=PIXEL_RATIO, mobile=True)
+    frames = sorted(b - a for a, b in zip(times, times[1:]))
+    if not frames:
+        return "no frames at DPR 3"
+    return {"fps": 1000.0 / frames[len(frames) // 2], "p95": frames[int(len(frames) * 0.95)],
+            "canvas": canvas}
+
+
 def set_offline(devtools, offline):
     devtools.call("Network.enable")
     devtools.call("Network.emulateNetworkConditions", offline=offline, latency=0,
@@ -725,6 +750,9 @@ def main():
                 problem_found = str(error)[:300]
             if problem_found:
                 problems.append(name + ": " + problem_found)
+        dpr3 = frame_rate_at_dpr3(devtools, console, url, args.timeout)
+        if isinstance(dpr3, str):
+            problems.append(dpr3)
         for line in console.lines:
             print("page: " + line)
         if console.errors:
@@ -766,6 +794,11 @@ def main():
                        json.dumps(json.loads(saved))))
             print("frames per second in headless Chromium: %.1f over %.1f s of play" %
                   (outcome["fps"], outcome["seconds"]))
+        if isinstance(dpr3, dict):
+            print("frames per second at DPR 3 (390 x 844 CSS pixels, canvas %d x %d: render scale "
+                  "%.2f): median %.1f, 95th-percentile frame %.1f ms" %
+                  (dpr3["canvas"][0], dpr3["canvas"][1], dpr3["canvas"][0] / dpr3["canvas"][2],
+                   dpr3["fps"], dpr3["p95"]))
         print("screenshot: " + args.screenshot)
         for problem in problems:
             print("FAIL: " + problem)
