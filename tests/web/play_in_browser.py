@@ -1,23 +1,35 @@
 #!/usr/bin/env python3
 """Plays the browser build of the game in headless Chromium, the way a phone would.
 
-Serves the build folder on a free local port, opens chargeline.html in a headless Chromium
-driven over the DevTools protocol (a minimal websocket client below: Python's standard library
-has none), as a touch phone (360 x 640 CSS pixels at 1.5 device pixels each, so the canvas is
-the desktop's 540 x 960), replays the level-1 pointer script as synthetic touch drags in step
-with the game's own clock (Module._chargeline_game_seconds), waits
-until the game reports the level finished (the analytics line it logs to the console) and the
-end panel has opened, takes a screenshot and reports the frames per second of the page.
+Serves the site (build-web/site, as tools/web_server.py serves it: precompressed files with
+their Content-Encoding) on a free local port and drives headless Chromium over the DevTools
+protocol (a minimal websocket client below: Python's standard library has none), each browser
+with a temporary profile of its own, as a touch phone (360 x 640 CSS pixels at 1.5 device
+pixels each, so the canvas is the desktop's 540 x 960). In turn:
 
-Fails (exit status 1) when the page logs an error, throws, the level does not finish in time,
-the win did not save level 2 in the browser's local storage, the canvas is not drawn at the
-device's pixel ratio, or the drags scrolled or zoomed the page. After the screenshot, with the
-win panel open and Next not tapped, the page is left (pagehide) and loaded again and must start
-at level 2, which the win saved. Then, from emptied local storage, level 1 is played again; the
-panel's Next button is tapped and level 2 must start, and start again when the page is loaded
-once more, read back from local storage.
+- browsers without WebGL 2 (--disable-webgl2, --disable-webgl, getContext('webgl2') null): the
+  page's message stays and the game sends no event;
+- a cold load on emulated 4G (9 Mbit/s, 150 ms): one progress bar, titled with the game's
+  name, over all the files; the bytes received and the time to a playable level are printed;
+- the second visit: the game's files come from the service worker's cache;
+- offline: the level-1 pointer script replayed as synthetic touch drags in step with the
+  game's own clock (Module._chargeline_game_seconds) until the level reports its end and the
+  end panel has opened; a screenshot; the win saved level 2 in local storage, the canvas is
+  drawn at the device's pixel ratio, the drags neither scrolled nor zoomed the page, sound
+  played through Web Audio. With the win panel open and Next not tapped, the page is left
+  (pagehide) and loaded again and must start at level 2; then, from emptied local storage,
+  level 1 is played again, Next is tapped and level 2 starts, also after a reload;
+- a hidden page: no game time passes (Module._chargeline_play_seconds), the pause panel opens
+  when it is shown and holds the game until a tap;
+- a lost WebGL context (WEBGL_lose_context): "Restoring…", then drawn and played again;
+- a 5 MB item in the preferences' place (not preferences; valid with one huge key): the
+  level's start is saved after it;
+- level 1 at DPR 3: the frame rate is printed (not asserted: it depends on the machine).
 
-Usage: play_in_browser.py BUILD_DIR SCRIPT SCREENSHOT [--chromium PATH] [--timeout SECONDS]
+Fails (exit status 1), listing every fault found, when one of these goes wrong or the page
+logs an error or throws.
+
+Usage: play_in_browser.py SITE_DIR SCRIPT SCREENSHOT [--chromium PATH] [--timeout SECONDS]
 """
 
 import argparse
