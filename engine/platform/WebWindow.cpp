@@ -1,7 +1,8 @@
 // The browser build's Window (Window.h): the page's canvas with a WebGL 2 context, through
 // emscripten's HTML5 API. The page lays the canvas out (app/web/shell.html: the whole window,
-// at most portrait-wide); the backing store follows its CSS size times the device pixel ratio,
-// so the layout is in CSS pixels (window units) and the viewport in device pixels.
+// at most portrait-wide); the backing store follows its CSS size times the render scale (the
+// device pixel ratio, less on a dense screen), so the layout is in CSS pixels (window units)
+// and the viewport in the backing store's pixels.
 //
 // The browser delivers input between frames: the listeners queue it as WindowInputEvents and
 // PumpEvents passes the queue through the same PointerMapper as the desktop, so the first
@@ -25,6 +26,9 @@ namespace engine {
 namespace {
 
 constexpr const char* CANVAS = "#canvas";
+// The pixels of the game's own 540 x 960 view: a phone at 3 device pixels per CSS pixel would
+// draw 6 times as many, too many for 60 frames a second on a software or small phone GPU.
+constexpr double MAX_DRAWABLE_PIXELS = 540.0 * 960.0;
 
 // The canvas's top-left corner in the page's client coordinates (CSS pixels).
 EM_JS(void, CanvasOrigin, (const char* selector, double* left, double* top), {
@@ -166,7 +170,10 @@ void Window::RefreshSizes(Pointer* pointer) {
     native.cssWidth = std::max(cssWidth, 1.0);
     native.cssHeight = std::max(cssHeight, 1.0);
     CanvasOrigin(CANVAS, &native.left, &native.top);
-    double ratio = emscripten_get_device_pixel_ratio();
+    // The render scale: the device pixel ratio, lowered where the canvas would get more than
+    // MAX_DRAWABLE_PIXELS; the browser stretches the picture over the canvas.
+    double ratio = std::min(emscripten_get_device_pixel_ratio(),
+                            std::sqrt(MAX_DRAWABLE_PIXELS / (native.cssWidth * native.cssHeight)));
     int drawableWidth = std::max(int(std::lround(native.cssWidth * ratio)), 1);
     int drawableHeight = std::max(int(std::lround(native.cssHeight * ratio)), 1);
     if (drawableWidth != _mapper.DrawableWidth() || drawableHeight != _mapper.DrawableHeight())

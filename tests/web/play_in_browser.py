@@ -1,23 +1,35 @@
 #!/usr/bin/env python3
 """Plays the browser build of the game in headless Chromium, the way a phone would.
 
-Serves the build folder on a free local port, opens chargeline.html in a headless Chromium
-driven over the DevTools protocol (a minimal websocket client below: Python's standard library
-has none), as a touch phone (360 x 640 CSS pixels at 1.5 device pixels each, so the canvas is
-the desktop's 540 x 960), replays the level-1 pointer script as synthetic touch drags in step
-with the game's own clock (Module._chargeline_game_seconds), waits
-until the game reports the level finished (the analytics line it logs to the console) and the
-end panel has opened, takes a screenshot and reports the frames per second of the page.
+Serves the site (build-web/site, as tools/web_server.py serves it: precompressed files with
+their Content-Encoding) on a free local port and drives headless Chromium over the DevTools
+protocol (a minimal websocket client below: Python's standard library has none), each browser
+with a temporary profile of its own, as a touch phone (360 x 640 CSS pixels at 1.5 device
+pixels each, so the canvas is the desktop's 540 x 960). In turn:
 
-Fails (exit status 1) when the page logs an error, throws, the level does not finish in time,
-the win did not save level 2 in the browser's local storage, the canvas is not drawn at the
-device's pixel ratio, or the drags scrolled or zoomed the page. After the screenshot, with the
-win panel open and Next not tapped, the page is left (pagehide) and loaded again and must start
-at level 2, which the win saved. Then, from emptied local storage, level 1 is played again; the
-panel's Next button is tapped and level 2 must start, and start again when the page is loaded
-once more, read back from local storage.
+- browsers without WebGL 2 (--disable-webgl2, --disable-webgl, getContext('webgl2') null): the
+  page's message stays and the game sends no event;
+- a cold load on emulated 4G (9 Mbit/s, 150 ms): one progress bar, titled with the game's
+  name, over all the files; the bytes received and the time to a playable level are printed;
+- the second visit: the game's files come from the service worker's cache;
+- offline: the level-1 pointer script replayed as synthetic touch drags in step with the
+  game's own clock (Module._chargeline_game_seconds) until the level reports its end and the
+  end panel has opened; a screenshot; the win saved level 2 in local storage, the canvas is
+  drawn at the device's pixel ratio, the drags neither scrolled nor zoomed the page, sound
+  played through Web Audio. With the win panel open and Next not tapped, the page is left
+  (pagehide) and loaded again and must start at level 2; then, from emptied local storage,
+  level 1 is played again, Next is tapped and level 2 starts, also after a reload;
+- a hidden page: no game time passes (Module._chargeline_play_seconds), the pause panel opens
+  when it is shown and holds the game until a tap;
+- a lost WebGL context (WEBGL_lose_context): "Restoring…", then drawn and played again;
+- a 5 MB item in the preferences' place (not preferences; valid with one huge key): the
+  level's start is saved after it;
+- level 1 at DPR 3: the frame rate is printed (not asserted: it depends on the machine).
 
-Usage: play_in_browser.py BUILD_DIR SCRIPT SCREENSHOT [--chromium PATH] [--timeout SECONDS]
+Fails (exit status 1), listing every fault found, when one of these goes wrong or the page
+logs an error or throws.
+
+Usage: play_in_browser.py SITE_DIR SCRIPT SCREENSHOT [--chromium PATH] [--timeout SECONDS]
 """
 
 import argparse
@@ -509,8 +521,7 @@ def second_visit(devtools, console, url, timeout):
     controlled = devtools.evaluate(
         "Promise.race([navigator.serviceWorker.ready.then(() => new Promise(done => {"
         " (function wait() { navigator.serviceWorker.controller ? done(true) :"
-        " setTimeout(wait, 50); })(); })), new Promise(done => setTimeout(done, %d, false))])"
-        % (timeout * 1000))
+        " setTimeout(wait, 50); })(); })), new Promise(done => setTimeout(done, 10000, false))])")
     if not controlled:
         return "no service worker took the page over"
     responses = {}
@@ -620,6 +631,32 @@ def check_context_loss(devtools, console, url, timeout):
     return None
 
 
+def frame_rate_at_dpr3(devtools, console, url, timeout):
+    """Level 1 on a 390 x 844 phone at 3 device pixels per CSS pixel, as it starts (no input):
+    the page's frame rate (median and 95th-percentile frame) and the canvas it draws. Printed,
+    not asserted: a timing depends on the machine."""
+    devtools.call("Emulation.setDeviceMetricsOverride", width=390, height=844,
+                  deviceScaleFactor=3, mobile=True)
+    try:
+        first = len(console.lines)
+        devtools.call("Page.navigate", url=url)
+        if not wait_for(devtools, console, r'"event":"game_started"', timeout, first):
+            return "level 1 did not start at DPR 3"
+        devtools.pump_until(time.monotonic() + 1.0)
+        start = devtools.evaluate("performance.now()")
+        devtools.pump_until(time.monotonic() + 6.0)
+        times = devtools.evaluate(f"window.__frameTimes.filter(t => t >= {start})")
+        canvas = devtools.evaluate("[canvas.width, canvas.height, canvas.clientWidth]")
+    finally:
+        devtools.call("Emulation.setDeviceMetricsOverride", width=VIEW_WIDTH, height=VIEW_HEIGHT,
+                      deviceScaleFactor=PIXEL_RATIO, mobile=True)
+    frames = sorted(b - a for a, b in zip(times, times[1:]))
+    if not frames:
+        return "no frames at DPR 3"
+    return {"fps": 1000.0 / frames[len(frames) // 2], "p95": frames[int(len(frames) * 0.95)],
+            "canvas": canvas}
+
+
 def set_offline(devtools, offline):
     devtools.call("Network.enable")
     devtools.call("Network.emulateNetworkConditions", offline=offline, latency=0,
@@ -725,6 +762,9 @@ def main():
                 problem_found = str(error)[:300]
             if problem_found:
                 problems.append(name + ": " + problem_found)
+        dpr3 = frame_rate_at_dpr3(devtools, console, url, args.timeout)
+        if isinstance(dpr3, str):
+            problems.append(dpr3)
         for line in console.lines:
             print("page: " + line)
         if console.errors:
@@ -766,6 +806,11 @@ def main():
                        json.dumps(json.loads(saved))))
             print("frames per second in headless Chromium: %.1f over %.1f s of play" %
                   (outcome["fps"], outcome["seconds"]))
+        if isinstance(dpr3, dict):
+            print("frames per second at DPR 3 (390 x 844 CSS pixels, canvas %d x %d: render scale "
+                  "%.2f): median %.1f, 95th-percentile frame %.1f ms" %
+                  (dpr3["canvas"][0], dpr3["canvas"][1], dpr3["canvas"][0] / dpr3["canvas"][2],
+                   dpr3["fps"], dpr3["p95"]))
         print("screenshot: " + args.screenshot)
         for problem in problems:
             print("FAIL: " + problem)
