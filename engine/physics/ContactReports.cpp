@@ -260,13 +260,18 @@ void ContactReports::DeliverStays(Log& log) {
         const Pair& pair = *call.pair;
         // Behaviours whose object is being destroyed have had their last handler.
         if (pair.closed || call.behaviour->sceneObject().IsBeingDestroyed()) continue;
+        Behaviour& behaviour = *call.behaviour;
         if (pair.kind == Kind::Collision) {
             TakeContacts(collision, pair, call.receiver, _points, Event::Stay);
             collision._collider = call.other;
             collision._sceneObject = call.otherObject;
             collision._rigidBody = call.otherBody;
+            CallHandler(log, behaviour, HandlerName(Kind::Collision, int(Event::Stay)),
+                        [&] { behaviour.OnCollisionStay(collision); });
+        } else {
+            CallHandler(log, behaviour, HandlerName(Kind::Trigger, int(Event::Stay)),
+                        [&] { behaviour.OnTriggerStay(*call.other); });
         }
-        Call(log, *call.behaviour, pair, Event::Stay, *call.other, collision);
         ++_reportCount;
     }
 }
