@@ -210,7 +210,7 @@ void ContactReports::FindQuietStays(const std::vector<Pair*>& stays) {
 
 // Inline: the heard stays of resting bodies take their points here every step.
 inline void ContactReports::TakeContacts(Collision& collision, const Pair& pair, int receiver,
-                                  const std::vector<ContactPoint>& points, Event event) {
+                                         const std::vector<ContactPoint>& points, Event event) {
     // Trigger pairs carry no points; an exit reports none.
     std::vector<ContactPoint>& contacts = collision._contacts;
     if (pair.kind != Kind::Collision || event == Event::Exit) {
@@ -281,9 +281,11 @@ void ContactReports::FindStayCalls() {
     _stayReceivers.clear();
     const uint8_t bits[2] = {HandlerBit(Kind::Collision, int(Event::Stay)),
                              HandlerBit(Kind::Trigger, int(Event::Stay))};
+    // Quiet stays call nobody while no component list has changed since they were found.
+    const bool quietHolds = SceneObject::ComponentChangesAnywhere() == _quietUntil;
     for (size_t s = 0; s < _stays.size(); ++s) {
         const Pair& pair = *_stays[s];
-        if (pair.closed) continue;
+        if (pair.closed || (pair.quiet && quietHolds)) continue;
         const uint8_t bit = bits[pair.kind == Kind::Trigger];
         for (int receiver = 0; receiver < 2; ++receiver) {
             const Side& self = pair.sides[receiver];
