@@ -41,6 +41,7 @@ struct ObjectTable {
         slot.nextFree = firstFree;
         firstFree = handle.index;
         --live;
+        ++detail::objectsGone;
     }
 };
 

@@ -37,6 +37,8 @@ struct ObjectSlots {
     uint32_t count = 0;
 };
 inline ObjectSlots objectSlots;
+/// Objects that have stopped being live so far (see Object::GoneCount).
+inline uint64_t objectsGone = 0;
 
 /// The live object of `handle`, or nullptr once it has been destroyed. Slot 0 is never
 /// taken, so the empty handle resolves to nothing.
@@ -66,6 +68,9 @@ public:
     ObjectHandle Handle() const { return _handle; }
     /// Number of live engine objects in the process; tests use it to find leaks of objects.
     static size_t LiveCount();
+    /// Grows each time an object stops being live (destroyed, or retired to be freed later):
+    /// a walk that holds plain pointers to objects can tell at once that none of them went.
+    static uint64_t GoneCount() { return detail::objectsGone; }
 
 private:
     std::string _name;

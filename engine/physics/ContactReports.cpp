@@ -170,6 +170,8 @@ void ContactReports::FormPairs() {
         }
     }
     FindQuietStays(_stays);
+    _stayCallsKnown = false;
+    _staysKept = false;
     // Enters are no stays yet: whether they are quiet is found when they last.
     _quietKnown = _enters.empty();
     _quietUntil = SceneObject::ComponentChangesAnywhere();
@@ -186,6 +188,9 @@ void ContactReports::KeepPairs() {
     _stays.clear();
     for (Pair& pair : _current)
         _stays.push_back(&pair);
+    // The stays are every pair now, which they were not when the pairs were formed.
+    if (!_staysKept) _stayCallsKnown = false;
+    _staysKept = true;
     // Whether a pair is quiet changes only with the component lists of its objects.
     const uint64_t changes = SceneObject::ComponentChangesAnywhere();
     if (!_quietKnown || changes != _quietUntil) FindQuietStays(_stays);
@@ -200,6 +205,25 @@ void ContactReports::FindQuietStays(const std::vector<Pair*>& stays) {
         const uint8_t bit = HandlerBit(stay->kind, int(Event::Stay));
         stay->quiet = !Listens(stay->sides[0], bit) && !Listens(stay->sides[1], bit);
         _loudStays += !stay->quiet;
+    }
+}
+
+// Inline: the heard stays of resting bodies take their points here every step.
+inline void ContactReports::TakeContacts(Collision& collision, const Pair& pair, int receiver,
+                                         const std::vector<ContactPoint>& points, Event event) {
+    // Trigger pairs carry no points; an exit reports none.
+    std::vector<ContactPoint>& contacts = collision._contacts;
+    if (pair.kind != Kind::Collision || event == Event::Exit) {
+        contacts.clear();
+        return;
+    }
+    // Mostly as many points as the delivery before: the size is then left alone.
+    if (contacts.size() != pair.pointCount) contacts.resize(pair.pointCount);
+    const ContactPoint* from = points.data() + pair.firstPoint;
+    ContactPoint* to = contacts.data();
+    for (uint32_t i = 0; i < pair.pointCount; ++i) {
+        to[i] = from[i];
+        if (receiver == 1) to[i].normal = -from[i].normal;
     }
 }
 
@@ -219,10 +243,98 @@ void ContactReports::Dispatch(Log& log) {
         pair->announced = true;
         Deliver(log, *pair, _points, Event::Enter, _scratch);
     }
-    for (Pair* pair : _stays) {
+    DeliverStays(log);
+}
+
+void ContactReports::DeliverStays(Log& log) {
+    const uint64_t changes = SceneObject::ComponentChangesAnywhere();
+    const uint64_t gone = Object::GoneCount();
+    if (!_stayCallsKnown || changes != _stayCallsChanges || gone != _stayCallsGone) FindStayCalls();
+    Collision& collision = _scratch.collision;
+    for (size_t k = 0; k < _stayCalls.size(); ++k) {
+        if (SceneObject::ComponentChangesAnywhere() != changes || Object::GoneCount() != gone) {
+            FinishStays(log, k);
+            return;
+        }
+        const StayCall& call = _stayCalls[k];
+        const Pair& pair = *call.pair;
+        // Behaviours whose object is being destroyed have had their last handler.
+        if (pair.closed || call.behaviour->sceneObject().IsBeingDestroyed()) continue;
+        Behaviour& behaviour = *call.behaviour;
+        if (pair.kind == Kind::Collision) {
+            TakeContacts(collision, pair, call.receiver, _points, Event::Stay);
+            collision._collider = call.other;
+            collision._sceneObject = call.otherObject;
+            collision._rigidBody = call.otherBody;
+            CallHandler(log, behaviour, HandlerName(Kind::Collision, int(Event::Stay)),
+                        [&] { behaviour.OnCollisionStay(collision); });
+        } else {
+            CallHandler(log, behaviour, HandlerName(Kind::Trigger, int(Event::Stay)),
+                        [&] { behaviour.OnTriggerStay(*call.other); });
+        }
+        ++_reportCount;
+    }
+}
+
+void ContactReports::FindStayCalls() {
+    _stayCalls.clear();
+    _stayReceivers.clear();
+    const uint8_t bits[2] = {HandlerBit(Kind::Collision, int(Event::Stay)),
+                             HandlerBit(Kind::Trigger, int(Event::Stay))};
+    // Quiet stays call nobody while no component list has changed since they were found.
+    const bool quietHolds = SceneObject::ComponentChangesAnywhere() == _quietUntil;
+    for (size_t s = 0; s < _stays.size(); ++s) {
+        const Pair& pair = *_stays[s];
+        if (pair.closed || (pair.quiet && quietHolds)) continue;
+        const uint8_t bit = bits[pair.kind == Kind::Trigger];
+        for (int receiver = 0; receiver < 2; ++receiver) {
+            const Side& self = pair.sides[receiver];
+            const Side& other = pair.sides[1 - receiver];
+            Collider* otherCollider = other.collider.Get();
+            if (!otherCollider) continue;
+            Receivers& cache = *self.receivers;
+            Refresh(cache, self.object.Get(), self.bodyObject.Get());
+            if (!(cache._handlers & bit)) continue;
+            RigidBody* otherBody = other.body.Get();
+            SceneObject* otherObject =
+                otherBody ? &otherBody->sceneObject() : &otherCollider->sceneObject();
+            for (const Receivers::Entry& entry : cache._entries)
+                if (entry.handlers & bit)
+                    if (Behaviour* behaviour = entry.behaviour.Get()) {
+                        _stayCalls.push_back({&pair, uint32_t(s), uint8_t(receiver), behaviour,
+                                              otherCollider, otherObject, otherBody});
+                        _stayReceivers.push_back(entry.behaviour);
+                    }
+        }
+    }
+    _stayCallsKnown = true;
+    _stayCallsChanges = SceneObject::ComponentChangesAnywhere();
+    _stayCallsGone = Object::GoneCount();
+}
+
+void ContactReports::FinishStays(Log& log, size_t call) {
+    // A handler changed the world before `call`. A side already under way goes on with the
+    // receivers it started with (taken before its first handler); the sides after it are
+    // delivered as they are now.
+    size_t stay = _stayCalls[call].stay;
+    int receiver = _stayCalls[call].receiver;
+    const auto sameSide = [&](size_t k) {
+        return _stayCalls[k].stay == stay && _stayCalls[k].receiver == receiver;
+    };
+    if (call > 0 && sameSide(call - 1)) {
+        size_t end = call;
+        while (end < _stayCalls.size() && sameSide(end))
+            ++end;
+        const std::span<const Ref<Behaviour>> rest(_stayReceivers.data() + call, end - call);
+        CallReceivers(log, *_stays[stay], receiver, rest, _points, Event::Stay, _scratch.collision);
+        ++receiver;
+    }
+    for (; stay < _stays.size(); ++stay, receiver = 0) {
+        const Pair& pair = *_stays[stay];
         // A quiet stay calls nobody unless a handler has since added a listener somewhere.
-        if (pair->quiet && SceneObject::ComponentChangesAnywhere() == _quietUntil) continue;
-        if (!pair->closed) Deliver(log, *pair, _points, Event::Stay, _scratch);
+        if (pair.quiet && SceneObject::ComponentChangesAnywhere() == _quietUntil) continue;
+        for (; receiver < 2; ++receiver)
+            DeliverSide(log, pair, receiver, _points, Event::Stay, _scratch);
     }
 }
 
@@ -296,18 +408,25 @@ void ContactReports::DeliverSide(Log& log, const Pair& pair, int receiver,
     receivers.clear();
     for (const Receivers::Entry& entry : cache._entries)
         if (entry.handlers & bit) receivers.push_back(entry.behaviour);
+    CallReceivers(log, pair, receiver, receivers, points, event, scratch.collision);
+}
 
-    // Trigger pairs carry no points; an exit reports none.
-    Collision& collision = scratch.collision;
-    collision._contacts.clear();
-    if (pair.kind == Kind::Collision && event != Event::Exit) {
-        for (uint32_t i = 0; i < pair.pointCount; ++i) {
-            ContactPoint point = points[pair.firstPoint + i];
-            if (receiver == 1) point.normal = -point.normal;
-            collision._contacts.push_back(point);
-        }
-    }
-    const char* handler = HandlerName(pair.kind, e);
+void ContactReports::Call(Log& log, Behaviour& behaviour, const Pair& pair, Event event,
+                          Collider& other, Collision& collision) {
+    const char* handler = HandlerName(pair.kind, int(event));
+    if (pair.kind == Kind::Trigger)
+        CallHandler(log, behaviour, handler, [&] { CallTriggerHandler(behaviour, event, other); });
+    else
+        CallHandler(log, behaviour, handler,
+                    [&] { CallCollisionHandler(behaviour, event, collision); });
+}
+
+void ContactReports::CallReceivers(Log& log, const Pair& pair, int receiver,
+                                   std::span<const Ref<Behaviour>> receivers,
+                                   const std::vector<ContactPoint>& points, Event event,
+                                   Collision& collision) {
+    const Side& other = pair.sides[1 - receiver];
+    TakeContacts(collision, pair, receiver, points, event);
     for (const Ref<Behaviour>& ref : receivers) {
         // Each handler may end the contact or destroy either party: checked again each time.
         if (pair.closed && event != Event::Exit) return;
@@ -316,19 +435,15 @@ void ContactReports::DeliverSide(Log& log, const Pair& pair, int receiver,
         if (!otherCollider) return;
         // Behaviours whose object is being destroyed have had their last handler.
         if (!behaviour || behaviour->sceneObject().IsBeingDestroyed()) continue;
-        if (pair.kind == Kind::Trigger) {
-            CallHandler(log, *behaviour, handler,
-                        [&] { CallTriggerHandler(*behaviour, event, *otherCollider); });
-        } else {
+        if (pair.kind == Kind::Collision) {
             // The other party is named by its body's object while the body exists.
             RigidBody* otherBody = other.body.Get();
             collision._collider = otherCollider;
             collision._sceneObject =
                 otherBody ? &otherBody->sceneObject() : &otherCollider->sceneObject();
             collision._rigidBody = otherBody;
-            CallHandler(log, *behaviour, handler,
-                        [&] { CallCollisionHandler(*behaviour, event, collision); });
         }
+        Call(log, *behaviour, pair, event, *otherCollider, collision);
         ++_reportCount;
     }
 }

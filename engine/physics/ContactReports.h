@@ -27,10 +27,15 @@
 // step; the previous step's sorting is tried first, and when every point comes from the same pair
 // and bodies as the one at its place last step, the pairs are kept as they are and only their
 // points are new. A collider's side of a pair (the references it is named by) is built once per
-// body it has. Trigger pairs carry no contact points: their handlers never see any.
+// body it has. Trigger pairs carry no contact points: their handlers never see any. The stays
+// that are heard (resting bodies whose behaviours listen) are delivered from a list of calls,
+// found again only when the pairs, some component list or the set of live objects changed:
+// while nothing changes each call is the handler and its collision, with no lookups. Once a
+// handler changes something, the rest of the step's stays are delivered with every check.
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -131,6 +136,19 @@ private:
         ContactPoint point;  // seen by the low side
     };
     enum class Event : uint8_t { Enter, Stay, Exit };
+    /// One heard stay as last found (FindStayCalls): the pair, which stay of _stays it is and
+    /// which side of it,
+    /// the receiver, and the other party as the collision names it. The pointers hold while no
+    /// object has gone since.
+    struct StayCall {
+        const Pair* pair;
+        uint32_t stay;
+        uint8_t receiver;
+        Behaviour* behaviour;
+        Collider* other;
+        SceneObject* otherObject;
+        RigidBody* otherBody;
+    };
 
     static bool KeyLess(const Pair& a, const Pair& b);
     static bool SameBodies(const Pair& a, const Pair& b);
@@ -147,6 +165,16 @@ private:
                  Scratch& scratch);
     void DeliverSide(Log& log, const Pair& pair, int receiver,
                      const std::vector<ContactPoint>& points, Event event, Scratch& scratch);
+    void CallReceivers(Log& log, const Pair& pair, int receiver,
+                       std::span<const Ref<Behaviour>> receivers,
+                       const std::vector<ContactPoint>& points, Event event, Collision& collision);
+    static void TakeContacts(Collision& collision, const Pair& pair, int receiver,
+                             const std::vector<ContactPoint>& points, Event event);
+    static void Call(Log& log, Behaviour& behaviour, const Pair& pair, Event event, Collider& other,
+                     Collision& collision);
+    void DeliverStays(Log& log);
+    void FindStayCalls();
+    void FinishStays(Log& log, size_t call);
     static void CallTriggerHandler(Behaviour& behaviour, Event event, Collider& other);
     static void CallCollisionHandler(Behaviour& behaviour, Event event, const Collision& collision);
 
@@ -167,6 +195,14 @@ private:
     std::vector<Pair*> _enters, _stays, _exits;
     Scratch _scratch;
     size_t _reportCount = 0;
+    // The heard stays' calls in delivery order, each call's receiver also as a reference (the
+    // receivers of a side taken before its first handler, for the checked walk), and what the
+    // world was when they were found.
+    std::vector<StayCall> _stayCalls;
+    std::vector<Ref<Behaviour>> _stayReceivers;
+    bool _stayCallsKnown = false;  // for the stays of _stays
+    bool _staysKept = false;       // _stays holds every pair of _current (KeepPairs made it)
+    uint64_t _stayCallsChanges = 0, _stayCallsGone = 0;
 };
 
 // Inline: the physics world adds every touching point of every step.

@@ -268,16 +268,34 @@ struct Walls {
     }
 };
 
-bool LayoutKept(const SweepCache* cache, const Mesh& source, std::span<const Edge> outline,
-                size_t n, const Mesh& target, bool invertFaces) {
+// Sizes `v` to `count` for a caller that writes every element: storage that is too small is
+// replaced by one with room for half as many again, without copying what it held (all of it
+// is written anew), so a tube that keeps growing (a cable taking coils) reallocates seldom
+// and never copies.
+template <class T>
+void SizeForWriting(std::vector<T>& v, size_t count) {
+    if (count > v.capacity()) {
+        v.clear();
+        v.reserve(count + count / 2);
+    }
+    v.resize(count);
+}
+
+// The triangles and texture coordinates in the target are those of the last sweep with
+// `cache`, whose matrix count may differ: the layout of the walls, step by step, is the same.
+bool SameShape(const SweepCache* cache, const Mesh& source, std::span<const Edge> outline,
+               const Mesh& target, bool invertFaces) {
     return cache && cache->source == &source && cache->sourceVersion == source.Version() &&
            cache->outline == outline.data() && cache->edges == outline.size() &&
            cache->target == &target && cache->targetVersion == target.Version() &&
-           cache->matrices == n && cache->invertFaces == invertFaces;
+           cache->invertFaces == invertFaces;
 }
 
+// Writes the texture coordinates and triangles of `n` matrices. The wall triangles of the
+// first `keptSteps` steps are already in place (a sweep of the same shape with more or fewer
+// matrices left them): only the steps after them and the caps are written.
 void WriteLayout(const Mesh& source, std::span<const Edge> outline, size_t n, Mesh& target,
-                 bool invertFaces) {
+                 bool invertFaces, size_t keptSteps) {
     const std::vector<Vector2>& srcUvs = source.Uvs();
     const std::vector<int>& srcTriangles = source.Triangles();
     const int E = int(outline.size());
@@ -286,7 +304,7 @@ void WriteLayout(const Mesh& source, std::span<const Edge> outline, size_t n, Me
     auto uvOf = [&](int vertex) { return srcUvs.empty() ? Vector2(0.0f) : srcUvs[vertex]; };
 
     std::vector<Vector2>& uvs = target.EditUvs();
-    uvs.resize(size_t(ring) * n + 2 * size_t(V));
+    SizeForWriting(uvs, size_t(ring) * n + 2 * size_t(V));
     Vector2* uv = uvs.data();
     for (size_t i = 0; i < n; ++i) {
         // One placement leaves the wall's v as 0 / 0: written as 0, those vertices are unused.
@@ -302,15 +320,18 @@ void WriteLayout(const Mesh& source, std::span<const Edge> outline, size_t n, Me
 
     std::vector<int>& triangles = target.EditTriangles();
     const size_t sourceFaces = srcTriangles.size() / 3;
-    triangles.resize((n - 1) * size_t(E) * 6 + sourceFaces * 6);
-    int* t = triangles.data();
+    const size_t indexCount = (n - 1) * size_t(E) * 6 + sourceFaces * 6;
+    if (indexCount > triangles.capacity()) keptSteps = 0;  // new storage holds nothing yet
+    keptSteps = std::min(keptSteps, n - 1);
+    SizeForWriting(triangles, indexCount);
+    int* t = triangles.data() + keptSteps * size_t(E) * 6;
     auto emit = [&](int a, int b, int c) {
         if (invertFaces) std::swap(a, b);
         *t++ = a;
         *t++ = b;
         *t++ = c;
     };
-    for (size_t i = 0; i + 1 < n; ++i) {
+    for (size_t i = keptSteps; i + 1 < n; ++i) {
         const int b = ring * int(i), m = ring * int(i + 1);
         for (int e = 0; e < E; ++e) {
             emit(b + 2 * e, m + 2 * e, b + 2 * e + 1);
@@ -344,14 +365,18 @@ void Sweep(const Mesh& source, std::span<const Edge> outline, std::span<const Ma
     const size_t ring = 2 * size_t(E);
     const size_t vertexCount = ring * n + 2 * size_t(V);
 
-    if (!LayoutKept(cache, source, outline, n, target, invertFaces))
-        WriteLayout(source, outline, n, target, invertFaces);
+    // A tube that gained or lost sections keeps the wall triangles of the steps it had.
+    if (!SameShape(cache, source, outline, target, invertFaces))
+        WriteLayout(source, outline, n, target, invertFaces, 0);
+    else if (cache->matrices != n)
+        WriteLayout(source, outline, n, target, invertFaces,
+                    std::max<size_t>(cache->matrices, 1) - 1);
 
-    // Sized, not cleared: every element is written below, and the storage stays.
+    // Every element is written below.
     std::vector<Vector3>& positions = target.EditPositions();
     std::vector<Vector3>& normals = target.EditNormals();
-    positions.resize(vertexCount);
-    normals.resize(vertexCount);
+    SizeForWriting(positions, vertexCount);
+    SizeForWriting(normals, vertexCount);
 
     // Scratch, in groups of four edges (the last one padded): the edges' first and second
     // ends in the source, the previous step's face normals (first + second, second), and the

@@ -15,9 +15,11 @@
 //   - inverted faces swap the first two indices of every triangle.
 // The target is named "extruded", holds exactly these positions, texture coordinates and
 // triangles, and normals recalculated from them. Its storage is reused, so sweeping into the
-// same target again with no more vertices than before allocates nothing. The triangles and
+// same target again with no more vertices than before allocates nothing, and storage that
+// must grow is replaced with room to spare, without copying what it held. The triangles and
 // texture coordinates depend on the counts alone: a caller that keeps a SweepCache has them
-// written only when the counts change (or someone else changed the target meanwhile).
+// written only when the counts change (or someone else changed the target meanwhile), and
+// when only the matrix count changed, the wall triangles of the steps that were there stay.
 //
 // Walls face outward when the source faces back against the sweep: a cross-section facing
 // -Z swept along its placements' +Z. The first cap then faces out of the start, the last out
@@ -52,7 +54,8 @@ std::vector<Edge> ComputeOutline(const engine::Mesh& mesh);
 /// What the last sweep left in its target, kept by a caller that sweeps again and again (a
 /// cable's tube, every frame), plus the sweep's scratch storage. A later sweep keeps the
 /// target's triangles and texture coordinates when the source, outline, target, matrix count
-/// and facing are the same and the target has not changed since (its Version()).
+/// and facing are the same and the target has not changed since (its Version()); with
+/// another matrix count it keeps the wall triangles of the steps both counts have.
 struct SweepCache {
     const engine::Mesh* source = nullptr;
     uint64_t sourceVersion = 0;

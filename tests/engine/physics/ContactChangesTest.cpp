@@ -4,6 +4,10 @@
 // ends up as they asked.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <utility>
+#include <vector>
+
 #include "PhysicsFixture.h"
 #include "engine/mesh/MeshRenderer.h"
 #include "engine/render/Camera.h"
@@ -150,6 +154,86 @@ TEST_F(ContactChanges, HandlersThatChangeTheWorldAsAContactEndsLeaveItSound) {
         size_t colliders =
             (zoneRef ? 1u : 0u) + (moverRef && moverRef->GetComponent<SphereCollider>() ? 1u : 0u);
         EXPECT_EQ(physics().TrackedColliderCount(), colliders);
+    }
+}
+
+// Hears its trigger stays; at an armed step its first one changes the world.
+class Stayer : public Behaviour {
+public:
+    std::function<void()> change;
+    int stays = 0;
+
+    void OnTriggerStay(Collider&) override {
+        ++stays;
+        if (auto act = std::exchange(change, nullptr)) act();
+    }
+};
+
+// Resting pairs whose stays are heard are delivered from what was found while nothing
+// changed; a stay handler that changes the world sends the rest of that step's stays through
+// every check: a receiver it destroyed hears nothing, a listener it added to a later pair hears
+// that pair's stay, one added beside itself (whose receivers were taken) hears from the next
+// step on.
+TEST_F(ContactChanges, AStayHandlerThatChangesTheWorldLeavesTheRestOfTheStaysSound) {
+    struct Case {
+        const char* name;
+        std::function<void(SceneObject& self, SceneObject& later, ContactProbe*& added)> change;
+        bool laterLives;
+        int laterStays;     // the later mover's Stayer, in the changed step
+        int addedStays[2];  // the added probe's stays in that step and the next
+    } cases[] = {
+        {"destroys a later receiver",
+         [](SceneObject&, SceneObject& later, ContactProbe*&) {
+             later.world().DestroyImmediate(&later);
+         },
+         false,
+         0,
+         {0, 0}},
+        {"adds a listener to a later pair",
+         [](SceneObject&, SceneObject& later, ContactProbe*& added) {
+             added = later.AddComponent<ContactProbe>().Get();
+         },
+         true,
+         1,
+         {1, 2}},
+        {"adds a listener beside itself",
+         [](SceneObject& self, SceneObject&, ContactProbe*& added) {
+             added = self.AddComponent<ContactProbe>().Get();
+         },
+         true,
+         1,
+         {0, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RestartWorld();
+        // Zones first, so each pair is (zone, mover) and the pairs go in the movers' order.
+        for (int i = 0; i < 3; ++i)
+            AddBox(Object("Zone", {10.0f * float(i), 0, 0}), {2, 2, 2}, true);
+        std::vector<Stayer*> stayers;
+        std::vector<SceneObject*> movers;
+        for (int i = 0; i < 3; ++i) {
+            SceneObject& mover = Object("Mover", {10.0f * float(i), 0, 0});
+            AddSphere(mover, 0.5f);
+            AddBody(mover, true);
+            stayers.push_back(mover.AddComponent<Stayer>().Get());
+            movers.push_back(&mover);
+        }
+        Step(4);
+        ASSERT_EQ(physics().LastStep().touchingPairs, 3u);
+        Ref<Stayer> later(stayers[2]);
+        ContactProbe* added = nullptr;
+        stayers[0]->change = [&] { c.change(*movers[0], *movers[2], added); };
+        const int before = stayers[2]->stays, middle = stayers[1]->stays;
+        Step();
+        EXPECT_EQ(stayers[1]->stays, middle + 1) << "the pair between goes on";
+        ASSERT_EQ(bool(later), c.laterLives);
+        if (later) EXPECT_EQ(later->stays, before + c.laterStays);
+        if (added) {
+            EXPECT_EQ(added->Count("TriggerStay"), c.addedStays[0]);
+            Step();
+            EXPECT_EQ(added->Count("TriggerStay"), c.addedStays[1]);
+        }
     }
 }
 

@@ -294,7 +294,8 @@ TEST(ExtrudedMeshBuilderTest, NormalsAreThoseRecalculatedFromTheTrianglesWhateve
     }
 }
 
-// Rebuilds keep the triangles and texture coordinates while the counts stay the same; whatever
+// Rebuilds keep the triangles and texture coordinates while the counts stay the same, and the
+// wall triangles of the steps kept when only the placement count changes; whatever
 // happened to the target in between, every rebuild must equal a fresh sweep of the same
 // placements, with the normals recalculated from its triangles.
 TEST(ExtrudedMeshBuilderTest, EveryRebuildEqualsAFreshSweepWhateverHappenedToTheTarget) {
@@ -326,6 +327,7 @@ TEST(ExtrudedMeshBuilderTest, EveryRebuildEqualsAFreshSweepWhateverHappenedToThe
         {"the target cleared in between", [](Mesh& t) { t.Clear(); }, 5},
         {"more placements", [](Mesh&) {}, 8},
         {"fewer placements", [](Mesh&) {}, 3},
+        {"one more, within the storage", [](Mesh&) {}, 4},
         {"one placement", [](Mesh&) {}, 1},
         {"back to five", [](Mesh&) {}, 5},
     };
