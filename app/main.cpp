@@ -152,9 +152,11 @@ bool WritableFile(const char* option, const std::string& path, bool madeAtEnd = 
     return false;
 }
 
+#ifndef __EMSCRIPTEN__  // --map is the desktop's only
 std::string LevelName(const std::string& text) {
     return text.empty() ? "expected a level's scene name, got an empty one" : std::string();
 }
+#endif
 
 std::string PositiveSeconds(const std::string& text) {
     char* end = nullptr;

@@ -1,7 +1,7 @@
 // The map of a level (--map LevelNN --screenshot PATH) as the executable draws it: things are
-// where the level file puts them. The expected pixel comes from the placement in the shipped
-// scene file (a straight level: distance d and offset o are the world point (o, d)) and the
-// map's frame as the run prints it. Colours are matched by their hue in a neighbourhood, not
+// where the level file puts them. The expected pixel comes from the placement's numbers in the
+// shipped scene file, taken along the file's road (its spline, loaded here), and the map's
+// frame as the run prints it. Colours are matched by their hue in a neighbourhood, not
 // exactly, so a change of light or shading does not break the test, and each case has a
 // control: the same colour is not where nothing of that kind stands.
 #include <gtest/gtest.h>
@@ -13,6 +13,8 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "engine/data/AssetLibrary.h"
+#include "engine/spline/Spline.h"
 #include "support/GameProcess.h"
 #include "support/WorldFixture.h"
 
@@ -94,6 +96,25 @@ std::vector<float> TemplateColour(const nlohmann::json& object) {
 
 class LevelMapRun : public testing_support::WorldFixture {
 protected:
+    // The world point `offset` units right of the level's road, `distance` along it.
+    engine::Vector3 RoadPoint(const std::string& level, float distance, float offset) {
+        RestartWorld();
+        engine::AssetLibrary& library = world().Service<engine::AssetLibrary>();
+        library.SetRoot(ASSETS);
+        SetBuildList(library.LoadBuildList());
+        engine::SceneHandle scene =
+            world().scenes().LoadSceneNow(world().scenes().BuildIndexOf(level));
+        EXPECT_TRUE(scene.IsLoaded()) << level;
+        for (engine::SceneObject* root : scene.Get()->RootObjects())
+            if (root->Name() == "Road") {
+                engine::SplineSample at =
+                    root->GetComponent<engine::Spline>()->SampleAtDistance(distance);
+                return at.position + glm::normalize(glm::cross(at.up, at.tangent)) * offset;
+            }
+        ADD_FAILURE() << "no Road in " << level;
+        return {};
+    }
+
     // Draws the level's map into the test's folder and reads it and its printed frame.
     bool Draw(const std::string& level, MapFrame& frame, Picture& picture) {
         fs::path png = tempDir() / (level + ".png");
@@ -129,7 +150,7 @@ protected:
 
 TEST_F(LevelMapRun, TheEndZoneACoilAndAnObstacleAreWhereTheLevelFilePutsThem) {
     struct Case {
-        const char* level;  // straight levels: the road runs along +z from the origin
+        const char* level;
         const char* holder;
         int nth;
         const char* templateFile;  // its colour; none: the end zone's band
@@ -140,6 +161,8 @@ TEST_F(LevelMapRun, TheEndZoneACoilAndAnObstacleAreWhereTheLevelFilePutsThem) {
         {"Level01", "EndZone", 0, nullptr, 50.0f, 0.0f},
         {"Level01", "Coil", 1, "templates/Coil.json", 20.0f, -1.0f},
         {"Level02", "Obstacle", 0, "templates/Obstacle.json", 30.0f, 1.5f},
+        {"Level07", "EndZone", 0, nullptr, 110.0f, 0.0f},            // past three bends
+        {"Level07", "Coil", 0, "templates/Coil.json", 16.0f, 1.0f},  // in the first bend
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.level) + " " + c.holder);
@@ -151,9 +174,11 @@ TEST_F(LevelMapRun, TheEndZoneACoilAndAnObstacleAreWhereTheLevelFilePutsThem) {
         if (c.templateFile) colour = TemplateColour(ReadJson(ASSETS / c.templateFile));
         ASSERT_GE(colour.size(), 3u);
         auto [distance, offset] = Placement(scene, c.holder, c.nth);
-        EXPECT_GT(ColourNear(picture, frame, offset, distance, colour.data()), 0)
+        engine::Vector3 placed = RoadPoint(c.level, distance, offset);
+        engine::Vector3 control = RoadPoint(c.level, c.controlDistance, c.controlOffset);
+        EXPECT_GT(ColourNear(picture, frame, placed.x, placed.z, colour.data()), 0)
             << "at distance " << distance << ", offset " << offset;
-        EXPECT_EQ(ColourNear(picture, frame, c.controlOffset, c.controlDistance, colour.data()), 0)
+        EXPECT_EQ(ColourNear(picture, frame, control.x, control.z, colour.data()), 0)
             << "at the control, distance " << c.controlDistance << ", offset " << c.controlOffset;
     }
 }
