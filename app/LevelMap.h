@@ -19,7 +19,7 @@ public:
     /// Picture pixels per world unit.
     static constexpr float PIXELS_PER_UNIT = 10.0f;
     /// World units around the road's centre line kept in the picture: the walls, the marks.
-    static constexpr float MARGIN = 4.5f;
+    static constexpr float MARGIN = 6.5f;
     /// Road units between two distance marks.
     static constexpr float MARK_SPACING = 10.0f;
 
