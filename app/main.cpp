@@ -385,7 +385,10 @@ Exit OpenWorld(Session& s) {
     const Options& options = s.options;
     // A headless bot run is not the player's own play: it leaves their progress and analytics
     // alone, keeping its preferences in memory, unless --prefs or --analytics names a file.
-    bool keepsOffUserFiles = s.bot && s.headless;
+    // A map plays nothing: it writes no analytics at all (its level's start would read as a
+    // play), and keeps its preferences in memory unless --prefs names a file.
+    bool drawsMap = !options.map.empty();
+    bool keepsOffUserFiles = (s.bot && s.headless) || drawsMap;
     s.world = std::make_unique<World>();
     World& world = *s.world;
     world.log().AddSink(std::make_shared<ConsoleLogSink>());
@@ -406,10 +409,10 @@ Exit OpenWorld(Session& s) {
         world.prefs().Open(options.prefs ? std::filesystem::path(*options.prefs)
                                          : Preferences::DefaultPath());
     }
-    if (keepsOffUserFiles && options.analytics.empty()) DropAnalytics(world);
+    if (drawsMap || (keepsOffUserFiles && options.analytics.empty())) DropAnalytics(world);
     s.script = s.replay ? s.replay : ReadInputScript(options.inputScript);
     if (!s.script) return EXIT_BAD_USAGE;
-    if (!options.analytics.empty()) {
+    if (!options.analytics.empty() && !drawsMap) {
         // Opened now: a path that cannot be written is refused before the game starts, not
         // found out at the first report.
         std::string problem = world.Service<Analytics>().WriteTo(options.analytics).OpenNow();

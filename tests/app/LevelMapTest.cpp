@@ -205,4 +205,20 @@ TEST_F(LevelMapRun, ANameThatIsNotALevelIsRefused) {
     }
 }
 
+// Drawing a map plays nothing: no analytics line (the level's start would count as a play),
+// given a file or not, and nothing of the user's own touched.
+TEST_F(LevelMapRun, AMapWritesNoAnalyticsAndLeavesTheUsersFilesAlone) {
+    fs::path analytics = tempDir() / "analytics.jsonl";
+    for (bool named : {true, false}) {
+        std::vector<std::string> args = {"--map", "Level02", "--screenshot",
+                                         (tempDir() / "map.png").string()};
+        if (named) args.insert(args.end(), {"--analytics", analytics.string()});
+        testing_support::GameRun run = testing_support::RunGame(CHARGELINE_EXE, tempDir(), args);
+        EXPECT_EQ(run.status, 0) << run.output;
+        EXPECT_TRUE(fs::exists(tempDir() / "map.png"));
+        EXPECT_TRUE(!fs::exists(analytics) || fs::file_size(analytics) == 0) << named;
+        EXPECT_FALSE(fs::exists(tempDir() / "user")) << "the user's folders were written";
+    }
+}
+
 }  // namespace
