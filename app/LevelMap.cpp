@@ -104,8 +104,15 @@ std::string LevelMap::Open(World& world, const std::string& scene, Frame& frame)
         maxZ = d == 0.0f ? p.z : std::max(maxZ, p.z);
         if (d >= length) break;
     }
-    frame.width = int(std::ceil((maxX - minX + 2 * MARGIN) * PIXELS_PER_UNIT));
-    frame.height = int(std::ceil((maxZ - minZ + 2 * MARGIN) * PIXELS_PER_UNIT));
+    float across = maxX - minX + 2 * MARGIN, along = maxZ - minZ + 2 * MARGIN;
+    if (!(across * PIXELS_PER_UNIT <= float(MAX_SIDE) &&
+          along * PIXELS_PER_UNIT <= float(MAX_SIDE)))
+        return "the road of " + scene + " spans " + std::to_string(std::lround(across)) + " by " +
+               std::to_string(std::lround(along)) + " units with the margins: more than a map of " +
+               std::to_string(MAX_SIDE) + " pixels a side holds at " +
+               std::to_string(int(PIXELS_PER_UNIT)) + " pixels a unit";
+    frame.width = int(std::ceil(across * PIXELS_PER_UNIT));
+    frame.height = int(std::ceil(along * PIXELS_PER_UNIT));
     frame.left = minX - MARGIN;
     frame.top = minZ - MARGIN + float(frame.height) / PIXELS_PER_UNIT;
     float halfWidth = float(frame.width) / PIXELS_PER_UNIT / 2;

@@ -20,6 +20,8 @@ public:
     static constexpr float PIXELS_PER_UNIT = 10.0f;
     /// World units around the road's centre line kept in the picture: the walls, the marks.
     static constexpr float MARGIN = 6.5f;
+    /// The largest side of a map, pixels: within what any GL renderer can draw into.
+    static constexpr int MAX_SIDE = 8192;
     /// Road units between two distance marks.
     static constexpr float MARK_SPACING = 10.0f;
 
@@ -38,6 +40,7 @@ public:
 
     /// Opens the level's scene (a build-list name) as the only one and sets up the map's
     /// camera, light and marks; the screen becomes the map's size. Returns the problem (the
-    /// scene did not load, it has no road) or empty on success.
+    /// scene did not load, it has no road, the road is too long for a map of MAX_SIDE pixels)
+    /// or empty on success.
     static std::string Open(engine::World& world, const std::string& scene, Frame& frame);
 };

@@ -16,6 +16,7 @@
 #include "engine/data/AssetLibrary.h"
 #include "engine/spline/Spline.h"
 #include "support/GameProcess.h"
+#include "support/TwoLevelGame.h"
 #include "support/WorldFixture.h"
 
 namespace {
@@ -218,6 +219,37 @@ TEST_F(LevelMapRun, AMapWritesNoAnalyticsAndLeavesTheUsersFilesAlone) {
         EXPECT_TRUE(fs::exists(tempDir() / "map.png"));
         EXPECT_TRUE(!fs::exists(analytics) || fs::file_size(analytics) == 0) << named;
         EXPECT_FALSE(fs::exists(tempDir() / "user")) << "the user's folders were written";
+    }
+}
+
+// A level the map cannot draw is refused with the scene and the reason, and no picture.
+TEST_F(LevelMapRun, ALevelWithNoRoadOrARoadTooLongForAMapIsRefused) {
+    struct Case {
+        const char* what;
+        std::string scene;
+        std::string said;
+    };
+    const Case cases[] = {
+        {"no road", R"({ "objects": [ { "name": "Ground" } ] })",
+         "--map: the scene Level01 has no object \"Road\" with a spline"},
+        {"a road 1,000 units long",
+         R"({ "objects": [ { "name": "Road", "components": [ { "type": "Spline", "fields": {
+             "points": [ { "position": [0, 0, 0] }, { "position": [0, 0, 1000] } ] } } ] } ] })",
+         "--map: the road of Level01 spans 13 by 1013 units with the margins: more than a map "
+         "of 8192 pixels a side holds at 10 pixels a unit"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::path game = tempDir() / "game";
+        testing_support::WriteTwoLevelGame(game);
+        testing_support::WriteGameFile(game, "scenes/Level01.json", c.scene);
+        testing_support::GameRun run = testing_support::RunGame(
+            CHARGELINE_EXE, tempDir(),
+            {"--map", "Level01", "--assets", game.string(), "--screenshot",
+             (tempDir() / "map.png").string(), "--prefs", (tempDir() / "prefs.json").string()});
+        EXPECT_EQ(run.status, 2) << run.output;
+        EXPECT_NE(run.output.find(c.said), std::string::npos) << run.output;
+        EXPECT_FALSE(fs::exists(tempDir() / "map.png"));
     }
 }
 
