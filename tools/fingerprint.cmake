@@ -4,7 +4,8 @@
 #   OF=difficulty  docs/difficulty.md, the bots' runs: the level scenes and the templates they
 #                  place (the plug, the phones, the coils and the rest)
 #   OF=maps        docs/levels/*.png, the maps of the levels: those, the main scene (its sun
-#                  lights the maps), the renderer, the meshes and the map's own code
+#                  lights the maps), the renderer, the meshes, the 3D labels and their font
+#                  (the distance marks) and the map's own code
 #   cmake -DSOURCE=. -DOF=maps -P tools/fingerprint.cmake            prints it (make-levels)
 #   cmake -DSOURCE=. -DOF=maps -DCHECK=1 -P tools/fingerprint.cmake  fails when the one the
 #                                                                   document records differs
@@ -16,8 +17,9 @@ if(OF STREQUAL "difficulty")
     set(label "Fingerprint of the level files")
     set(regenerate "tools/make-levels --report after building build/chargeline")
 elseif(OF STREQUAL "maps")
-    list(APPEND inputs "assets/scenes/Main.json" "engine/render/*.cpp" "engine/render/*.h"
-        "engine/mesh/*.cpp" "engine/mesh/*.h" "app/LevelMap.cpp" "app/LevelMap.h")
+    list(APPEND inputs "assets/scenes/Main.json" "assets/fonts/*.ttf" "engine/render/*.cpp"
+        "engine/render/*.h" "engine/mesh/*.cpp" "engine/mesh/*.h" "engine/ui/TextLabel3D.*"
+        "engine/ui/Font.*" "engine/ui/TextLayout.*" "app/LevelMap.cpp" "app/LevelMap.h")
     set(document "docs/levels.md")
     set(what "docs/levels/ (the maps; their fingerprint is in docs/levels.md) is")
     set(label "Fingerprint of what the maps are drawn from")
