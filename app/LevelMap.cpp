@@ -69,10 +69,10 @@ void DrawEndZones(World& world) {
 
 }  // namespace
 
-std::vector<std::string> LevelMap::LevelScenes(World& world) {
+std::vector<std::string> LevelMap::LevelScenes(World& world, const std::string& levelSystem) {
     std::vector<std::string> names;
     auto* levels = dynamic_cast<BriskCore::Core::LevelSystem*>(
-        &world.Service<AssetLibrary>().Asset("LevelSystem"));
+        &world.Service<AssetLibrary>().Asset(levelSystem));
     if (!levels) return names;
     for (const auto& level : levels->levels)
         if (level && level->HasAdditiveScene()) names.push_back(level->LevelScene().SceneName());

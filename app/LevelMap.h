@@ -35,8 +35,10 @@ public:
         int height = 0;
     };
 
-    /// The scene names of the level system's levels (data/LevelSystem.json), in play order.
-    static std::vector<std::string> LevelScenes(engine::World& world);
+    /// The scene names of the levels of the level system data asset `levelSystem`, in play
+    /// order (none when there is no such asset).
+    static std::vector<std::string> LevelScenes(engine::World& world,
+                                                const std::string& levelSystem);
 
     /// Opens the level's scene (a build-list name) as the only one and sets up the map's
     /// camera, light and marks; the screen becomes the map's size. Returns the problem (the

@@ -431,7 +431,7 @@ Exit CheckMapLevel(Session& s) {
     World& world = *s.world;
     std::vector<std::string> levels;
     try {
-        levels = LevelMap::LevelScenes(world);
+        levels = LevelMap::LevelScenes(world, LEVEL_SYSTEM_ASSET);
     } catch (const DataError& e) {
         std::fprintf(stderr, "chargeline: %s\n", e.what());
         return EXIT_BAD_USAGE;
