@@ -4,6 +4,7 @@
 // renders offscreen, with Mesa's software renderer, so that works with no display and no GPU.
 // --draw makes it draw every frame, as a window would (to time or soak the renderer).
 // --autoplay hands the pointer to the bot (app/Autoplay).
+// --map draws a level whole from above, to scale (app/LevelMap).
 // --record writes what the run's course depends on and --replay plays it again (app/Replay).
 // In the browser build the page's loop calls the windowed frame (see StartBrowserLoop); the
 // preferences, haptics, sound and analytics are the browser's, and the page gives no command
@@ -13,6 +14,7 @@
 // renderer, platform backends, start, the headless or windowed loop, finish), each a
 // function of its own that keeps what differs between platforms in one place.
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cmath>
@@ -57,6 +59,7 @@
 #include "engine/platform/WebVibrateHapticsBackend.h"
 #else
 #include "app/DebugPanel.h"
+#include "app/LevelMap.h"
 #include "app/LiveReload.h"
 #include "engine/platform/RumbleHapticsBackend.h"
 #include "engine/platform/SdlAudioBackend.h"
@@ -98,6 +101,7 @@ struct Options {
     std::string format = "markdown";
     std::string record;
     std::string replay;
+    std::string map;  // a level drawn from above into --screenshot
 };
 
 // Digits only: strtol and strtoull would take a sign and leading blanks, and both clamp a
@@ -148,6 +152,12 @@ bool WritableFile(const char* option, const std::string& path, bool madeAtEnd = 
     std::fprintf(stderr, "chargeline: %s: \"%s\" %s\n", option, path.c_str(), problem.c_str());
     return false;
 }
+
+#ifndef __EMSCRIPTEN__  // --map is the desktop's only
+std::string LevelName(const std::string& text) {
+    return text.empty() ? "expected a level's scene name, got an empty one" : std::string();
+}
+#endif
 
 std::string PositiveSeconds(const std::string& text) {
     char* end = nullptr;
@@ -363,6 +373,10 @@ Exit CheckOptions(Session& s) {
         options.scene = s.replay->Recording()->scene;
         options.frames = s.replay->Recording()->Frames();
     }
+    if (!options.map.empty()) {  // one frame, headless: the level is drawn, never played
+        options.headless = true;
+        options.frames = 1;
+    }
     s.headless = options.headless;
     // A windowed run in a hidden window, for pictures of the overlay with no display.
     const char* driver = std::getenv("SDL_VIDEODRIVER");
@@ -390,7 +404,10 @@ Exit OpenWorld(Session& s) {
     const Options& options = s.options;
     // A headless bot run is not the player's own play: it leaves their progress and analytics
     // alone, keeping its preferences in memory, unless --prefs or --analytics names a file.
-    bool keepsOffUserFiles = s.bot && s.headless;
+    // A map plays nothing: it writes no analytics at all (its level's start would read as a
+    // play), and keeps its preferences in memory unless --prefs names a file.
+    bool drawsMap = !options.map.empty();
+    bool keepsOffUserFiles = (s.bot && s.headless) || drawsMap;
     s.world = std::make_unique<World>();
     World& world = *s.world;
     world.log().AddSink(std::make_shared<ConsoleLogSink>());
@@ -411,10 +428,10 @@ Exit OpenWorld(Session& s) {
         world.prefs().Open(options.prefs ? std::filesystem::path(*options.prefs)
                                          : Preferences::DefaultPath());
     }
-    if (keepsOffUserFiles && options.analytics.empty()) DropAnalytics(world);
+    if (drawsMap || (keepsOffUserFiles && options.analytics.empty())) DropAnalytics(world);
     s.script = s.replay ? s.replay : ReadInputScript(options.inputScript);
     if (!s.script) return EXIT_BAD_USAGE;
-    if (!options.analytics.empty()) {
+    if (!options.analytics.empty() && !drawsMap) {
         // Opened now: a path that cannot be written is refused before the game starts, not
         // found out at the first report.
         std::string problem = world.Service<Analytics>().WriteTo(options.analytics).OpenNow();
@@ -426,6 +443,31 @@ Exit OpenWorld(Session& s) {
     }
     return {};
 }
+
+#ifndef __EMSCRIPTEN__
+// --map takes a level of the level system, in the build list.
+Exit CheckMapLevel(Session& s) {
+    World& world = *s.world;
+    std::vector<std::string> levels;
+    try {
+        levels = LevelMap::LevelScenes(world, LEVEL_SYSTEM_ASSET);
+    } catch (const DataError& e) {
+        std::fprintf(stderr, "chargeline: %s\n", e.what());
+        return EXIT_BAD_USAGE;
+    }
+    const std::string& name = s.options.map;
+    if (std::find(levels.begin(), levels.end(), name) != levels.end() &&
+        world.scenes().BuildIndexOf(name) >= 0)
+        return {};
+    std::string names;
+    for (const std::string& level : levels)
+        names += (names.empty() ? "" : ", ") + level;
+    std::fprintf(stderr,
+                 "chargeline: --map: \"%s\" is not a level of the build list (the levels: %s)\n",
+                 name.c_str(), names.c_str());
+    return EXIT_BAD_USAGE;
+}
+#endif
 
 // 3. Build list: the asset folder, the scenes of build.json and the one to start in.
 Exit LoadBuildList(Session& s) {
@@ -454,6 +496,9 @@ Exit LoadBuildList(Session& s) {
     for (const BuildListEntry& entry : buildList)
         s.sceneNames.push_back(entry.name);
     world.scenes().SetBuildList(std::move(buildList), AssetLibrary::BUILD_LIST_FILE);
+#ifndef __EMSCRIPTEN__
+    if (!options.map.empty()) return CheckMapLevel(s);
+#endif
     if (options.scene.empty()) return {};
     s.startScene = world.scenes().BuildIndexOf(options.scene);
     if (s.startScene >= 0) return {};
@@ -552,6 +597,21 @@ Exit Start(Session& s) {
         Delegate<const SceneLoadFailure&>::From([&s](const SceneLoadFailure& failure) {
             if (s.loadFailure.empty()) s.loadFailure = failure.message;
         }));
+#ifndef __EMSCRIPTEN__
+    if (!s.options.map.empty()) {
+        LevelMap::Frame frame;
+        if (std::string problem = LevelMap::Open(world, s.options.map, frame); !problem.empty()) {
+            std::fprintf(stderr, "chargeline: --map: %s\n", problem.c_str());
+            return EXIT_BAD_USAGE;
+        }
+        // What a test or a tool needs to find a world point on the picture.
+        std::printf(
+            "Map of %s: %g pixels a unit, left edge x %.3f, top edge z %.3f, %d x %d pixels\n",
+            s.options.map.c_str(), double(LevelMap::PIXELS_PER_UNIT), double(frame.left),
+            double(frame.top), frame.width, frame.height);
+        return {};
+    }
+#endif
     if (!OpenStartScene(world, s.startScene)) return EXIT_BAD_USAGE;
     // The bot alone ends a headless run at its first end panel (--levels asks for more); in a
     // window it plays on until --levels are done or the player quits.
@@ -789,6 +849,20 @@ void AddDeveloperOptions(CLI::App& app, Options& options) {
         ->excludes("--scene")
         ->excludes("--autoplay")
         ->excludes("--watch");
+    app.add_option(
+           "--map", options.map,
+           "Draw this level whole from above, to scale, into --screenshot (nothing is played)")
+        ->check(LevelName)
+        ->needs("--screenshot")
+        ->excludes("--scene")
+        ->excludes("--frames")
+        ->excludes("--input")
+        ->excludes("--autoplay")
+        ->excludes("--inspector")
+        ->excludes("--inspect")
+        ->excludes("--watch")
+        ->excludes("--record")
+        ->excludes("--replay");
 }
 #endif
 

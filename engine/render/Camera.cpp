@@ -14,6 +14,7 @@ void Camera::Describe(TypeBuilder<Camera>& type) {
         .Unit("degrees")
         .Field<&Camera::nearClip>("nearClip", Above(0))
         .Field<&Camera::farClip>("farClip")
+        .Field<&Camera::orthographicSize>("orthographicSize", AtLeast(0))
         .Field<&Camera::clearColor>("clearColor");
 }
 
@@ -55,6 +56,11 @@ Matrix4 Camera::ViewMatrix() const {
 Matrix4 Camera::ProjectionMatrix(float aspect) const {
     float nearPlane = nearClip > 1e-5f ? nearClip : 1e-5f;
     float farPlane = farClip > nearPlane * 1.001f ? farClip : nearPlane * 1.001f;
+    if (orthographicSize > 0.0f) {
+        float halfWidth = orthographicSize * (aspect > 0.0f ? aspect : 1.0f);
+        return glm::orthoLH_NO(-halfWidth, halfWidth, -orthographicSize, orthographicSize,
+                               nearPlane, farPlane);
+    }
     float fov = glm::clamp(fieldOfView, 1e-3f, 179.0f);
     // Left-handed: the view looks along +Z, which this projection maps into GL's clip space.
     return glm::perspectiveLH_NO(glm::radians(fov), aspect > 0.0f ? aspect : 1.0f, nearPlane,

@@ -1,4 +1,5 @@
-// A perspective camera. It looks along its object's +Z with +Y up and +X to the right of the
+// A perspective camera, or an orthographic one when orthographicSize is above 0 (a map drawn
+// from above, to scale). It looks along its object's +Z with +Y up and +X to the right of the
 // picture (the runtime's left-handed axes), so a point in front of it has positive depth.
 // The renderer draws what the main camera sees: the first running camera tagged
 // "MainCamera" (open scenes in order, objects in creation order), or, when none is tagged,
@@ -22,6 +23,9 @@ public:
     float nearClip = 0.3f;
     /// Furthest distance drawn, world units.
     float farClip = 1000.0f;
+    /// Above 0: an orthographic picture this many world units from its middle to its top (the
+    /// field of view is then unused); 0: perspective.
+    float orthographicSize = 0.0f;
     /// What the picture shows where nothing is drawn, RGBA 0..1.
     Color clearColor{0.93f, 0.95f, 0.98f, 1.0f};
 

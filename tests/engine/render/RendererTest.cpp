@@ -71,6 +71,31 @@ TEST_F(RendererTest, AxesAreLeftHandedRightIsRightAndUpIsUp) {
     EXPECT_TRUE(frame.At(WIDTH / 2, HEIGHT / 2).Near(CLEAR_PIXEL, TOLERANCE));
 }
 
+// An orthographic camera (a map from above) draws to scale: a box's size on the picture does
+// not depend on its distance, and WorldToScreenPoint gives where each lands.
+TEST_F(RendererTest, OrthographicCameraDrawsToScaleWhateverTheDistance) {
+    Camera& camera = AddCamera();
+    camera.orthographicSize = 4.0f;                      // 8 units over HEIGHT pixels
+    AddBox({-2.0f, 0, 3}, {1, 0, 0, 1}, Vector3(1.0f));  // near, left
+    AddBox({2.0f, 0, 60}, {0, 1, 0, 1}, Vector3(1.0f));  // far, right: as large as the near one
+    FrameCapture frame = Shoot();
+    const float pixelsPerUnit = float(HEIGHT) / 8.0f;
+    struct Case {
+        Vector3 centre;
+        Color color;
+    };
+    for (const Case& c : {Case{{-2.0f, 0, 3}, {1, 0, 0, 1}}, Case{{2.0f, 0, 60}, {0, 1, 0, 1}}}) {
+        Vector3 at = camera.WorldToScreenPoint(c.centre, WIDTH, HEIGHT);
+        EXPECT_NEAR(at.x, WIDTH / 2 + c.centre.x * pixelsPerUnit, 0.5f);
+        EXPECT_NEAR(at.y, HEIGHT / 2, 0.5f);
+        // Inside the box's half width (10 pixels) the colour; past it the clear colour.
+        EXPECT_EQ(frame.At(int(at.x) + 8, int(at.y)), ToPixel(c.color)) << c.centre.z;
+        EXPECT_EQ(frame.At(int(at.x) - 8, int(at.y)), ToPixel(c.color)) << c.centre.z;
+        EXPECT_TRUE(frame.At(int(at.x) + 12, int(at.y)).Near(CLEAR_PIXEL, TOLERANCE)) << c.centre.z;
+        EXPECT_TRUE(frame.At(int(at.x) - 12, int(at.y)).Near(CLEAR_PIXEL, TOLERANCE)) << c.centre.z;
+    }
+}
+
 TEST_F(RendererTest, NearerMeshHidesFartherOneWhateverTheDrawOrder) {
     AddCamera();
     AddBox({0, 0, 3}, {0, 1, 0, 1});  // near, created first
