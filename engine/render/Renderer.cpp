@@ -16,6 +16,7 @@
 #include "engine/render/Light.h"
 #include "engine/render/MipChain.h"
 #include "engine/render/Shaders.h"
+#include "engine/render/Sky.h"
 #include "engine/ui/UiSystem.h"
 #include "engine/world/RunningList.h"
 
@@ -51,7 +52,8 @@ constexpr int FLOATS_PER_VERTEX = 8;  // position, normal, uv
 struct MeshProgram {
     GLuint id = 0;
     GLint model = -1, viewProjection = -1, normalMatrix = -1, surface = -1, texture = -1,
-          ambient = -1, lightDirection = -1, lightColor = -1;
+          skyAmbient = -1, groundAmbient = -1, fogColor = -1, fogRange = -1, eye = -1,
+          lightDirection = -1, lightColor = -1;
     bool frameUniformsSet = false;  // this frame's camera and lights are in it
 
     MeshProgram(bool textured, int lights) {
@@ -64,7 +66,11 @@ struct MeshProgram {
         normalMatrix = uniform("u_normalMatrix");
         surface = uniform("u_surface");
         texture = uniform("u_texture");
-        ambient = uniform("u_ambient");
+        skyAmbient = uniform("u_skyAmbient");
+        groundAmbient = uniform("u_groundAmbient");
+        fogColor = uniform("u_fogColor");
+        fogRange = uniform("u_fogRange");
+        eye = uniform("u_eye");
         lightDirection = uniform("u_lightDirection");
         lightColor = uniform("u_lightColor");
     }
@@ -86,9 +92,21 @@ struct Renderer::State {
     struct {
         GLint transform, texture, coverage;
     } ui{};
+    GLuint shadowProgram = 0;
+    struct {
+        GLint model, viewProjection, color;
+    } shadow{};
+    GLuint skyProgram = 0;
+    struct {
+        GLint inverseViewProjection, zenith, horizon;
+    } sky{};
+    GLuint emptyVao = 0;  // the sky's triangle has no vertex data
 
+    // Drawn into `framebuffer` (multisampled when the context allows), resolved into
+    // `resolved`, which captures and the window read.
     GLuint framebuffer = 0, colorBuffer = 0, depthBuffer = 0;
-    int width = 0, height = 0;
+    GLuint resolved = 0, resolvedColor = 0;
+    int width = 0, height = 0, samples = 0;
     bool drawn = false;
 
     GLuint whiteTexture = 0;
@@ -105,25 +123,37 @@ struct Renderer::State {
     std::vector<float> scratch;
     std::vector<uint8_t> mipScratch[2];  // two levels of the font atlas as they are made
     std::vector<std::pair<MeshRenderer*, MeshFilter*>> drawables;  // reused storage
+    std::vector<std::pair<MeshRenderer*, MeshFilter*>> shadows;    // contact shadows
     // Unused lights are black: the shader always adds all of them.
     Vector3 lightDirections[MAX_LIGHTS];
     Vector3 lightColors[MAX_LIGHTS];
     Matrix4 viewProjection{1.0f};
-    Vector3 ambient{0.0f};
+    // This frame's surroundings (linear light), from the Sky or the renderer's ambient colour.
+    Vector3 skyAmbient{0.0f}, groundAmbient{0.0f}, fogColor{0.0f};
+    Vector2 fogRange{1e9f, 2e9f};
+    Vector3 eye{0.0f};
+    const Sky* activeSky = nullptr;  // valid during Render only
 
-    void EnsureFramebuffer(int w, int h) {
-        if (framebuffer && w == width && h == height) return;
+    // `wanted` samples per pixel, as many as the context gives (1 or less: none).
+    void EnsureFramebuffer(int w, int h, int wanted) {
+        GLint most = 0;
+        glGetIntegerv(GL_MAX_SAMPLES, &most);
+        const int count = std::min(wanted, int(most)) >= 2 ? std::min(wanted, int(most)) : 0;
+        if (framebuffer && w == width && h == height && count == samples) return;
         if (!framebuffer) {
             glGenFramebuffers(1, &framebuffer);
             glGenRenderbuffers(1, &colorBuffer);
             glGenRenderbuffers(1, &depthBuffer);
+            glGenFramebuffers(1, &resolved);
+            glGenRenderbuffers(1, &resolvedColor);
         }
         width = w;
         height = h;
+        samples = count;
         glBindRenderbuffer(GL_RENDERBUFFER, colorBuffer);
-        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
+        glRenderbufferStorageMultisample(GL_RENDERBUFFER, count, GL_RGBA8, w, h);
         glBindRenderbuffer(GL_RENDERBUFFER, depthBuffer);
-        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, w, h);
+        glRenderbufferStorageMultisample(GL_RENDERBUFFER, count, GL_DEPTH24_STENCIL8, w, h);
         glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
         glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
                                   colorBuffer);
@@ -131,7 +161,62 @@ struct Renderer::State {
                                   depthBuffer);
         if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
             throw std::runtime_error("the render framebuffer is incomplete");
+        glBindRenderbuffer(GL_RENDERBUFFER, resolvedColor);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
+        glBindFramebuffer(GL_FRAMEBUFFER, resolved);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
+                                  resolvedColor);
+        if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
+            throw std::runtime_error("the resolved framebuffer is incomplete");
         drawn = false;
+    }
+
+    // The frame drawn, one sample per pixel, into `resolved`.
+    void Resolve() const {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolved);
+        glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT,
+                          GL_NEAREST);
+    }
+
+    // This frame's sky (the first running one): its colours, decoded to linear light where the
+    // shaders light with them. Without one, the ambient colour lights from everywhere and there is
+    // no fog.
+    void CollectSurroundings(World& world, const Color& ambientColor, const Vector3& cameraAt) {
+        auto linear = [](const Color& c) { return glm::pow(Vector3(c), Vector3(2.2f)); };
+        eye = cameraAt;
+        const Sky* found = nullptr;
+        for (Sky* candidate : RunningList<Sky>::InLookupOrder(world))
+            if (!candidate->sceneObject().IsBeingDestroyed()) {
+                found = candidate;
+                break;
+            }
+        activeSky = found;
+        if (!found) {
+            skyAmbient = groundAmbient = linear(ambientColor);
+            fogColor = Vector3(0.0f);
+            fogRange = Vector2(1e9f, 2e9f);
+            return;
+        }
+        skyAmbient = linear(found->skyLight);
+        groundAmbient = linear(found->groundLight);
+        fogColor = linear(found->horizon);
+        fogRange = Vector2(found->fogStart, std::max(found->fogEnd, found->fogStart + 1e-3f));
+    }
+
+    void DrawSky(const Matrix4& cameraViewProjection) {
+        const Sky* found = activeSky;
+        if (!found) return;
+        glDisable(GL_DEPTH_TEST);
+        glDisable(GL_BLEND);
+        glDisable(GL_CULL_FACE);
+        glUseProgram(skyProgram);
+        const Matrix4 inverse = glm::inverse(cameraViewProjection);
+        glUniformMatrix4fv(sky.inverseViewProjection, 1, GL_FALSE, glm::value_ptr(inverse));
+        glUniform3f(sky.zenith, found->zenith.r, found->zenith.g, found->zenith.b);
+        glUniform3f(sky.horizon, found->horizon.r, found->horizon.g, found->horizon.b);
+        glBindVertexArray(emptyVao);
+        glDrawArrays(GL_TRIANGLES, 0, 3);
     }
 
     static void Release(GpuMesh& gpu) {
@@ -341,10 +426,11 @@ struct Renderer::State {
             lightColors[i] = Vector3(0.0f);
         }
         drawables.clear();
+        shadows.clear();
         for (MeshRenderer* renderer : RunningList<MeshRenderer>::InLookupOrder(world))
             if (shown(*renderer))
                 if (MeshFilter* filter = renderer->GetComponent<MeshFilter>())
-                    drawables.emplace_back(renderer, filter);
+                    (renderer->contactShadow ? shadows : drawables).emplace_back(renderer, filter);
     }
 
     // Makes the variant for a mesh with or without a texture current, with this frame's
@@ -358,7 +444,11 @@ struct Renderer::State {
         glUseProgram(program.id);
         if (!program.frameUniformsSet) {
             glUniformMatrix4fv(program.viewProjection, 1, GL_FALSE, glm::value_ptr(viewProjection));
-            glUniform3fv(program.ambient, 1, glm::value_ptr(ambient));
+            glUniform3fv(program.skyAmbient, 1, glm::value_ptr(skyAmbient));
+            glUniform3fv(program.groundAmbient, 1, glm::value_ptr(groundAmbient));
+            glUniform3fv(program.fogColor, 1, glm::value_ptr(fogColor));
+            glUniform2fv(program.fogRange, 1, glm::value_ptr(fogRange));
+            glUniform3fv(program.eye, 1, glm::value_ptr(eye));
             glUniform3fv(program.lightDirection, MAX_LIGHTS, glm::value_ptr(lightDirections[0]));
             glUniform3fv(program.lightColor, MAX_LIGHTS, glm::value_ptr(lightColors[0]));
             if (textured) glUniform1i(program.texture, 0);
@@ -368,15 +458,13 @@ struct Renderer::State {
     }
 
     // Opaque, lit and depth-tested, uploading meshes whose version changed.
-    void DrawMeshes(World& world, const Matrix4& cameraViewProjection, const Color& ambientColor,
-                    Stats& stats) {
+    void DrawMeshes(World& world, const Matrix4& cameraViewProjection, Stats& stats) {
         glEnable(GL_DEPTH_TEST);
         glDepthFunc(GL_LESS);
         glDisable(GL_BLEND);
         glEnable(GL_CULL_FACE);
         glCullFace(GL_BACK);
         viewProjection = cameraViewProjection;
-        ambient = Vector3(ambientColor);
         meshProgram = nullptr;
         for (auto& variants : meshPrograms)
             for (auto& program : variants)
@@ -387,18 +475,8 @@ struct Renderer::State {
         glFrontFace(frontFace);
 
         for (auto& [renderer, filter] : drawables) {
-            const Mesh* shared = filter->SharedMesh();
-            if (!shared || shared->Triangles().empty()) continue;
-            GpuMesh* gpu = Upload(*shared, stats);
-            if (!gpu) {
-                // Once until it can be drawn again: a mesh rebuilt badly every frame must not
-                // fill the log.
-                if (refusedMeshes.insert(Key(shared->Handle())).second)
-                    world.log().Warning("Mesh \"" + shared->Name() + "\" of \"" +
-                                        filter->sceneObject().Name() +
-                                        "\" is not drawn: " + shared->Problem());
-                continue;
-            }
+            GpuMesh* gpu = Drawable(world, *filter, stats);
+            if (!gpu) continue;
             Matrix4 model = renderer->transform().LocalToWorldMatrix();
             glm::mat3 linear(model);
             float det = glm::determinant(linear);
@@ -424,6 +502,61 @@ struct Renderer::State {
             stats.triangles += gpu->indexCount / 3;
         }
         glFrontFace(GL_CW);
+    }
+
+    // The filter's mesh on the GPU, or nullptr when there is nothing to draw.
+    GpuMesh* Drawable(World& world, const MeshFilter& filter, Stats& stats) {
+        const Mesh* shared = filter.SharedMesh();
+        if (!shared || shared->Triangles().empty()) return nullptr;
+        GpuMesh* gpu = Upload(*shared, stats);
+        if (!gpu) {
+            // Once until it can be drawn again: a mesh rebuilt badly every frame must not fill
+            // the log.
+            if (refusedMeshes.insert(Key(shared->Handle())).second)
+                world.log().Warning("Mesh \"" + shared->Name() + "\" of \"" +
+                                    filter.sceneObject().Name() +
+                                    "\" is not drawn: " + shared->Problem());
+        }
+        return gpu;
+    }
+
+    // Contact shadows over the opaque meshes: tested against their depth, not writing it, and
+    // pulled toward the camera a little so they win over the ground they lie on.
+    void DrawShadows(World& world, Stats& stats) {
+        if (shadows.empty()) return;
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LEQUAL);
+        glDepthMask(GL_FALSE);
+        glEnable(GL_BLEND);
+        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
+        glEnable(GL_POLYGON_OFFSET_FILL);
+        glPolygonOffset(-1.0f, -4.0f);
+        glEnable(GL_CULL_FACE);
+        glUseProgram(shadowProgram);
+        meshProgram = nullptr;
+        glUniformMatrix4fv(shadow.viewProjection, 1, GL_FALSE, glm::value_ptr(viewProjection));
+        GLenum frontFace = GL_CW;
+        glFrontFace(frontFace);
+        for (auto& [renderer, filter] : shadows) {
+            GpuMesh* gpu = Drawable(world, *filter, stats);
+            if (!gpu) continue;
+            Matrix4 model = renderer->transform().LocalToWorldMatrix();
+            const GLenum front = glm::determinant(glm::mat3(model)) < 0.0f ? GL_CCW : GL_CW;
+            if (front != frontFace) {
+                glFrontFace(front);
+                frontFace = front;
+            }
+            glUniformMatrix4fv(shadow.model, 1, GL_FALSE, glm::value_ptr(model));
+            const Color& color = renderer->color;
+            glUniform4f(shadow.color, color.r, color.g, color.b, color.a);
+            glBindVertexArray(gpu->vao);
+            glDrawElements(GL_TRIANGLES, gpu->indexCount, GL_UNSIGNED_INT, nullptr);
+            ++stats.meshesDrawn;
+            stats.triangles += gpu->indexCount / 3;
+        }
+        glFrontFace(GL_CW);
+        glDisable(GL_POLYGON_OFFSET_FILL);
+        glDepthMask(GL_TRUE);
     }
 
     // World-space UI: in the scene's depth, but not writing it, so the layers blend in order.
@@ -458,11 +591,18 @@ Renderer::Renderer(World& world) : _world(world), _state(std::make_unique<State>
     // frame.
     s.meshPrograms[0][1] = std::make_unique<MeshProgram>(false, 1);
     s.uiProgram = detail::LinkProgram(detail::UI_VERTEX, detail::UI_FRAGMENT);
+    s.shadowProgram = detail::LinkProgram(detail::SHADOW_VERTEX, detail::SHADOW_FRAGMENT);
+    s.skyProgram = detail::LinkProgram(detail::SKY_VERTEX, detail::SKY_FRAGMENT);
     auto uniform = [](GLuint program, const char* name) {
         return glGetUniformLocation(program, name);
     };
     s.ui = {uniform(s.uiProgram, "u_transform"), uniform(s.uiProgram, "u_texture"),
             uniform(s.uiProgram, "u_coverage")};
+    s.shadow = {uniform(s.shadowProgram, "u_model"), uniform(s.shadowProgram, "u_viewProjection"),
+                uniform(s.shadowProgram, "u_color")};
+    s.sky = {uniform(s.skyProgram, "u_inverseViewProjection"), uniform(s.skyProgram, "u_zenith"),
+             uniform(s.skyProgram, "u_horizon")};
+    glGenVertexArrays(1, &s.emptyVao);
 
     const uint8_t white[4] = {255, 255, 255, 255};
     glGenTextures(1, &s.whiteTexture);
@@ -508,11 +648,16 @@ Renderer::~Renderer() {
         glDeleteFramebuffers(1, &s.framebuffer);
         glDeleteRenderbuffers(1, &s.colorBuffer);
         glDeleteRenderbuffers(1, &s.depthBuffer);
+        glDeleteFramebuffers(1, &s.resolved);
+        glDeleteRenderbuffers(1, &s.resolvedColor);
     }
+    glDeleteVertexArrays(1, &s.emptyVao);
     for (auto& variants : s.meshPrograms)
         for (auto& program : variants)
             program.reset();
     glDeleteProgram(s.uiProgram);
+    glDeleteProgram(s.shadowProgram);
+    glDeleteProgram(s.skyProgram);
 }
 
 size_t Renderer::GpuMeshCount() const {
@@ -524,7 +669,7 @@ void Renderer::Render(World& world) {
     _stats = Stats{};
     s.Collect();
     const int width = world.pointer().ScreenWidth(), height = world.pointer().ScreenHeight();
-    s.EnsureFramebuffer(width, height);
+    s.EnsureFramebuffer(width, height, samples);
     glBindFramebuffer(GL_FRAMEBUFFER, s.framebuffer);
     glViewport(0, 0, width, height);
 
@@ -540,11 +685,15 @@ void Renderer::Render(World& world) {
     if (camera) {
         const Matrix4 viewProjection =
             camera->ProjectionMatrix(float(width) / float(height)) * camera->ViewMatrix();
+        s.CollectSurroundings(world, ambientColor, camera->transform().Position());
+        s.DrawSky(viewProjection);
         s.CollectDrawables(world);
-        s.DrawMeshes(world, viewProjection, ambientColor, _stats);
+        s.DrawMeshes(world, viewProjection, _stats);
+        s.DrawShadows(world, _stats);
         s.DrawWorldUi(ui, camera->transform().Position(), viewProjection, _stats);
     }
     s.DrawScreenUi(ui, width, height, _stats);
+    s.Resolve();
 
     glDisable(GL_BLEND);
     glBindVertexArray(0);
@@ -558,7 +707,7 @@ void Renderer::PresentToScreen(int width, int height) {
     glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT);
     if (s.framebuffer) {
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, s.framebuffer);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, s.resolved);
         GLenum filter = width == s.width && height == s.height ? GL_NEAREST : GL_LINEAR;
         glBlitFramebuffer(0, 0, s.width, s.height, 0, 0, width, height, GL_COLOR_BUFFER_BIT,
                           filter);
@@ -574,7 +723,7 @@ FrameCapture Renderer::Capture() const {
     const State& s = *_state;
     if (!s.framebuffer || !s.drawn) return {};
     std::vector<uint8_t> pixels(size_t(s.width) * size_t(s.height) * 4);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, s.framebuffer);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, s.resolved);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, s.width, s.height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
     glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);

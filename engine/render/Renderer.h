@@ -1,9 +1,11 @@
 // The forward renderer: draws what the main camera sees into a framebuffer of the screen's
 // size (the pointer's screen size, in pixels), at the render point of the frame (step 10).
-// In order: clear to the camera's colour; opaque lit meshes with depth (each MeshRenderer
-// with the mesh of its MeshFilter); world-space canvases and 3D labels, blended, furthest
+// In order: clear to the camera's colour; the Sky's gradient, if there is one; opaque lit
+// meshes with depth (each MeshRenderer with the mesh of its MeshFilter), fogged by the Sky;
+// contact shadows blended over them; world-space canvases and 3D labels, blended, furthest
 // first, hidden by the meshes in front; screen-space canvases over everything. With no
-// camera only the screen-space UI is drawn.
+// camera only the screen-space UI is drawn. The frame is drawn multisampled (`samples`) and
+// resolved to one sample per pixel, which is what captures and the window get.
 //
 // Meshes are uploaded when their version differs from the one on the GPU: a mesh rebuilt
 // every frame reuses its buffers (refilled in place with glBufferSubData), and new storage is
@@ -31,8 +33,12 @@ public:
     Renderer(const Renderer&) = delete;
     Renderer& operator=(const Renderer&) = delete;
 
-    /// Light on every lit surface, whatever the directional lights do. RGB 0..1.
+    /// Light on every lit surface, whatever the directional lights do, when no Sky runs (a
+    /// Sky's sky and ground light take its place). RGB 0..1.
     Color ambientColor{0.42f, 0.44f, 0.5f, 1.0f};
+    /// Samples per pixel of the frame (multisampled antialiasing), at most what the context
+    /// gives; below 2 draws one sample per pixel.
+    int samples = 4;
 
     void Render(World& world) override;
     /// Copies the last frame to the default framebuffer (the window), stretched to its size.
