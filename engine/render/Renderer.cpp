@@ -107,6 +107,9 @@ struct Renderer::State {
     GLuint framebuffer = 0, colorBuffer = 0, depthBuffer = 0;
     GLuint resolved = 0, resolvedColor = 0;
     int width = 0, height = 0, samples = 0;
+    // Mesa's software rasterizers shade every sample: multisampling there costs four times
+    // the frame, so they draw one sample per pixel.
+    bool softwareRasterizer = false;
     bool drawn = false;
 
     GLuint whiteTexture = 0;
@@ -138,6 +141,7 @@ struct Renderer::State {
     void EnsureFramebuffer(int w, int h, int wanted) {
         GLint most = 0;
         glGetIntegerv(GL_MAX_SAMPLES, &most);
+        if (softwareRasterizer) most = 1;
         const int count = std::min(wanted, int(most)) >= 2 ? std::min(wanted, int(most)) : 0;
         if (framebuffer && w == width && h == height && count == samples) return;
         if (!framebuffer) {
@@ -207,16 +211,20 @@ struct Renderer::State {
     void DrawSky(const Matrix4& cameraViewProjection) {
         const Sky* found = activeSky;
         if (!found) return;
-        glDisable(GL_DEPTH_TEST);
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LEQUAL);
+        glDepthMask(GL_FALSE);
         glDisable(GL_BLEND);
         glDisable(GL_CULL_FACE);
         glUseProgram(skyProgram);
+        meshProgram = nullptr;
         const Matrix4 inverse = glm::inverse(cameraViewProjection);
         glUniformMatrix4fv(sky.inverseViewProjection, 1, GL_FALSE, glm::value_ptr(inverse));
         glUniform3f(sky.zenith, found->zenith.r, found->zenith.g, found->zenith.b);
         glUniform3f(sky.horizon, found->horizon.r, found->horizon.g, found->horizon.b);
         glBindVertexArray(emptyVao);
         glDrawArrays(GL_TRIANGLES, 0, 3);
+        glDepthMask(GL_TRUE);
     }
 
     static void Release(GpuMesh& gpu) {
@@ -603,6 +611,10 @@ Renderer::Renderer(World& world) : _world(world), _state(std::make_unique<State>
     s.sky = {uniform(s.skyProgram, "u_inverseViewProjection"), uniform(s.skyProgram, "u_zenith"),
              uniform(s.skyProgram, "u_horizon")};
     glGenVertexArrays(1, &s.emptyVao);
+    const auto* rendererName = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    const std::string name = rendererName ? rendererName : "";
+    s.softwareRasterizer =
+        name.find("llvmpipe") != std::string::npos || name.find("softpipe") != std::string::npos;
 
     const uint8_t white[4] = {255, 255, 255, 255};
     glGenTextures(1, &s.whiteTexture);
@@ -686,9 +698,9 @@ void Renderer::Render(World& world) {
         const Matrix4 viewProjection =
             camera->ProjectionMatrix(float(width) / float(height)) * camera->ViewMatrix();
         s.CollectSurroundings(world, ambientColor, camera->transform().Position());
-        s.DrawSky(viewProjection);
         s.CollectDrawables(world);
         s.DrawMeshes(world, viewProjection, _stats);
+        s.DrawSky(viewProjection);
         s.DrawShadows(world, _stats);
         s.DrawWorldUi(ui, camera->transform().Position(), viewProjection, _stats);
     }

@@ -1,9 +1,9 @@
 // The forward renderer: draws what the main camera sees into a framebuffer of the screen's
 // size (the pointer's screen size, in pixels), at the render point of the frame (step 10).
-// In order: clear to the camera's colour; the Sky's gradient, if there is one; opaque lit
-// meshes with depth (each MeshRenderer with the mesh of its MeshFilter), fogged by the Sky;
-// contact shadows blended over them; world-space canvases and 3D labels, blended, furthest
-// first, hidden by the meshes in front; screen-space canvases over everything. With no
+// In order: clear to the camera's colour; opaque lit meshes with depth (each MeshRenderer
+// with the mesh of its MeshFilter), fogged by the Sky; the Sky's gradient where they left the
+// screen bare; contact shadows blended over them; world-space canvases and 3D labels, blended,
+// furthest first, hidden by the meshes in front; screen-space canvases over everything. With no
 // camera only the screen-space UI is drawn. The frame is drawn multisampled (`samples`) and
 // resolved to one sample per pixel, which is what captures and the window get.
 //
@@ -37,7 +37,7 @@ public:
     /// Sky's sky and ground light take its place). RGB 0..1.
     Color ambientColor{0.42f, 0.44f, 0.5f, 1.0f};
     /// Samples per pixel of the frame (multisampled antialiasing), at most what the context
-    /// gives; below 2 draws one sample per pixel.
+    /// gives; below 2 draws one sample per pixel, as Mesa's software rasterizers always do.
     int samples = 4;
 
     void Render(World& world) override;

@@ -108,27 +108,27 @@ void main() {
 }
 )";
 
-// The sky behind everything: one triangle over the whole screen, the colour by how far the
-// view through each pixel points above the horizon (the camera's inverse view-projection
-// turns the pixel into a direction).
-const char* const SKY_VERTEX = R"(out vec2 v_ndc;
+// The sky behind everything: one triangle over the whole screen at the far plane, drawn after
+// the meshes so only the pixels they left bare are shaded. The colour goes by how far the view
+// through each pixel points above the horizon; the view's direction is linear across the
+// screen, so the corners' (from the camera's inverse view-projection) are interpolated.
+const char* const SKY_VERTEX = R"(uniform mat4 u_inverseViewProjection;
+out vec3 v_direction;
 void main() {
     vec2 corner = vec2(float((gl_VertexID & 1) * 4 - 1), float((gl_VertexID & 2) * 2 - 1));
-    v_ndc = corner;
+    vec4 near = u_inverseViewProjection * vec4(corner, -1.0, 1.0);
+    vec4 far = u_inverseViewProjection * vec4(corner, 1.0, 1.0);
+    v_direction = far.xyz / far.w - near.xyz / near.w;
     gl_Position = vec4(corner, 1.0, 1.0);
 }
 )";
 
-const char* const SKY_FRAGMENT = R"(in vec2 v_ndc;
-uniform mat4 u_inverseViewProjection;
+const char* const SKY_FRAGMENT = R"(in vec3 v_direction;
 uniform vec3 u_zenith;
 uniform vec3 u_horizon;
 out vec4 o_color;
 void main() {
-    vec4 near = u_inverseViewProjection * vec4(v_ndc, -1.0, 1.0);
-    vec4 far = u_inverseViewProjection * vec4(v_ndc, 1.0, 1.0);
-    vec3 direction = normalize(far.xyz / far.w - near.xyz / near.w);
-    float up = clamp(direction.y, 0.0, 1.0);
+    float up = clamp(normalize(v_direction).y, 0.0, 1.0);
     o_color = vec4(mix(u_horizon, u_zenith, sqrt(up)), 1.0);
 }
 )";
