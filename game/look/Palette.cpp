@@ -6,8 +6,8 @@ engine::Color PaintColor(Paint paint) {
             break;
         case Paint::PlugBody:
             return {0.97f, 0.97f, 0.95f, 1.0f};
-        case Paint::PlugMetal:
-            return {0.9f, 0.82f, 0.55f, 1.0f};
+        case Paint::PlugMetal:  // brass
+            return {1.0f, 0.86f, 0.2f, 1.0f};
         case Paint::PlugSleeve:
             return {0.22f, 0.23f, 0.27f, 1.0f};
         case Paint::Cable:

@@ -118,6 +118,15 @@ TEST_F(RendererTest, TexturedAndPlainMeshesDrawnInTurnEachKeepTheirColour) {
     }
 }
 
+// What a lit surface shows: its colour and the ambient colour (both as they show on screen)
+// decoded to linear light, lit by the ambient plus the lights' sum, encoded for the screen.
+Color LitPixel(const Color& surface, const Vector3& ambient, const Vector3& lights) {
+    const Vector3 light = glm::pow(ambient, Vector3(2.2f)) + lights;
+    const Vector3 shown =
+        glm::pow(glm::pow(Vector3(surface), Vector3(2.2f)) * light, Vector3(1.0f / 2.2f));
+    return {shown.x, shown.y, shown.z, 1.0f};
+}
+
 // A lit surface facing every light gets the ambient light plus each light's colour, for the
 // first four running lights only; the slots of missing lights add nothing.
 TEST_F(RendererTest, LitSurfaceSumsAmbientAndUpToFourLights) {
@@ -134,9 +143,10 @@ TEST_F(RendererTest, LitSurfaceSumsAmbientAndUpToFourLights) {
             light.color = {each.x, each.y, each.z, 1.0f};
             light.intensity = 1.0f;
         }
-        Vector3 expected = Vector3(0.2f, 0.1f, 0.05f) + float(std::min(lights, 4)) * each;
+        const Color expected = LitPixel({1, 1, 1, 1}, Vector3(0.2f, 0.1f, 0.05f),
+                                        float(std::min(lights, 4)) * each);
         Pixel centre = Shoot().At(WIDTH / 2, HEIGHT / 2);
-        EXPECT_TRUE(centre.Near(ToPixel({expected.x, expected.y, expected.z, 1.0f}), 1))
+        EXPECT_TRUE(centre.Near(ToPixel(expected), 1))
             << lights << " lights: " << testing::PrintToString(centre);
     }
 }
@@ -164,8 +174,7 @@ TEST_F(RendererTest, LitAndUnlitMeshesInTurnKeepTheirShadingAsLightsComeAndGo) {
         }
         for (; int(lights.size()) > count; lights.pop_back())
             lights.back()->SetActive(false);
-        Vector3 light = Vector3(0.2f, 0.1f, 0.05f) + float(count) * each;
-        Pixel lit = ToPixel({litColor.r * light.x, litColor.g * light.y, litColor.b * light.z, 1});
+        Pixel lit = ToPixel(LitPixel(litColor, Vector3(0.2f, 0.1f, 0.05f), float(count) * each));
         FrameCapture shot = Shoot();
         const int y = HEIGHT / 2;
         EXPECT_TRUE(shot.At(WIDTH / 8, y).Near(lit, 1))
