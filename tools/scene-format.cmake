@@ -15,7 +15,8 @@ name refuses the whole file, naming the place. References are `{"ref": id}` (sam
 is a list of listeners, `[{"target": {"ref": id}, "operation": "Name", "argument": ...}]`, each
 naming one of the target type's operations; a type has the fields, hooks and operations of its
 bases too. A reference marked (required) is one the component needs: while it is unset, an
-operation that needs it logs an error, once, and does nothing.
+operation that needs it logs an error, once, and does nothing. A number that counts something
+says what after its kind ("number in seconds", "number in units per second").
 
 ]=])
 

@@ -7,6 +7,7 @@
 // program calls those functions at start, lowest layer first, before any file is read.
 #pragma once
 
+#include <cassert>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -233,6 +234,8 @@ struct FieldInfo {
     const FieldShape& (*shape)() = nullptr;
     /// A reference the type needs to do its work (TypeBuilder::RequiredField).
     bool required = false;
+    /// What a number field's value counts ("seconds", "degrees"), for the type reference.
+    const char* unit = nullptr;
 
     /// Reads the field from a data file; a value outside its range fails naming the place.
     void Read(Object& object, FieldReader& in) const;
@@ -420,6 +423,14 @@ public:
             if (const char* expected = Check(value)) in.Fail(expected);
             static_cast<T&>(object).*Member = value;
         });
+    }
+
+    /// What the number field described last counts, for the type reference:
+    /// `.Field<&TrackFollower::speed>("speed").Unit("units per second")`.
+    TypeBuilder& Unit(const char* unit) {
+        assert(!_info.fields.empty() && "Unit follows the field it describes");
+        _info.fields.back().unit = unit;
+        return *this;
     }
 
     /// A reference the type needs to do its work (`RequiredField<&Charger::cable>("cable")`).

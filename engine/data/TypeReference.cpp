@@ -97,6 +97,7 @@ ojson TypeJson(const TypeInfo& type, Found& found) {
         if (fresh) entry["default"] = DefaultOf(*fresh, field);
         if (field.range) entry["range"] = RangeOf(field);
         if (field.required) entry["required"] = true;
+        if (field.unit) entry["unit"] = field.unit;
         fields.push_back(entry);
     }
     for (const OperationInfo& operation : type.operations) {
@@ -179,7 +180,9 @@ ojson TypeReference::Json() {
 std::string TypeReference::FieldRow(const ojson& field) {
     std::string defaultText = field.contains("default") ? Code(Inline(field["default"])) : "";
     std::string range = field.contains("range") ? Cell(field["range"]["text"]) : "";
-    std::string kind = Cell(field["kind"]) + (field.value("required", false) ? " (required)" : "");
+    std::string kind = Cell(field["kind"]) +
+                       (field.contains("unit") ? " in " + Cell(field["unit"]) : "") +
+                       (field.value("required", false) ? " (required)" : "");
     return "| " + Code(field["name"]) + " | " + kind + " | " + defaultText + " | " + range + " |";
 }
 

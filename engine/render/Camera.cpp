@@ -11,6 +11,7 @@ namespace engine {
 void Camera::Describe(TypeBuilder<Camera>& type) {
     type.Base<Behaviour>()
         .Field<&Camera::fieldOfView>("fieldOfView", Above(0, 179))
+        .Unit("degrees")
         .Field<&Camera::nearClip>("nearClip", Above(0))
         .Field<&Camera::farClip>("farClip")
         .Field<&Camera::clearColor>("clearColor");

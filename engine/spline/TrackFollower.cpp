@@ -12,6 +12,7 @@ void TrackFollower::Describe(TypeBuilder<TrackFollower>& type) {
     type.Base<Behaviour>()
         .Field<&TrackFollower::spline>("spline")
         .Field<&TrackFollower::speed>("speed")
+        .Unit("units per second")
         .Field<&TrackFollower::OnEndReached>("OnEndReached")
         .Operation<&TrackFollower::SetDistance>("SetDistance")
         .Operation<&TrackFollower::SetPercent>("SetPercent");

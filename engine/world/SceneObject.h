@@ -67,6 +67,10 @@ public:
     /// This object and its descendants, depth first; inactive ones only when asked.
     template <class T>
     std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const;
+    /// The same into `found` (emptied first), for callers that ask every step and keep the
+    /// vector: no allocation once it has grown to the count.
+    template <class T>
+    void GetComponentsInChildren(std::vector<T*>& found, bool includeInactive = false) const;
 
     const std::vector<std::unique_ptr<Component>>& Components() const { return _components; }
     /// Counts additions and removals of components, for caches of what an object holds.
@@ -124,18 +128,23 @@ T* SceneObject::GetComponentInParent() const {
 template <class T>
 std::vector<T*> SceneObject::GetComponentsInChildren(bool includeInactive) const {
     std::vector<T*> found;
-    std::vector<const SceneObject*> stack{this};
-    while (!stack.empty()) {
-        const SceneObject* object = stack.back();
-        stack.pop_back();
-        if (!includeInactive && !object->ActiveInHierarchy()) continue;
-        for (auto& component : object->_components)
-            if (auto* match = dynamic_cast<T*>(component.get())) found.push_back(match);
-        const auto& children = object->transform().Children();
-        for (auto it = children.rbegin(); it != children.rend(); ++it)
-            stack.push_back(&(*it)->sceneObject());
-    }
+    GetComponentsInChildren(found, includeInactive);
     return found;
+}
+
+template <class T>
+void SceneObject::GetComponentsInChildren(std::vector<T*>& found, bool includeInactive) const {
+    found.clear();
+    // Depth first by recursion rather than a stack of its own, which would be allocated at
+    // every call; hierarchies are shallow.
+    auto visit = [&](const SceneObject& object, auto& self) -> void {
+        if (!includeInactive && !object.ActiveInHierarchy()) return;
+        for (auto& component : object._components)
+            if (auto* match = dynamic_cast<T*>(component.get())) found.push_back(match);
+        for (const Transform* child : object.transform().Children())
+            self(child->sceneObject(), self);
+    };
+    visit(*this, visit);
 }
 
 }  // namespace engine

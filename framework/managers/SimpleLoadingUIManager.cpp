@@ -8,6 +8,7 @@ void SimpleLoadingUIManager::Describe(engine::TypeBuilder<SimpleLoadingUIManager
     t.Base<BaseLoadingManager<SimpleLoadingUIManager>>()
         .Field<&SimpleLoadingUIManager::canvas>("canvas")
         .Field<&SimpleLoadingUIManager::loadingDelay>("loadingDelay", engine::AtLeast(0))
+        .Unit("seconds")
         .Field<&SimpleLoadingUIManager::freezeTimeOnDelay>("freezeTimeOnDelay");
 }
 

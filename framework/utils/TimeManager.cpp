@@ -9,6 +9,7 @@ void TimeManager::Describe(engine::TypeBuilder<TimeManager>& t) {
     t.Base<Singleton<TimeManager>>()
         .Field<&TimeManager::defaultTimeScale>("defaultTimeScale", TIME_SCALES)
         .Field<&TimeManager::defaultFixedTimeStep>("defaultFixedTimeStep", engine::Above(0))
+        .Unit("seconds")
         .Field<&TimeManager::slowMotionTimeScale>("slowMotionTimeScale", TIME_SCALES)
         .Field<&TimeManager::fastMotionTimeScale>("fastMotionTimeScale", TIME_SCALES)
         .Field<&TimeManager::updateFixedDeltaTime>("updateFixedDeltaTime")

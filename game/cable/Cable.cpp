@@ -23,6 +23,7 @@ void Cable::Describe(engine::TypeBuilder<Cable>& t) {
         .Field<&Cable::fragmentCount, 0, MAX_FRAGMENTS>("fragmentCount")
         .CheckedField<&Cable::interval, &Cable::CheckInterval>("interval")
         .Field<&Cable::lerpSpeed>("lerpSpeed", engine::AtLeast(0))
+        .Unit("per second")
         .Field<&Cable::_finished>("_finished")
         .Field<&Cable::OnNewFragmentAdded>("OnNewFragmentAdded")
         .Field<&Cable::OnAnyFragmentRemoved>("OnAnyFragmentRemoved")

@@ -13,6 +13,7 @@ using engine::World;
 void HapticSystem::Describe(engine::TypeBuilder<HapticSystem>& t) {
     t.Base<engine::DataAsset>()
         .Field<&HapticSystem::minRequestDuration>("minRequestDuration", engine::AtLeast(0))
+        .Unit("seconds")
         .Operation<&HapticSystem::TriggerDefault>("TriggerDefault")
         .Operation<&HapticSystem::TriggerVibrate>("TriggerVibrate")
         .Operation<&HapticSystem::TriggerSelection>("TriggerSelection")

@@ -14,6 +14,7 @@ void PhoneChargeDeformer::Describe(engine::TypeBuilder<PhoneChargeDeformer>& t) 
         .Field<&PhoneChargeDeformer::magnetDeformerMaxFactor>("magnetDeformerMaxFactor")
         .Field<&PhoneChargeDeformer::magnetDeformerTweenDuration>("magnetDeformerTweenDuration",
                                                                   engine::AtLeast(0))
+        .Unit("seconds")
         .Operation<&PhoneChargeDeformer::AnimateChargeDeformer>("AnimateChargeDeformer")
         .Operation<&PhoneChargeDeformer::ToggleDeformer>("ToggleDeformer")
         .Operation<&PhoneChargeDeformer::AnimateMagnetDeformer>("AnimateMagnetDeformer");

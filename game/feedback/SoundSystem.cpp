@@ -10,6 +10,7 @@ void SoundSystem::Describe(engine::TypeBuilder<SoundSystem>& t) {
     t.Base<engine::DataAsset>()
         .Field<&SoundSystem::volume, 0, 1>("volume")
         .Field<&SoundSystem::minTickInterval, 0, 10>("minTickInterval")
+        .Unit("seconds")
         .Operation<&SoundSystem::PlaySound>("PlaySound")
         .Operation<&SoundSystem::SetSoundActive>("SetSoundActive")
         .Operation<&SoundSystem::ToggleSound>("ToggleSound");

@@ -13,9 +13,12 @@
 void Charger::Describe(engine::TypeBuilder<Charger>& t) {
     t.Base<BasicInteractable>()
         .Field<&Charger::oneChargeStackDuration>("oneChargeStackDuration", engine::AtLeast(0))
+        .Unit("seconds")
         .Field<&Charger::stackScaleDuration>("stackScaleDuration", engine::AtLeast(0))
+        .Unit("seconds")
         .Field<&Charger::_playerController>("_playerController")
         .Field<&Charger::chargingResetDuration>("chargingResetDuration", engine::AtLeast(0))
+        .Unit("seconds")
         .RequiredField<&Charger::cable>("cable")
         .Field<&Charger::chargeAmountByOneStack, 0, Chargeable::MAX_CHARGE>(
             "chargeAmountByOneStack")

@@ -98,7 +98,8 @@ void ChargerObstacleControl::StandOff(engine::Collider& other) {
     if (!box || !trackFollower || !other.sceneObject().CompareTag(OBSTACLE_TAG)) return;
     const Vector3 forward = trackFollower->transform().Forward();
     float depth = 0.0f;
-    for (const BoxCollider* volume : sceneObject().GetComponentsInChildren<BoxCollider>())
+    sceneObject().GetComponentsInChildren(_volumes);  // kept: this runs at every stay
+    for (const BoxCollider* volume : _volumes)
         if (volume->isTrigger && volume->IsEnabled())
             depth = std::max(depth, DepthAlong(*volume, *box, forward));
     // Measured from where the plug rode as the step began, not where the solver left it.

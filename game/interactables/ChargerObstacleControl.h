@@ -19,8 +19,9 @@
 #include "game/common/MissingReferences.h"
 
 namespace engine {
+class BoxCollider;
 class TrackFollower;
-}
+}  // namespace engine
 
 class ChargerObstacleControl : public engine::Behaviour {
 public:
@@ -47,6 +48,7 @@ private:
     void StandOff(engine::Collider& other);
 
     std::vector<Overlap> _overlaps;
+    std::vector<engine::BoxCollider*> _volumes;  // the plug's boxes, refilled at each stand-off
     // The follower's distance as the last physics step and the one before it began, and the
     // plug's place on the carrier as the last one began.
     float _stepDistance = 0.0f;

@@ -8,8 +8,10 @@ void LevelEndFirstTrigger::Describe(engine::TypeBuilder<LevelEndFirstTrigger>& t
     t.Base<BasicInteractable>()
         .Field<&LevelEndFirstTrigger::levelEndStackScaleDuration>("levelEndStackScaleDuration",
                                                                   engine::AtLeast(0))
+        .Unit("seconds")
         .Field<&LevelEndFirstTrigger::levelEndOneChargeStackDuration>(
-            "levelEndOneChargeStackDuration", engine::AtLeast(0));
+            "levelEndOneChargeStackDuration", engine::AtLeast(0))
+        .Unit("seconds");
 }
 
 void LevelEndFirstTrigger::OnCollided(engine::SceneObject& go) {

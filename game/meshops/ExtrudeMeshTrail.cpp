@@ -8,6 +8,7 @@
 void ExtrudeMeshTrail::Describe(engine::TypeBuilder<ExtrudeMeshTrail>& t) {
     t.Base<engine::Behaviour>()
         .Field<&ExtrudeMeshTrail::rotationSpeed>("rotationSpeed", engine::AtLeast(0))
+        .Unit("shares of the turn per second")
         .Field<&ExtrudeMeshTrail::spacingThreshold>("spacingThreshold", engine::AtLeast(0));
 }
 

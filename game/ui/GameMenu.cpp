@@ -14,7 +14,9 @@ void GameMenu::Describe(engine::TypeBuilder<GameMenu>& t) {
         .Field<&GameMenu::winPanel>("winPanel")
         .Field<&GameMenu::gameOverPanel>("gameOverPanel")
         .Field<&GameMenu::panelOpenDelay>("panelOpenDelay", engine::AtLeast(0))
+        .Unit("seconds")
         .Field<&GameMenu::panelOpenDuration>("panelOpenDuration", engine::AtLeast(0))
+        .Unit("seconds")
         .Field<&GameMenu::_gameFinished>("_gameFinished")
         .Operation<&GameMenu::LoadNextLevel>("LoadNextLevel")
         .Operation<&GameMenu::RestartLevel>("RestartLevel");

@@ -5,12 +5,15 @@
 
 #include <cmath>
 #include <filesystem>
+#include <optional>
 
 #include "engine/data/AssetLibrary.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/render/Camera.h"
 #include "engine/spline/TrackFollower.h"
 #include "game/cable/Cable.h"
+#include "game/interactables/Chargeable.h"
+#include "game/interactables/Collectible.h"
 #include "game/level/RoadPlacement.h"
 #include "game/player/PlayerController.h"
 #include "game/player/PlayerInputData.h"
@@ -71,11 +74,23 @@ protected:
         }
         return false;
     }
-    // Things placed on the road (holders of templates), by their template's name.
-    static std::vector<SceneObject*> Placed(Scene& scene, const std::string& name) {
+    // What a thing placed on the road is, told by its components as the bot tells them.
+    enum class Kind { Coil, Obstacle, Phone, Other };
+    static Kind KindOf(SceneObject& placed) {
+        if (!placed.GetComponentsInChildren<Collectible>().empty()) return Kind::Coil;
+        for (Chargeable* phone : placed.GetComponentsInChildren<Chargeable>())
+            return phone->levelEndPhone ? Kind::Other : Kind::Phone;
+        for (BoxCollider* box : placed.GetComponentsInChildren<BoxCollider>())
+            if (box->sceneObject().CompareTag("Obstacle")) return Kind::Obstacle;
+        return Kind::Other;
+    }
+    // The things placed on the road (holders of templates with a RoadPlacement), of any kind
+    // or of the kind given.
+    static std::vector<SceneObject*> Placed(Scene& scene, std::optional<Kind> kind = {}) {
         std::vector<SceneObject*> found;
         for (SceneObject* root : scene.RootObjects())
-            if (root->Name() == name && root->GetComponent<RoadPlacement>()) found.push_back(root);
+            if (root->GetComponent<RoadPlacement>() && (!kind || KindOf(*root) == *kind))
+                found.push_back(root);
         return found;
     }
     // Sum of the road's turns, in degrees, either way.
@@ -140,23 +155,20 @@ TEST_F(LevelRoads, EveryPlacedThingLiesOnTheRoad) {
         for (float d = 0.0f; d <= road.Length(); d += 0.05f)
             line.push_back(road.SampleAtDistance(d).position);
         int things = 0;
-        for (const char* name :
-             {"Coil", "Obstacle", "Phone", "Arrow", "EndZone", "LevelEndTrigger", "EndPhone"}) {
-            for (SceneObject* thing : Placed(scene, name)) {
-                ++things;
-                Vector3 at = thing->transform().Position();
-                size_t nearest = 0;
-                for (size_t i = 1; i < line.size(); ++i)
-                    if (glm::length(line[i] - at) < glm::length(line[nearest] - at)) nearest = i;
-                float along = float(nearest) * 0.05f;
-                EXPECT_LE(glm::length(line[nearest] - at), 1.61f) << name << " off the road";
-                EXPECT_GT(nearest, 0u) << name << " before the road's start";
-                EXPECT_LT(nearest + 1, line.size()) << name << " past the road's end";
-                EXPECT_GT(
-                    glm::dot(thing->transform().Forward(), road.SampleAtDistance(along).tangent),
-                    0.99f)
-                    << name << " not facing along the road";
-            }
+        for (SceneObject* thing : Placed(scene)) {
+            const std::string& name = thing->Name();
+            ++things;
+            Vector3 at = thing->transform().Position();
+            size_t nearest = 0;
+            for (size_t i = 1; i < line.size(); ++i)
+                if (glm::length(line[i] - at) < glm::length(line[nearest] - at)) nearest = i;
+            float along = float(nearest) * 0.05f;
+            EXPECT_LE(glm::length(line[nearest] - at), 1.61f) << name << " off the road";
+            EXPECT_GT(nearest, 0u) << name << " before the road's start";
+            EXPECT_LT(nearest + 1, line.size()) << name << " past the road's end";
+            EXPECT_GT(glm::dot(thing->transform().Forward(), road.SampleAtDistance(along).tangent),
+                      0.99f)
+                << name << " not facing along the road";
         }
         EXPECT_GE(things, 7);
     }
@@ -173,8 +185,8 @@ TEST_F(LevelRoads, DifficultyRisesLevelByLevel) {
     for (int level = 1; level <= LEVELS; ++level) {
         Scene& scene = Load(level);
         SCOPED_TRACE(scene.Name());
-        Plan plan{Turning(Road(scene)), Placed(scene, "Coil").size(),
-                  Placed(scene, "Obstacle").size() + Placed(scene, "Phone").size(),
+        Plan plan{Turning(Road(scene)), Placed(scene, Kind::Coil).size(),
+                  Placed(scene, Kind::Obstacle).size() + Placed(scene, Kind::Phone).size(),
                   world().FindFirstOfType<Cable>()->fragmentCount};
         if (level >= 3) EXPECT_GT(plan.turning, 20.0f);
         EXPECT_GE(plan.turning, last.turning);
@@ -193,9 +205,8 @@ TEST_F(LevelRoads, DifficultyRisesLevelByLevel) {
 TEST_F(LevelRoads, OnTheSharpestRoadThePlugStaysOnAndTheCameraTurnsSmoothly) {
     delta = 1.0 / 60.0;
     Scene& scene = Load(LEVELS);
-    for (const char* name : {"Coil", "Obstacle", "Phone"})
-        for (SceneObject* thing : Placed(scene, name))
-            thing->SetActive(false);
+    for (SceneObject* thing : Placed(scene))
+        if (KindOf(*thing) != Kind::Other) thing->SetActive(false);
     Root(scene, "Input").SetActive(false);  // the test gives the input itself
     auto* controller = world().FindFirstOfType<PlayerController>();
     auto* carrier = world().FindFirstOfType<TrackFollower>();

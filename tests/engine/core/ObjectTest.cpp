@@ -72,6 +72,12 @@ TEST_F(Objects, ComponentLookups) {
     child.SetActive(false);
     EXPECT_EQ(root.GetComponentsInChildren<Recorder>().size(), 1u);
     EXPECT_EQ(root.GetComponentsInChildren<Recorder>(true).size(), 2u);
+    // Into a kept vector: emptied first, the same walk.
+    std::vector<Recorder*> kept{&deepRecorder, &deepRecorder, &deepRecorder};
+    root.GetComponentsInChildren(kept);
+    EXPECT_EQ(kept, (std::vector<Recorder*>{&rootRecorder}));
+    root.GetComponentsInChildren(kept, true);
+    EXPECT_EQ(kept, (std::vector<Recorder*>{&rootRecorder, &deepRecorder}));
 }
 
 TEST_F(Objects, GlobalLookupsSkipWhatIsNotRunning) {

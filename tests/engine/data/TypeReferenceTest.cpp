@@ -66,6 +66,7 @@ TEST_F(TypeReferenceTest, KindsRangesHooksAndEnumsComeFromTheTables) {
         ojson defaultValue;
         const char* range;  // "" for none
         bool required = false;
+        const char* unit = "";  // "" for none
     } cases[] = {
         {"Cable", "fragmentCount", "whole number", 10, "a whole number from 0 to 1000"},
         // A ranged list: the range of each of its numbers.
@@ -78,6 +79,10 @@ TEST_F(TypeReferenceTest, KindsRangesHooksAndEnumsComeFromTheTables) {
         {"Canvas", "matchWidthOrHeight", "number", 0.5, "a number from 0 to 1"},
         {"Arrow", "levelSystem", "reference to LevelSystem", nullptr, "", true},
         {"CableExtrusionRenderer", "cable", "reference to Cable", nullptr, ""},
+        // What a number counts, carried from the type's table into its row.
+        {"TrackFollower", "speed", "number", 1.0, "", false, "units per second"},
+        {"Charger", "chargingResetDuration", "number", 0.1, "a number of 0 or more", false,
+         "seconds"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.type) + "." + c.field);
@@ -89,6 +94,10 @@ TEST_F(TypeReferenceTest, KindsRangesHooksAndEnumsComeFromTheTables) {
         EXPECT_EQ(f.value("required", false), c.required);
         EXPECT_EQ(TypeReference::FieldRow(f).find(" (required) |") != std::string::npos,
                   c.required);
+        EXPECT_EQ(f.value("unit", ""), c.unit);
+        if (*c.unit)
+            EXPECT_NE(TypeReference::FieldRow(f).find(std::string(c.kind) + " in " + c.unit),
+                      std::string::npos);
     }
     bool canvasMode = false;
     for (const ojson& e : model["enums"])
