@@ -119,7 +119,7 @@ void DeformableMesh::GatherDeformers() {
     }
     _stack.clear();
     for (const Ref<const Deformer>& deformer : _found)
-        if (deformer->IsRunning()) _stack.push_back(deformer.Get());
+        if (deformer->IsRunning() && !deformer->ChangesNothing()) _stack.push_back(deformer.Get());
 }
 
 void DeformableMesh::Rebase(const Mesh& base) {
