@@ -100,12 +100,18 @@ struct Renderer::State {
     struct {
         GLint inverseViewProjection, zenith, horizon;
     } sky{};
-    GLuint emptyVao = 0;  // the sky's triangle has no vertex data
+    GLuint smoothProgram = 0;  // linked the first time a frame needs it
+    struct {
+        GLint frame, texel;
+    } smooth{};
+    GLuint emptyVao = 0;  // the sky's and the smoothing pass's triangle have no vertex data
 
     // Drawn into `framebuffer` (multisampled when the context allows), resolved into
     // `resolved`, which captures and the window read.
     GLuint framebuffer = 0, colorBuffer = 0, depthBuffer = 0;
     GLuint resolved = 0, resolvedColor = 0;
+    // Without multisampling: the world's picture copied out for the smoothing pass to read.
+    GLuint unsmoothed = 0, unsmoothedColor = 0;
     int width = 0, height = 0, samples = 0;
     // Mesa's software rasterizers shade every sample: multisampling there costs four times
     // the frame, so they draw one sample per pixel.
@@ -172,7 +178,52 @@ struct Renderer::State {
                                   resolvedColor);
         if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
             throw std::runtime_error("the resolved framebuffer is incomplete");
+        if (count == 0) AllocateUnsmoothed(w, h);
         drawn = false;
+    }
+
+    void AllocateUnsmoothed(int w, int h) {
+        if (!unsmoothed) {
+            glGenFramebuffers(1, &unsmoothed);
+            glGenTextures(1, &unsmoothedColor);
+        }
+        glBindTexture(GL_TEXTURE_2D, unsmoothedColor);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glBindFramebuffer(GL_FRAMEBUFFER, unsmoothed);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, unsmoothedColor,
+                               0);
+        if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
+            throw std::runtime_error("the smoothing pass's framebuffer is incomplete");
+    }
+
+    // The world's picture in `framebuffer`, one sample per pixel, copied out and drawn back
+    // through the smoothing shader.
+    void SmoothEdges() {
+        if (!smoothProgram) {
+            smoothProgram = detail::LinkProgram(detail::SMOOTH_VERTEX, detail::SMOOTH_FRAGMENT);
+            smooth = {glGetUniformLocation(smoothProgram, "u_frame"),
+                      glGetUniformLocation(smoothProgram, "u_texel")};
+        }
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, unsmoothed);
+        glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT,
+                          GL_NEAREST);
+        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+        glDisable(GL_DEPTH_TEST);
+        glDisable(GL_BLEND);
+        glDisable(GL_CULL_FACE);
+        glUseProgram(smoothProgram);
+        meshProgram = nullptr;
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, unsmoothedColor);
+        glUniform1i(smooth.frame, 0);
+        glUniform2f(smooth.texel, 1.0f / float(width), 1.0f / float(height));
+        glBindVertexArray(emptyVao);
+        glDrawArrays(GL_TRIANGLES, 0, 3);
     }
 
     // The frame drawn, one sample per pixel, into `resolved`.
@@ -663,6 +714,10 @@ Renderer::~Renderer() {
         glDeleteFramebuffers(1, &s.resolved);
         glDeleteRenderbuffers(1, &s.resolvedColor);
     }
+    if (s.unsmoothed) {
+        glDeleteFramebuffers(1, &s.unsmoothed);
+        glDeleteTextures(1, &s.unsmoothedColor);
+    }
     glDeleteVertexArrays(1, &s.emptyVao);
     for (auto& variants : s.meshPrograms)
         for (auto& program : variants)
@@ -670,6 +725,7 @@ Renderer::~Renderer() {
     glDeleteProgram(s.uiProgram);
     glDeleteProgram(s.shadowProgram);
     glDeleteProgram(s.skyProgram);
+    if (s.smoothProgram) glDeleteProgram(s.smoothProgram);
 }
 
 size_t Renderer::GpuMeshCount() const {
@@ -703,6 +759,7 @@ void Renderer::Render(World& world) {
         s.DrawSky(viewProjection);
         s.DrawShadows(world, _stats);
         s.DrawWorldUi(ui, camera->transform().Position(), viewProjection, _stats);
+        if (s.samples == 0 && smoothEdges) s.SmoothEdges();
     }
     s.DrawScreenUi(ui, width, height, _stats);
     s.Resolve();

@@ -5,7 +5,8 @@
 // screen bare; contact shadows blended over them; world-space canvases and 3D labels, blended,
 // furthest first, hidden by the meshes in front; screen-space canvases over everything. With no
 // camera only the screen-space UI is drawn. The frame is drawn multisampled (`samples`) and
-// resolved to one sample per pixel, which is what captures and the window get.
+// resolved to one sample per pixel, which is what captures and the window get. Without
+// multisampling, the world's picture is smoothed instead, before the screen-space canvases.
 //
 // Meshes are uploaded when their version differs from the one on the GPU: a mesh rebuilt
 // every frame reuses its buffers (refilled in place with glBufferSubData), and new storage is
@@ -39,6 +40,10 @@ public:
     /// Samples per pixel of the frame (multisampled antialiasing), at most what the context
     /// gives; below 2 draws one sample per pixel, as Mesa's software rasterizers always do.
     int samples = 4;
+    /// Where the frame gets no multisampling (a software rasterizer, a context without it),
+    /// smooth the edges of the world's picture in a pass over it before the screen-space UI
+    /// is drawn, so the HUD's text stays as sharp as drawn.
+    bool smoothEdges = true;
 
     void Render(World& world) override;
     /// Copies the last frame to the default framebuffer (the window), stretched to its size.

@@ -133,6 +133,46 @@ void main() {
 }
 )";
 
+const char* const SMOOTH_VERTEX = R"(void main() {
+    vec2 corner = vec2(float((gl_VertexID & 1) * 4 - 1), float((gl_VertexID & 2) * 2 - 1));
+    gl_Position = vec4(corner, 0.0, 1.0);
+}
+)";
+
+// Luma from the four diagonal neighbours gives the edge's direction; pixels whose
+// neighbourhood spans little contrast are left exactly as drawn. Two taps inside a third of
+// the edge's span (and two more at its ends, unless they leave the neighbourhood's luma range
+// and so crossed another edge) are averaged along it.
+const char* const SMOOTH_FRAGMENT = R"(uniform sampler2D u_frame;
+uniform vec2 u_texel;
+out vec4 o_color;
+float Luma(vec3 c) { return dot(c, vec3(0.299, 0.587, 0.114)); }
+vec3 At(vec2 uv) { return texture(u_frame, uv).rgb; }
+void main() {
+    vec2 uv = gl_FragCoord.xy * u_texel;
+    vec4 middle = texture(u_frame, uv);
+    float nw = Luma(At(uv + vec2(-1.0, -1.0) * u_texel));
+    float ne = Luma(At(uv + vec2(1.0, -1.0) * u_texel));
+    float sw = Luma(At(uv + vec2(-1.0, 1.0) * u_texel));
+    float se = Luma(At(uv + vec2(1.0, 1.0) * u_texel));
+    float m = Luma(middle.rgb);
+    float lowest = min(m, min(min(nw, ne), min(sw, se)));
+    float highest = max(m, max(max(nw, ne), max(sw, se)));
+    if (highest - lowest < max(0.05, highest * 0.125)) {
+        o_color = middle;
+        return;
+    }
+    vec2 along = vec2(-((nw + ne) - (sw + se)), (nw + sw) - (ne + se));
+    float reduce = max((nw + ne + sw + se) * 0.03125, 1.0 / 128.0);
+    float scale = 1.0 / (min(abs(along.x), abs(along.y)) + reduce);
+    along = clamp(along * scale, vec2(-8.0), vec2(8.0)) * u_texel;
+    vec3 inner = 0.5 * (At(uv - along / 6.0) + At(uv + along / 6.0));
+    vec3 wide = 0.5 * inner + 0.25 * (At(uv - along * 0.5) + At(uv + along * 0.5));
+    float wideLuma = Luma(wide);
+    o_color = vec4(wideLuma < lowest || wideLuma > highest ? inner : wide, middle.a);
+}
+)";
+
 const char* const UI_VERTEX = R"(layout(location = 0) in vec3 a_position;
 layout(location = 1) in vec2 a_uv;
 layout(location = 2) in vec4 a_color;

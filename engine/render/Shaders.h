@@ -1,6 +1,6 @@
 // The renderer's shader programs: the GLSL of its passes (the sky, lit meshes, contact
-// shadows and UI quads with per-vertex colour) and the helper that builds a program from a pair of
-// stages. Used by Renderer only; everything here needs a current OpenGL context.
+// shadows, edge smoothing and UI quads with per-vertex colour) and the helper that builds a program
+// from a pair of stages. Used by Renderer only; everything here needs a current OpenGL context.
 #pragma once
 
 #include "engine/render/Gl.h"
@@ -21,6 +21,10 @@ extern const char* const SHADOW_FRAGMENT;
 /// The sky's gradient, drawn first over the whole screen.
 extern const char* const SKY_VERTEX;
 extern const char* const SKY_FRAGMENT;
+/// Edge smoothing of a finished picture where there is no multisampling: a full-screen pass
+/// that blends, across each edge of high contrast in luma, along the edge's direction.
+extern const char* const SMOOTH_VERTEX;
+extern const char* const SMOOTH_FRAGMENT;
 /// UI quads: a texture (or a font atlas's coverage) tinted by the vertex colour.
 extern const char* const UI_VERTEX;
 extern const char* const UI_FRAGMENT;

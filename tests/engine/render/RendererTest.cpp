@@ -54,6 +54,32 @@ TEST_F(RendererTest, BoxInFrontOfTheCameraFillsTheCentreAndLeavesTheCornersClear
             << x << "," << y << " " << testing::PrintToString(frame.At(x, y));
 }
 
+// Without multisampling the edges are smoothed in a pass over the picture: pixels on a slanted
+// edge blend its two sides, and everything away from an edge stays exactly as drawn.
+TEST_F(RendererTest, WithoutMultisamplingEdgesAreSmoothedAndFlatAreasKeptExact) {
+    AddCamera();
+    MeshRenderer& box = AddBox({0, 0, 3}, {1, 1, 1, 1});
+    box.transform().SetEulerAngles({0, 0, 20});
+    const Pixel white = ToPixel({1, 1, 1, 1});
+    renderer().samples = 1;
+    for (bool smooth : {false, true}) {
+        SCOPED_TRACE(smooth ? "smoothed" : "not smoothed");
+        renderer().smoothEdges = smooth;
+        FrameCapture frame = Shoot();
+        int between = 0;
+        for (int y = 0; y < HEIGHT; ++y)
+            for (int x = 0; x < WIDTH; ++x)
+                between += frame.At(x, y) != white && frame.At(x, y) != CLEAR_PIXEL;
+        if (smooth)
+            EXPECT_GT(between, 40);
+        else
+            EXPECT_EQ(between, 0);
+        EXPECT_EQ(frame.At(WIDTH / 2, HEIGHT / 2), white);
+        EXPECT_EQ(frame.At(2, 2), CLEAR_PIXEL);
+        EXPECT_EQ(frame.At(WIDTH - 3, HEIGHT - 3), CLEAR_PIXEL);
+    }
+}
+
 TEST_F(RendererTest, AxesAreLeftHandedRightIsRightAndUpIsUp) {
     AddCamera();
     AddBox({1.0f, 0, 4}, {1, 0, 0, 1}, Vector3(0.5f));  // right of centre
@@ -143,8 +169,8 @@ TEST_F(RendererTest, LitSurfaceSumsAmbientAndUpToFourLights) {
             light.color = {each.x, each.y, each.z, 1.0f};
             light.intensity = 1.0f;
         }
-        const Color expected = LitPixel({1, 1, 1, 1}, Vector3(0.2f, 0.1f, 0.05f),
-                                        float(std::min(lights, 4)) * each);
+        const Color expected =
+            LitPixel({1, 1, 1, 1}, Vector3(0.2f, 0.1f, 0.05f), float(std::min(lights, 4)) * each);
         Pixel centre = Shoot().At(WIDTH / 2, HEIGHT / 2);
         EXPECT_TRUE(centre.Near(ToPixel(expected), 1))
             << lights << " lights: " << testing::PrintToString(centre);
