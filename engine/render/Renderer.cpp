@@ -1,6 +1,7 @@
 #include "engine/render/Renderer.h"
 
 #include <algorithm>
+#include <cmath>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
 #include <stdexcept>
@@ -113,6 +114,9 @@ struct Renderer::State {
     // Without multisampling: the world's picture copied out for the smoothing pass to read.
     GLuint unsmoothed = 0, unsmoothedColor = 0;
     int width = 0, height = 0, samples = 0;
+    // The world's picture's size: the screen's, or less under maxWorldPixels. `framebuffer`
+    // and `unsmoothed` have it; `resolved` has the screen's.
+    int worldWidth = 0, worldHeight = 0;
     // Mesa's software rasterizers shade every sample: multisampling there costs four times
     // the frame, so they draw one sample per pixel.
     bool softwareRasterizer = false;
@@ -144,12 +148,15 @@ struct Renderer::State {
     const Sky* activeSky = nullptr;  // valid during Render only
 
     // `wanted` samples per pixel, as many as the context gives (1 or less: none).
-    void EnsureFramebuffer(int w, int h, int wanted) {
+    // The world is drawn at `ww` x `wh`, the screen-space UI at `w` x `h`.
+    void EnsureFramebuffer(int w, int h, int ww, int wh, int wanted) {
         GLint most = 0;
         glGetIntegerv(GL_MAX_SAMPLES, &most);
         if (softwareRasterizer) most = 1;
         const int count = std::min(wanted, int(most)) >= 2 ? std::min(wanted, int(most)) : 0;
-        if (framebuffer && w == width && h == height && count == samples) return;
+        if (framebuffer && w == width && h == height && ww == worldWidth && wh == worldHeight &&
+            count == samples)
+            return;
         if (!framebuffer) {
             glGenFramebuffers(1, &framebuffer);
             glGenRenderbuffers(1, &colorBuffer);
@@ -159,11 +166,13 @@ struct Renderer::State {
         }
         width = w;
         height = h;
+        worldWidth = ww;
+        worldHeight = wh;
         samples = count;
         glBindRenderbuffer(GL_RENDERBUFFER, colorBuffer);
-        glRenderbufferStorageMultisample(GL_RENDERBUFFER, count, GL_RGBA8, w, h);
+        glRenderbufferStorageMultisample(GL_RENDERBUFFER, count, GL_RGBA8, ww, wh);
         glBindRenderbuffer(GL_RENDERBUFFER, depthBuffer);
-        glRenderbufferStorageMultisample(GL_RENDERBUFFER, count, GL_DEPTH24_STENCIL8, w, h);
+        glRenderbufferStorageMultisample(GL_RENDERBUFFER, count, GL_DEPTH24_STENCIL8, ww, wh);
         glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
         glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
                                   colorBuffer);
@@ -178,9 +187,11 @@ struct Renderer::State {
                                   resolvedColor);
         if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
             throw std::runtime_error("the resolved framebuffer is incomplete");
-        if (count == 0) AllocateUnsmoothed(w, h);
+        if (count == 0 || Scaled()) AllocateUnsmoothed(ww, wh);
         drawn = false;
     }
+
+    bool Scaled() const { return worldWidth != width || worldHeight != height; }
 
     void AllocateUnsmoothed(int w, int h) {
         if (!unsmoothed) {
@@ -210,8 +221,8 @@ struct Renderer::State {
         }
         glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, unsmoothed);
-        glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT,
-                          GL_NEAREST);
+        glBlitFramebuffer(0, 0, worldWidth, worldHeight, 0, 0, worldWidth, worldHeight,
+                          GL_COLOR_BUFFER_BIT, GL_NEAREST);
         glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
         glDisable(GL_DEPTH_TEST);
         glDisable(GL_BLEND);
@@ -221,7 +232,7 @@ struct Renderer::State {
         glActiveTexture(GL_TEXTURE0);
         glBindTexture(GL_TEXTURE_2D, unsmoothedColor);
         glUniform1i(smooth.frame, 0);
-        glUniform2f(smooth.texel, 1.0f / float(width), 1.0f / float(height));
+        glUniform2f(smooth.texel, 1.0f / float(worldWidth), 1.0f / float(worldHeight));
         glBindVertexArray(emptyVao);
         glDrawArrays(GL_TRIANGLES, 0, 3);
     }
@@ -232,6 +243,23 @@ struct Renderer::State {
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolved);
         glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT,
                           GL_NEAREST);
+    }
+
+    // The world's smaller picture stretched over `resolved`, filtered (a multisampled one is
+    // resolved first at its own size: a blit cannot resolve and stretch at once).
+    void StretchWorld() const {
+        GLuint from = framebuffer;
+        if (samples > 0) {
+            glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
+            glBindFramebuffer(GL_DRAW_FRAMEBUFFER, unsmoothed);
+            glBlitFramebuffer(0, 0, worldWidth, worldHeight, 0, 0, worldWidth, worldHeight,
+                              GL_COLOR_BUFFER_BIT, GL_NEAREST);
+            from = unsmoothed;
+        }
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, from);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolved);
+        glBlitFramebuffer(0, 0, worldWidth, worldHeight, 0, 0, width, height, GL_COLOR_BUFFER_BIT,
+                          GL_LINEAR);
     }
 
     // This frame's sky (the first running one): its colours, decoded to linear light where the
@@ -737,9 +765,16 @@ void Renderer::Render(World& world) {
     _stats = Stats{};
     s.Collect();
     const int width = world.pointer().ScreenWidth(), height = world.pointer().ScreenHeight();
-    s.EnsureFramebuffer(width, height, samples);
+    int worldWidth = width, worldHeight = height;
+    const double pixels = double(width) * double(height);
+    if (maxWorldPixels > 0 && pixels > double(maxWorldPixels)) {
+        const double scale = std::sqrt(double(maxWorldPixels) / pixels);
+        worldWidth = std::max(1, int(double(width) * scale));
+        worldHeight = std::max(1, int(double(height) * scale));
+    }
+    s.EnsureFramebuffer(width, height, worldWidth, worldHeight, samples);
     glBindFramebuffer(GL_FRAMEBUFFER, s.framebuffer);
-    glViewport(0, 0, width, height);
+    glViewport(0, 0, worldWidth, worldHeight);
 
     Camera* camera = Camera::ForRendering(world);
     Color clear = camera ? camera->clearColor : Color(0.0f, 0.0f, 0.0f, 1.0f);
@@ -761,8 +796,16 @@ void Renderer::Render(World& world) {
         s.DrawWorldUi(ui, camera->transform().Position(), viewProjection, _stats);
         if (s.samples == 0 && smoothEdges) s.SmoothEdges();
     }
-    s.DrawScreenUi(ui, width, height, _stats);
-    s.Resolve();
+    if (s.Scaled()) {
+        // The HUD at the screen's own pixels over the stretched world.
+        s.StretchWorld();
+        glBindFramebuffer(GL_FRAMEBUFFER, s.resolved);
+        glViewport(0, 0, width, height);
+        s.DrawScreenUi(ui, width, height, _stats);
+    } else {
+        s.DrawScreenUi(ui, width, height, _stats);
+        s.Resolve();
+    }
 
     glDisable(GL_BLEND);
     glBindVertexArray(0);

@@ -44,6 +44,15 @@ public:
     /// smooth the edges of the world's picture in a pass over it before the screen-space UI
     /// is drawn, so the HUD's text stays as sharp as drawn.
     bool smoothEdges = true;
+    /// When the screen has more pixels than this (0: no limit), the world is drawn at a size
+    /// with this many, of the screen's shape, and stretched over it; the screen-space UI is
+    /// still drawn at the screen's own pixels, so the HUD stays sharp. The browser's default
+    /// keeps a phone at three device pixels per CSS pixel in its frame rate.
+#ifdef __EMSCRIPTEN__
+    int maxWorldPixels = 1'100'000;
+#else
+    int maxWorldPixels = 0;
+#endif
 
     void Render(World& world) override;
     /// Copies the last frame to the default framebuffer (the window), stretched to its size.
@@ -67,7 +76,9 @@ public:
         int bufferAllocations = 0;  // of those, the ones that needed new buffer storage
         int uiTriangles = 0;
     };
-    const Stats& LastFrameStats() const { return _stats; }
+    const Stats& LastFrameStats() const {
+        return _stats;
+    }
     /// Meshes that have GPU buffers now.
     size_t GpuMeshCount() const;
 

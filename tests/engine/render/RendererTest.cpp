@@ -80,6 +80,21 @@ TEST_F(RendererTest, WithoutMultisamplingEdgesAreSmoothedAndFlatAreasKeptExact) 
     }
 }
 
+// A pixel budget below the screen's draws the world smaller and stretches it: the capture
+// keeps the screen's size and the picture its places.
+TEST_F(RendererTest, WorldDrawnUnderAPixelBudgetIsStretchedOverTheScreen) {
+    AddCamera();
+    AddBox({0, 0, 3}, {1, 0, 0, 1});
+    renderer().samples = 1;
+    renderer().maxWorldPixels = WIDTH * HEIGHT / 4;
+    FrameCapture frame = Shoot();
+    ASSERT_EQ(frame.Width(), WIDTH);
+    ASSERT_EQ(frame.Height(), HEIGHT);
+    EXPECT_EQ(frame.At(WIDTH / 2, HEIGHT / 2), ToPixel({1, 0, 0, 1}));
+    EXPECT_EQ(frame.At(2, 2), CLEAR_PIXEL);
+    EXPECT_EQ(frame.At(WIDTH - 3, HEIGHT - 3), CLEAR_PIXEL);
+}
+
 TEST_F(RendererTest, AxesAreLeftHandedRightIsRightAndUpIsUp) {
     AddCamera();
     AddBox({1.0f, 0, 4}, {1, 0, 0, 1}, Vector3(0.5f));  // right of centre
