@@ -29,6 +29,9 @@
 #include "game/interactables/LevelEndFirstTrigger.h"
 #include "game/interactables/PhoneSpawner.h"
 #include "game/level/RoadPlacement.h"
+#include "game/look/Look.h"
+#include "game/look/MeshOf.h"
+#include "game/look/Spinner.h"
 #include "game/meshops/ExtrudeMeshTrail.h"
 #include "game/meshops/ExtrudedMesh.h"
 #include "game/meshops/Extruder.h"
@@ -61,4 +64,5 @@ void RegisterGameTypes() {
     TypeRegistry::Add<GameMenu, LevelNumberText, SoundToggle, LevelLoadErrorPanel, PausePanel>(
         __FILE__);
     TypeRegistry::Add<RoadPlacement>(__FILE__);
+    TypeRegistry::Add<Look, Spinner, MeshOf>(__FILE__);
 }

@@ -136,7 +136,7 @@ void DeformableMesh::GatherDeformers() {
     }
     _stack.clear();
     for (const Ref<const Deformer>& deformer : _found)
-        if (deformer->IsRunning()) _stack.push_back(deformer);
+        if (deformer->IsRunning() && !deformer->ChangesNothing()) _stack.push_back(deformer);
 }
 
 void DeformableMesh::Rebase(const Mesh& base) {

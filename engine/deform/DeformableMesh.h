@@ -10,6 +10,9 @@
 //     working mesh of this component's own (made in the ResourceStore, destroyed with it),
 //     every running deformer changes them in turn, and the filter shows the working mesh;
 //   - with none running, the filter shows the base mesh itself, so it is exactly restored.
+//     A deformer that would change nothing (Deformer::ChangesNothing, a magnet with no pull)
+//     counts as not running: a spinning coil then shows its shared base, uploaded once,
+//     instead of a copy rebuilt and uploaded every frame it turns.
 // Disabling the component shows the base again. While it runs, the filter's mesh is this
 // component's to set: another mesh is used by setting `baseMesh`. A base that changes
 // (another Version()) is copied again whole; otherwise a frame copies only positions and

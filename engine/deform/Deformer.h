@@ -43,6 +43,10 @@ public:
         (void)inputs;
         return false;
     }
+    /// True when Deform would leave every vertex as it is (a magnet with no pull): the mesh
+    /// then shows its base, shared and already on the GPU, instead of an unchanged copy
+    /// rebuilt whenever the mesh moves.
+    virtual bool ChangesNothing() const { return false; }
 
     /// Floats go in as their bits: a NaN that stays NaN counts as unchanged.
     static void AppendBits(std::vector<uint32_t>& inputs, float value) {

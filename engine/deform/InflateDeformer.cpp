@@ -17,8 +17,12 @@ bool InflateDeformer::AppendInputs(std::vector<uint32_t>& inputs) const {
     return true;
 }
 
+bool InflateDeformer::ChangesNothing() const {
+    return amount == 0.0f || !std::isfinite(amount);
+}
+
 void InflateDeformer::Deform(MeshDeformation& mesh) const {
-    if (amount == 0.0f || !std::isfinite(amount)) return;
+    if (ChangesNothing()) return;
     const Vector3* along = smooth ? mesh.smoothNormals.data() : mesh.normals.data();
     for (size_t i = 0; i < mesh.positions.size(); ++i)
         mesh.positions[i] += along[i] * amount;

@@ -17,6 +17,7 @@ public:
 
     void Deform(MeshDeformation& mesh) const override;
     bool AppendInputs(std::vector<uint32_t>& inputs) const override;
+    bool ChangesNothing() const override;
 
     static void Describe(TypeBuilder<InflateDeformer>& type);
 };

@@ -21,8 +21,12 @@ bool MagnetDeformer::AppendInputs(std::vector<uint32_t>& inputs) const {
     return true;
 }
 
+bool MagnetDeformer::ChangesNothing() const {
+    return factor == 0.0f || !std::isfinite(factor) || !(radius > 0.0f);
+}
+
 void MagnetDeformer::Deform(MeshDeformation& mesh) const {
-    if (factor == 0.0f || !std::isfinite(factor) || !(radius > 0.0f)) return;
+    if (ChangesNothing()) return;
     const Vector3 point = Vector3(mesh.worldToMesh * Vector4(transform().Position(), 1.0f));
     const float radiusSquared = radius * radius;
     const float strength = std::abs(factor);

@@ -9,7 +9,8 @@ void MeshRenderer::Describe(TypeBuilder<MeshRenderer>& type) {
     type.Base<Behaviour>()
         .Field<&MeshRenderer::color>("color")
         .Field<&MeshRenderer::texture>("texture")
-        .Field<&MeshRenderer::lit>("lit");
+        .Field<&MeshRenderer::lit>("lit")
+        .Field<&MeshRenderer::contactShadow>("contactShadow");
 }
 
 void MeshRenderer::OnEnabled() {

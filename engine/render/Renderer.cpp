@@ -1,6 +1,7 @@
 #include "engine/render/Renderer.h"
 
 #include <algorithm>
+#include <cmath>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
 #include <stdexcept>
@@ -16,6 +17,7 @@
 #include "engine/render/Light.h"
 #include "engine/render/MipChain.h"
 #include "engine/render/Shaders.h"
+#include "engine/render/Sky.h"
 #include "engine/ui/UiSystem.h"
 #include "engine/world/RunningList.h"
 
@@ -51,7 +53,8 @@ constexpr int FLOATS_PER_VERTEX = 8;  // position, normal, uv
 struct MeshProgram {
     GLuint id = 0;
     GLint model = -1, viewProjection = -1, normalMatrix = -1, surface = -1, texture = -1,
-          ambient = -1, lightDirection = -1, lightColor = -1;
+          skyAmbient = -1, groundAmbient = -1, fogColor = -1, fogRange = -1, eye = -1,
+          lightDirection = -1, lightColor = -1;
     bool frameUniformsSet = false;  // this frame's camera and lights are in it
 
     MeshProgram(bool textured, int lights) {
@@ -64,7 +67,11 @@ struct MeshProgram {
         normalMatrix = uniform("u_normalMatrix");
         surface = uniform("u_surface");
         texture = uniform("u_texture");
-        ambient = uniform("u_ambient");
+        skyAmbient = uniform("u_skyAmbient");
+        groundAmbient = uniform("u_groundAmbient");
+        fogColor = uniform("u_fogColor");
+        fogRange = uniform("u_fogRange");
+        eye = uniform("u_eye");
         lightDirection = uniform("u_lightDirection");
         lightColor = uniform("u_lightColor");
     }
@@ -86,9 +93,33 @@ struct Renderer::State {
     struct {
         GLint transform, texture, coverage;
     } ui{};
+    GLuint shadowProgram = 0;
+    struct {
+        GLint model, viewProjection, color;
+    } shadow{};
+    GLuint skyProgram = 0;
+    struct {
+        GLint inverseViewProjection, zenith, horizon;
+    } sky{};
+    GLuint smoothProgram = 0;  // linked the first time a frame needs it
+    struct {
+        GLint frame, texel;
+    } smooth{};
+    GLuint emptyVao = 0;  // the sky's and the smoothing pass's triangle have no vertex data
 
+    // Drawn into `framebuffer` (multisampled when the context allows), resolved into
+    // `resolved`, which captures and the window read.
     GLuint framebuffer = 0, colorBuffer = 0, depthBuffer = 0;
-    int width = 0, height = 0;
+    GLuint resolved = 0, resolvedColor = 0;
+    // Without multisampling: the world's picture copied out for the smoothing pass to read.
+    GLuint unsmoothed = 0, unsmoothedColor = 0;
+    int width = 0, height = 0, samples = 0;
+    // The world's picture's size: the screen's, or less under maxWorldPixels. `framebuffer`
+    // and `unsmoothed` have it; `resolved` has the screen's.
+    int worldWidth = 0, worldHeight = 0;
+    // Mesa's software rasterizers shade every sample: multisampling there costs four times
+    // the frame, so they draw one sample per pixel.
+    bool softwareRasterizer = false;
     bool drawn = false;
 
     GLuint whiteTexture = 0;
@@ -105,25 +136,43 @@ struct Renderer::State {
     std::vector<float> scratch;
     std::vector<uint8_t> mipScratch[2];  // two levels of the font atlas as they are made
     std::vector<std::pair<MeshRenderer*, MeshFilter*>> drawables;  // reused storage
+    std::vector<std::pair<MeshRenderer*, MeshFilter*>> shadows;    // contact shadows
     // Unused lights are black: the shader always adds all of them.
     Vector3 lightDirections[MAX_LIGHTS];
     Vector3 lightColors[MAX_LIGHTS];
     Matrix4 viewProjection{1.0f};
-    Vector3 ambient{0.0f};
+    // This frame's surroundings (linear light), from the Sky or the renderer's ambient colour.
+    Vector3 skyAmbient{0.0f}, groundAmbient{0.0f}, fogColor{0.0f};
+    Vector2 fogRange{1e9f, 2e9f};
+    Vector3 eye{0.0f};
+    const Sky* activeSky = nullptr;  // valid during Render only
 
-    void EnsureFramebuffer(int w, int h) {
-        if (framebuffer && w == width && h == height) return;
+    // `wanted` samples per pixel, as many as the context gives (1 or less: none).
+    // The world is drawn at `ww` x `wh`, the screen-space UI at `w` x `h`.
+    void EnsureFramebuffer(int w, int h, int ww, int wh, int wanted) {
+        GLint most = 0;
+        glGetIntegerv(GL_MAX_SAMPLES, &most);
+        if (softwareRasterizer) most = 1;
+        const int count = std::min(wanted, int(most)) >= 2 ? std::min(wanted, int(most)) : 0;
+        if (framebuffer && w == width && h == height && ww == worldWidth && wh == worldHeight &&
+            count == samples)
+            return;
         if (!framebuffer) {
             glGenFramebuffers(1, &framebuffer);
             glGenRenderbuffers(1, &colorBuffer);
             glGenRenderbuffers(1, &depthBuffer);
+            glGenFramebuffers(1, &resolved);
+            glGenRenderbuffers(1, &resolvedColor);
         }
         width = w;
         height = h;
+        worldWidth = ww;
+        worldHeight = wh;
+        samples = count;
         glBindRenderbuffer(GL_RENDERBUFFER, colorBuffer);
-        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
+        glRenderbufferStorageMultisample(GL_RENDERBUFFER, count, GL_RGBA8, ww, wh);
         glBindRenderbuffer(GL_RENDERBUFFER, depthBuffer);
-        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, w, h);
+        glRenderbufferStorageMultisample(GL_RENDERBUFFER, count, GL_DEPTH24_STENCIL8, ww, wh);
         glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
         glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
                                   colorBuffer);
@@ -131,7 +180,130 @@ struct Renderer::State {
                                   depthBuffer);
         if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
             throw std::runtime_error("the render framebuffer is incomplete");
+        glBindRenderbuffer(GL_RENDERBUFFER, resolvedColor);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
+        glBindFramebuffer(GL_FRAMEBUFFER, resolved);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
+                                  resolvedColor);
+        if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
+            throw std::runtime_error("the resolved framebuffer is incomplete");
+        if (count == 0 || Scaled()) AllocateUnsmoothed(ww, wh);
         drawn = false;
+    }
+
+    bool Scaled() const { return worldWidth != width || worldHeight != height; }
+
+    void AllocateUnsmoothed(int w, int h) {
+        if (!unsmoothed) {
+            glGenFramebuffers(1, &unsmoothed);
+            glGenTextures(1, &unsmoothedColor);
+        }
+        glBindTexture(GL_TEXTURE_2D, unsmoothedColor);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glBindFramebuffer(GL_FRAMEBUFFER, unsmoothed);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, unsmoothedColor,
+                               0);
+        if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
+            throw std::runtime_error("the smoothing pass's framebuffer is incomplete");
+    }
+
+    // The world's picture in `framebuffer`, one sample per pixel, copied out and drawn back
+    // through the smoothing shader.
+    void SmoothEdges() {
+        if (!smoothProgram) {
+            smoothProgram = detail::LinkProgram(detail::SMOOTH_VERTEX, detail::SMOOTH_FRAGMENT);
+            smooth = {glGetUniformLocation(smoothProgram, "u_frame"),
+                      glGetUniformLocation(smoothProgram, "u_texel")};
+        }
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, unsmoothed);
+        glBlitFramebuffer(0, 0, worldWidth, worldHeight, 0, 0, worldWidth, worldHeight,
+                          GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+        glDisable(GL_DEPTH_TEST);
+        glDisable(GL_BLEND);
+        glDisable(GL_CULL_FACE);
+        glUseProgram(smoothProgram);
+        meshProgram = nullptr;
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, unsmoothedColor);
+        glUniform1i(smooth.frame, 0);
+        glUniform2f(smooth.texel, 1.0f / float(worldWidth), 1.0f / float(worldHeight));
+        glBindVertexArray(emptyVao);
+        glDrawArrays(GL_TRIANGLES, 0, 3);
+    }
+
+    // The frame drawn, one sample per pixel, into `resolved`.
+    void Resolve() const {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolved);
+        glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT,
+                          GL_NEAREST);
+    }
+
+    // The world's smaller picture stretched over `resolved`, filtered (a multisampled one is
+    // resolved first at its own size: a blit cannot resolve and stretch at once).
+    void StretchWorld() const {
+        GLuint from = framebuffer;
+        if (samples > 0) {
+            glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
+            glBindFramebuffer(GL_DRAW_FRAMEBUFFER, unsmoothed);
+            glBlitFramebuffer(0, 0, worldWidth, worldHeight, 0, 0, worldWidth, worldHeight,
+                              GL_COLOR_BUFFER_BIT, GL_NEAREST);
+            from = unsmoothed;
+        }
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, from);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolved);
+        glBlitFramebuffer(0, 0, worldWidth, worldHeight, 0, 0, width, height, GL_COLOR_BUFFER_BIT,
+                          GL_LINEAR);
+    }
+
+    // This frame's sky (the first running one): its colours, decoded to linear light where the
+    // shaders light with them. Without one, the ambient colour lights from everywhere and there is
+    // no fog.
+    void CollectSurroundings(World& world, const Color& ambientColor, const Vector3& cameraAt) {
+        auto linear = [](const Color& c) { return glm::pow(Vector3(c), Vector3(2.2f)); };
+        eye = cameraAt;
+        const Sky* found = nullptr;
+        for (Sky* candidate : RunningList<Sky>::InLookupOrder(world))
+            if (!candidate->sceneObject().IsBeingDestroyed()) {
+                found = candidate;
+                break;
+            }
+        activeSky = found;
+        if (!found) {
+            skyAmbient = groundAmbient = linear(ambientColor);
+            fogColor = Vector3(0.0f);
+            fogRange = Vector2(1e9f, 2e9f);
+            return;
+        }
+        skyAmbient = linear(found->skyLight);
+        groundAmbient = linear(found->groundLight);
+        fogColor = linear(found->horizon);
+        fogRange = Vector2(found->fogStart, std::max(found->fogEnd, found->fogStart + 1e-3f));
+    }
+
+    void DrawSky(const Matrix4& cameraViewProjection) {
+        const Sky* found = activeSky;
+        if (!found) return;
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LEQUAL);
+        glDepthMask(GL_FALSE);
+        glDisable(GL_BLEND);
+        glDisable(GL_CULL_FACE);
+        glUseProgram(skyProgram);
+        meshProgram = nullptr;
+        const Matrix4 inverse = glm::inverse(cameraViewProjection);
+        glUniformMatrix4fv(sky.inverseViewProjection, 1, GL_FALSE, glm::value_ptr(inverse));
+        glUniform3f(sky.zenith, found->zenith.r, found->zenith.g, found->zenith.b);
+        glUniform3f(sky.horizon, found->horizon.r, found->horizon.g, found->horizon.b);
+        glBindVertexArray(emptyVao);
+        glDrawArrays(GL_TRIANGLES, 0, 3);
+        glDepthMask(GL_TRUE);
     }
 
     static void Release(GpuMesh& gpu) {
@@ -341,21 +513,24 @@ struct Renderer::State {
             lightColors[i] = Vector3(0.0f);
         }
         drawables.clear();
+        shadows.clear();
         bool pending = false;
         for (MeshRenderer* renderer : RunningList<MeshRenderer>::InLookupOrder(world))
             if (shown(*renderer))
                 if (MeshFilter* filter = renderer->GetComponent<MeshFilter>()) {
-                    drawables.emplace_back(renderer, filter);
+                    (renderer->contactShadow ? shadows : drawables).emplace_back(renderer, filter);
                     pending = pending || filter->BuildPending();
                 }
         if (!pending) return;
         // Deferred builds run game code, which may destroy what is listed (Render holds a
         // dispatch scope, so the memory stays readable): what went is left out.
-        for (auto& [renderer, filter] : drawables)
-            filter->Refresh();
-        std::erase_if(drawables, [&](const std::pair<MeshRenderer*, MeshFilter*>& drawable) {
-            return !shown(*drawable.first) || !Ref<MeshFilter>(drawable.second);
-        });
+        for (auto* list : {&drawables, &shadows})
+            for (auto& [renderer, filter] : *list)
+                filter->Refresh();
+        for (auto* list : {&drawables, &shadows})
+            std::erase_if(*list, [&](const std::pair<MeshRenderer*, MeshFilter*>& drawable) {
+                return !shown(*drawable.first) || !Ref<MeshFilter>(drawable.second);
+            });
     }
 
     // Makes the variant for a mesh with or without a texture current, with this frame's
@@ -369,7 +544,11 @@ struct Renderer::State {
         glUseProgram(program.id);
         if (!program.frameUniformsSet) {
             glUniformMatrix4fv(program.viewProjection, 1, GL_FALSE, glm::value_ptr(viewProjection));
-            glUniform3fv(program.ambient, 1, glm::value_ptr(ambient));
+            glUniform3fv(program.skyAmbient, 1, glm::value_ptr(skyAmbient));
+            glUniform3fv(program.groundAmbient, 1, glm::value_ptr(groundAmbient));
+            glUniform3fv(program.fogColor, 1, glm::value_ptr(fogColor));
+            glUniform2fv(program.fogRange, 1, glm::value_ptr(fogRange));
+            glUniform3fv(program.eye, 1, glm::value_ptr(eye));
             glUniform3fv(program.lightDirection, MAX_LIGHTS, glm::value_ptr(lightDirections[0]));
             glUniform3fv(program.lightColor, MAX_LIGHTS, glm::value_ptr(lightColors[0]));
             if (textured) glUniform1i(program.texture, 0);
@@ -379,15 +558,13 @@ struct Renderer::State {
     }
 
     // Opaque, lit and depth-tested, uploading meshes whose version changed.
-    void DrawMeshes(World& world, const Matrix4& cameraViewProjection, const Color& ambientColor,
-                    Stats& stats) {
+    void DrawMeshes(World& world, const Matrix4& cameraViewProjection, Stats& stats) {
         glEnable(GL_DEPTH_TEST);
         glDepthFunc(GL_LESS);
         glDisable(GL_BLEND);
         glEnable(GL_CULL_FACE);
         glCullFace(GL_BACK);
         viewProjection = cameraViewProjection;
-        ambient = Vector3(ambientColor);
         meshProgram = nullptr;
         for (auto& variants : meshPrograms)
             for (auto& program : variants)
@@ -398,18 +575,8 @@ struct Renderer::State {
         glFrontFace(frontFace);
 
         for (auto& [renderer, filter] : drawables) {
-            const Mesh* shared = filter->SharedMesh();
-            if (!shared || shared->Triangles().empty()) continue;
-            GpuMesh* gpu = Upload(*shared, stats);
-            if (!gpu) {
-                // Once until it can be drawn again: a mesh rebuilt badly every frame must not
-                // fill the log.
-                if (refusedMeshes.insert(Key(shared->Handle())).second)
-                    world.log().Warning("Mesh \"" + shared->Name() + "\" of \"" +
-                                        filter->sceneObject().Name() +
-                                        "\" is not drawn: " + shared->Problem());
-                continue;
-            }
+            GpuMesh* gpu = Drawable(world, *filter, stats);
+            if (!gpu) continue;
             Matrix4 model = renderer->transform().LocalToWorldMatrix();
             glm::mat3 linear(model);
             float det = glm::determinant(linear);
@@ -435,6 +602,61 @@ struct Renderer::State {
             stats.triangles += gpu->indexCount / 3;
         }
         glFrontFace(GL_CW);
+    }
+
+    // The filter's mesh on the GPU, or nullptr when there is nothing to draw.
+    GpuMesh* Drawable(World& world, const MeshFilter& filter, Stats& stats) {
+        const Mesh* shared = filter.SharedMesh();
+        if (!shared || shared->Triangles().empty()) return nullptr;
+        GpuMesh* gpu = Upload(*shared, stats);
+        if (!gpu) {
+            // Once until it can be drawn again: a mesh rebuilt badly every frame must not fill
+            // the log.
+            if (refusedMeshes.insert(Key(shared->Handle())).second)
+                world.log().Warning("Mesh \"" + shared->Name() + "\" of \"" +
+                                    filter.sceneObject().Name() +
+                                    "\" is not drawn: " + shared->Problem());
+        }
+        return gpu;
+    }
+
+    // Contact shadows over the opaque meshes: tested against their depth, not writing it, and
+    // pulled toward the camera a little so they win over the ground they lie on.
+    void DrawShadows(World& world, Stats& stats) {
+        if (shadows.empty()) return;
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LEQUAL);
+        glDepthMask(GL_FALSE);
+        glEnable(GL_BLEND);
+        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
+        glEnable(GL_POLYGON_OFFSET_FILL);
+        glPolygonOffset(-1.0f, -4.0f);
+        glEnable(GL_CULL_FACE);
+        glUseProgram(shadowProgram);
+        meshProgram = nullptr;
+        glUniformMatrix4fv(shadow.viewProjection, 1, GL_FALSE, glm::value_ptr(viewProjection));
+        GLenum frontFace = GL_CW;
+        glFrontFace(frontFace);
+        for (auto& [renderer, filter] : shadows) {
+            GpuMesh* gpu = Drawable(world, *filter, stats);
+            if (!gpu) continue;
+            Matrix4 model = renderer->transform().LocalToWorldMatrix();
+            const GLenum front = glm::determinant(glm::mat3(model)) < 0.0f ? GL_CCW : GL_CW;
+            if (front != frontFace) {
+                glFrontFace(front);
+                frontFace = front;
+            }
+            glUniformMatrix4fv(shadow.model, 1, GL_FALSE, glm::value_ptr(model));
+            const Color& color = renderer->color;
+            glUniform4f(shadow.color, color.r, color.g, color.b, color.a);
+            glBindVertexArray(gpu->vao);
+            glDrawElements(GL_TRIANGLES, gpu->indexCount, GL_UNSIGNED_INT, nullptr);
+            ++stats.meshesDrawn;
+            stats.triangles += gpu->indexCount / 3;
+        }
+        glFrontFace(GL_CW);
+        glDisable(GL_POLYGON_OFFSET_FILL);
+        glDepthMask(GL_TRUE);
     }
 
     // World-space UI: in the scene's depth, but not writing it, so the layers blend in order.
@@ -490,11 +712,22 @@ void Renderer::MakeGpuState() {
     // frame.
     s.meshPrograms[0][1] = std::make_unique<MeshProgram>(false, 1);
     s.uiProgram = detail::LinkProgram(detail::UI_VERTEX, detail::UI_FRAGMENT);
+    s.shadowProgram = detail::LinkProgram(detail::SHADOW_VERTEX, detail::SHADOW_FRAGMENT);
+    s.skyProgram = detail::LinkProgram(detail::SKY_VERTEX, detail::SKY_FRAGMENT);
     auto uniform = [](GLuint program, const char* name) {
         return glGetUniformLocation(program, name);
     };
     s.ui = {uniform(s.uiProgram, "u_transform"), uniform(s.uiProgram, "u_texture"),
             uniform(s.uiProgram, "u_coverage")};
+    s.shadow = {uniform(s.shadowProgram, "u_model"), uniform(s.shadowProgram, "u_viewProjection"),
+                uniform(s.shadowProgram, "u_color")};
+    s.sky = {uniform(s.skyProgram, "u_inverseViewProjection"), uniform(s.skyProgram, "u_zenith"),
+             uniform(s.skyProgram, "u_horizon")};
+    glGenVertexArrays(1, &s.emptyVao);
+    const auto* rendererName = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    const std::string name = rendererName ? rendererName : "";
+    s.softwareRasterizer =
+        name.find("llvmpipe") != std::string::npos || name.find("softpipe") != std::string::npos;
 
     const uint8_t white[4] = {255, 255, 255, 255};
     glGenTextures(1, &s.whiteTexture);
@@ -537,11 +770,21 @@ void Renderer::ReleaseGpuState() {
         glDeleteFramebuffers(1, &s.framebuffer);
         glDeleteRenderbuffers(1, &s.colorBuffer);
         glDeleteRenderbuffers(1, &s.depthBuffer);
+        glDeleteFramebuffers(1, &s.resolved);
+        glDeleteRenderbuffers(1, &s.resolvedColor);
     }
+    if (s.unsmoothed) {
+        glDeleteFramebuffers(1, &s.unsmoothed);
+        glDeleteTextures(1, &s.unsmoothedColor);
+    }
+    glDeleteVertexArrays(1, &s.emptyVao);
     for (auto& variants : s.meshPrograms)
         for (auto& program : variants)
             program.reset();
     glDeleteProgram(s.uiProgram);
+    glDeleteProgram(s.shadowProgram);
+    glDeleteProgram(s.skyProgram);
+    if (s.smoothProgram) glDeleteProgram(s.smoothProgram);
 }
 
 size_t Renderer::GpuMeshCount() const {
@@ -555,9 +798,16 @@ void Renderer::Render(World& world) {
     State& s = *_state;
     s.Collect();
     const int width = world.pointer().ScreenWidth(), height = world.pointer().ScreenHeight();
-    s.EnsureFramebuffer(width, height);
+    int worldWidth = width, worldHeight = height;
+    const double pixels = double(width) * double(height);
+    if (maxWorldPixels > 0 && pixels > double(maxWorldPixels)) {
+        const double scale = std::sqrt(double(maxWorldPixels) / pixels);
+        worldWidth = std::max(1, int(double(width) * scale));
+        worldHeight = std::max(1, int(double(height) * scale));
+    }
+    s.EnsureFramebuffer(width, height, worldWidth, worldHeight, samples);
     glBindFramebuffer(GL_FRAMEBUFFER, s.framebuffer);
-    glViewport(0, 0, width, height);
+    glViewport(0, 0, worldWidth, worldHeight);
 
     Camera* camera = Camera::ForRendering(world);
     Color clear = camera ? camera->clearColor : Color(0.0f, 0.0f, 0.0f, 1.0f);
@@ -571,11 +821,24 @@ void Renderer::Render(World& world) {
     if (camera) {
         const Matrix4 viewProjection =
             camera->ProjectionMatrix(float(width) / float(height)) * camera->ViewMatrix();
+        s.CollectSurroundings(world, ambientColor, camera->transform().Position());
         s.CollectDrawables(world);
-        s.DrawMeshes(world, viewProjection, ambientColor, _stats);
+        s.DrawMeshes(world, viewProjection, _stats);
+        s.DrawSky(viewProjection);
+        s.DrawShadows(world, _stats);
         s.DrawWorldUi(ui, camera->transform().Position(), viewProjection, _stats);
+        if (s.samples == 0 && smoothEdges) s.SmoothEdges();
     }
-    s.DrawScreenUi(ui, width, height, _stats);
+    if (s.Scaled()) {
+        // The HUD at the screen's own pixels over the stretched world.
+        s.StretchWorld();
+        glBindFramebuffer(GL_FRAMEBUFFER, s.resolved);
+        glViewport(0, 0, width, height);
+        s.DrawScreenUi(ui, width, height, _stats);
+    } else {
+        s.DrawScreenUi(ui, width, height, _stats);
+        s.Resolve();
+    }
 
     glDisable(GL_BLEND);
     glBindVertexArray(0);
@@ -590,7 +853,7 @@ void Renderer::PresentToScreen(int width, int height) {
     glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT);
     if (s.framebuffer) {
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, s.framebuffer);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, s.resolved);
         GLenum filter = width == s.width && height == s.height ? GL_NEAREST : GL_LINEAR;
         glBlitFramebuffer(0, 0, s.width, s.height, 0, 0, width, height, GL_COLOR_BUFFER_BIT,
                           filter);
@@ -607,7 +870,7 @@ FrameCapture Renderer::Capture() const {
     const State& s = *_state;
     if (!s.framebuffer || !s.drawn) return {};
     std::vector<uint8_t> pixels(size_t(s.width) * size_t(s.height) * 4);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, s.framebuffer);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, s.resolved);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, s.width, s.height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
     glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);

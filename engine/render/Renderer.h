@@ -1,9 +1,12 @@
 // The forward renderer: draws what the main camera sees into a framebuffer of the screen's
 // size (the pointer's screen size, in pixels), at the render point of the frame (step 10).
 // In order: clear to the camera's colour; opaque lit meshes with depth (each MeshRenderer
-// with the mesh of its MeshFilter); world-space canvases and 3D labels, blended, furthest
-// first, hidden by the meshes in front; screen-space canvases over everything. With no
-// camera only the screen-space UI is drawn.
+// with the mesh of its MeshFilter), fogged by the Sky; the Sky's gradient where they left the
+// screen bare; contact shadows blended over them; world-space canvases and 3D labels, blended,
+// furthest first, hidden by the meshes in front; screen-space canvases over everything. With no
+// camera only the screen-space UI is drawn. The frame is drawn multisampled (`samples`) and
+// resolved to one sample per pixel, which is what captures and the window get. Without
+// multisampling, the world's picture is smoothed instead, before the screen-space canvases.
 //
 // Meshes are uploaded when their version differs from the one on the GPU: a mesh rebuilt
 // every frame reuses its buffers (refilled in place with glBufferSubData), and new storage is
@@ -32,8 +35,25 @@ public:
     Renderer(const Renderer&) = delete;
     Renderer& operator=(const Renderer&) = delete;
 
-    /// Light on every lit surface, whatever the directional lights do. RGB 0..1.
+    /// Light on every lit surface, whatever the directional lights do, when no Sky runs (a
+    /// Sky's sky and ground light take its place). RGB 0..1.
     Color ambientColor{0.42f, 0.44f, 0.5f, 1.0f};
+    /// Samples per pixel of the frame (multisampled antialiasing), at most what the context
+    /// gives; below 2 draws one sample per pixel, as Mesa's software rasterizers always do.
+    int samples = 4;
+    /// Where the frame gets no multisampling (a software rasterizer, a context without it),
+    /// smooth the edges of the world's picture in a pass over it before the screen-space UI
+    /// is drawn, so the HUD's text stays as sharp as drawn.
+    bool smoothEdges = true;
+    /// When the screen has more pixels than this (0: no limit), the world is drawn at a size
+    /// with this many, of the screen's shape, and stretched over it; the screen-space UI is
+    /// still drawn at the screen's own pixels, so the HUD stays sharp. The browser's default
+    /// keeps a phone at three device pixels per CSS pixel in its frame rate.
+#ifdef __EMSCRIPTEN__
+    int maxWorldPixels = 1'100'000;
+#else
+    int maxWorldPixels = 0;
+#endif
 
     void Render(World& world) override;
     /// Copies the last frame to the default framebuffer (the window), stretched to its size.
@@ -57,7 +77,9 @@ public:
         int bufferAllocations = 0;  // of those, the ones that needed new buffer storage
         int uiTriangles = 0;
     };
-    const Stats& LastFrameStats() const { return _stats; }
+    const Stats& LastFrameStats() const {
+        return _stats;
+    }
     /// Meshes that have GPU buffers now.
     size_t GpuMeshCount() const;
 

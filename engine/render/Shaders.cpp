@@ -15,8 +15,11 @@ const char* const SHADER_VERSION = "#version 330 core\n";
 
 // What changes from one draw to the next is read by the vertex stage only: the software
 // renderer stores the fragment stage's uniforms again for every draw that changes one, which
-// costs more than handing the surface on as a flat output. u_surface is the colour (rgb) and
-// whether the mesh is lit (a: 1 or 0; the picture's alpha is always 1).
+// costs more than handing the surface on as a flat output. u_surface is the colour (rgb, as it
+// shows on screen) and whether the mesh is lit (a: 1 or 0; the picture's alpha is always 1).
+// Lit colours are worked in linear light and encoded for the screen at the end; the colour's
+// decoding is done here, once per vertex. The fog goes by each pixel's distance from the eye
+// (a large ground's corners are all far away, its middle is not).
 const char* const MESH_VERTEX = R"(layout(location = 0) in vec3 a_position;
 layout(location = 1) in vec3 a_normal;
 layout(location = 2) in vec2 a_uv;
@@ -24,7 +27,9 @@ uniform mat4 u_model;
 uniform mat4 u_viewProjection;
 uniform mat3 u_normalMatrix;
 uniform vec4 u_surface;
+uniform vec3 u_eye;
 out vec3 v_normal;
+out vec3 v_fromEye;
 #ifdef TEXTURED
 out vec2 v_uv;
 #endif
@@ -34,21 +39,30 @@ void main() {
 #ifdef TEXTURED
     v_uv = a_uv;
 #endif
-    v_surface = u_surface;
-    gl_Position = u_viewProjection * (u_model * vec4(a_position, 1.0));
+    v_surface = vec4(u_surface.a != 0.0 ? pow(u_surface.rgb, vec3(2.2)) : u_surface.rgb,
+                     u_surface.a);
+    vec4 world = u_model * vec4(a_position, 1.0);
+    v_fromEye = world.xyz - u_eye;
+    gl_Position = u_viewProjection * world;
 }
 )";
 
 // The software renderer runs both sides of a branch and every turn of a loop whose count
 // is a uniform for each pixel, so the texture (TEXTURED) and the number of lights summed
-// (LIGHTS, 0 to 4) are variants rather than uniforms.
+// (LIGHTS, 0 to 4) are variants rather than uniforms. Ambient light comes from a sky above
+// and a ground below, mixed by how much the surface faces up. u_fogColor is the horizon's,
+// linear; unlit colours are shown as they are, fogged in screen terms.
 const char* const MESH_FRAGMENT = R"(in vec3 v_normal;
+in vec3 v_fromEye;
 flat in vec4 v_surface;
 #ifdef TEXTURED
 in vec2 v_uv;
 uniform sampler2D u_texture;
 #endif
-uniform vec3 u_ambient;
+uniform vec3 u_skyAmbient;
+uniform vec3 u_groundAmbient;
+uniform vec3 u_fogColor;
+uniform vec2 u_fogRange;
 uniform vec3 u_lightDirection[4];
 uniform vec3 u_lightColor[4];
 out vec4 o_color;
@@ -59,14 +73,103 @@ void main() {
     vec3 base = v_surface.rgb;
 #endif
     float len = length(v_normal);
-    if (v_surface.a != 0.0 && len > 1e-6) {
-        vec3 n = v_normal / len;
-        vec3 light = u_ambient;
+    float fog = clamp((length(v_fromEye) - u_fogRange.x) / (u_fogRange.y - u_fogRange.x), 0.0, 1.0);
+    if (v_surface.a != 0.0) {
+        vec3 n = len > 1e-6 ? v_normal / len : vec3(0.0, 1.0, 0.0);
+        vec3 light = mix(u_groundAmbient, u_skyAmbient, n.y * 0.5 + 0.5);
         for (int i = 0; i < LIGHTS; ++i)
             light += max(dot(n, -u_lightDirection[i]), 0.0) * u_lightColor[i];
-        base *= light;
+        base = pow(mix(base * light, u_fogColor, fog), vec3(1.0 / 2.2));
+    } else {
+        base = mix(base, pow(u_fogColor, vec3(1.0 / 2.2)), fog);
     }
     o_color = vec4(base, 1.0);
+}
+)";
+
+// Contact shadows: the mesh's own normal (before its transform flattens it) says how far in
+// from the edge a point lies; the blend darkens what is drawn by the colour's alpha there.
+const char* const SHADOW_VERTEX = R"(layout(location = 0) in vec3 a_position;
+layout(location = 1) in vec3 a_normal;
+uniform mat4 u_model;
+uniform mat4 u_viewProjection;
+out float v_up;
+void main() {
+    v_up = max(a_normal.y, 0.0);
+    gl_Position = u_viewProjection * (u_model * vec4(a_position, 1.0));
+}
+)";
+
+const char* const SHADOW_FRAGMENT = R"(in float v_up;
+uniform vec4 u_color;
+out vec4 o_color;
+void main() {
+    o_color = vec4(u_color.rgb, u_color.a * v_up * v_up);
+}
+)";
+
+// The sky behind everything: one triangle over the whole screen at the far plane, drawn after
+// the meshes so only the pixels they left bare are shaded. The colour goes by how far the view
+// through each pixel points above the horizon; the view's direction is linear across the
+// screen, so the corners' (from the camera's inverse view-projection) are interpolated.
+const char* const SKY_VERTEX = R"(uniform mat4 u_inverseViewProjection;
+out vec3 v_direction;
+void main() {
+    vec2 corner = vec2(float((gl_VertexID & 1) * 4 - 1), float((gl_VertexID & 2) * 2 - 1));
+    vec4 near = u_inverseViewProjection * vec4(corner, -1.0, 1.0);
+    vec4 far = u_inverseViewProjection * vec4(corner, 1.0, 1.0);
+    v_direction = far.xyz / far.w - near.xyz / near.w;
+    gl_Position = vec4(corner, 1.0, 1.0);
+}
+)";
+
+const char* const SKY_FRAGMENT = R"(in vec3 v_direction;
+uniform vec3 u_zenith;
+uniform vec3 u_horizon;
+out vec4 o_color;
+void main() {
+    float up = clamp(normalize(v_direction).y, 0.0, 1.0);
+    o_color = vec4(mix(u_horizon, u_zenith, sqrt(up)), 1.0);
+}
+)";
+
+const char* const SMOOTH_VERTEX = R"(void main() {
+    vec2 corner = vec2(float((gl_VertexID & 1) * 4 - 1), float((gl_VertexID & 2) * 2 - 1));
+    gl_Position = vec4(corner, 0.0, 1.0);
+}
+)";
+
+// Luma from the four diagonal neighbours gives the edge's direction; pixels whose
+// neighbourhood spans little contrast are left exactly as drawn. Two taps inside a third of
+// the edge's span (and two more at its ends, unless they leave the neighbourhood's luma range
+// and so crossed another edge) are averaged along it.
+const char* const SMOOTH_FRAGMENT = R"(uniform sampler2D u_frame;
+uniform vec2 u_texel;
+out vec4 o_color;
+float Luma(vec3 c) { return dot(c, vec3(0.299, 0.587, 0.114)); }
+vec3 At(vec2 uv) { return texture(u_frame, uv).rgb; }
+void main() {
+    vec2 uv = gl_FragCoord.xy * u_texel;
+    vec4 middle = texture(u_frame, uv);
+    float nw = Luma(At(uv + vec2(-1.0, -1.0) * u_texel));
+    float ne = Luma(At(uv + vec2(1.0, -1.0) * u_texel));
+    float sw = Luma(At(uv + vec2(-1.0, 1.0) * u_texel));
+    float se = Luma(At(uv + vec2(1.0, 1.0) * u_texel));
+    float m = Luma(middle.rgb);
+    float lowest = min(m, min(min(nw, ne), min(sw, se)));
+    float highest = max(m, max(max(nw, ne), max(sw, se)));
+    if (highest - lowest < max(0.05, highest * 0.125)) {
+        o_color = middle;
+        return;
+    }
+    vec2 along = vec2(-((nw + ne) - (sw + se)), (nw + sw) - (ne + se));
+    float reduce = max((nw + ne + sw + se) * 0.03125, 1.0 / 128.0);
+    float scale = 1.0 / (min(abs(along.x), abs(along.y)) + reduce);
+    along = clamp(along * scale, vec2(-8.0), vec2(8.0)) * u_texel;
+    vec3 inner = 0.5 * (At(uv - along / 6.0) + At(uv + along / 6.0));
+    vec3 wide = 0.5 * inner + 0.25 * (At(uv - along * 0.5) + At(uv + along * 0.5));
+    float wideLuma = Luma(wide);
+    o_color = vec4(wideLuma < lowest || wideLuma > highest ? inner : wide, middle.a);
 }
 )";
 

@@ -165,19 +165,26 @@ TEST_F(Deformables, MagnetFactorZeroChangesNothing) {
     DeformableMesh& deformable = Deformable(base);
     auto& magnet = Child<MagnetDeformer>(deformable, "Magnet", {0.3f, 0, 0});
     magnet.radius = 5.0f;
+    // Running with no pull: the shared base itself is shown, and stays shown (not rebuilt,
+    // nothing to upload) while the coil turns.
     for (float factor : {0.0f, -0.0f}) {
         magnet.factor = factor;
         Step();
-        ASSERT_EQ(Shown(deformable), deformable.WorkingMesh());  // running, with no effect
+        EXPECT_EQ(Shown(deformable), &base);
+        deformable.transform().Rotate({0, 17, 0});
+        Step();
+        EXPECT_EQ(Shown(deformable), &base);
         EXPECT_EQ(ShownPositions(deformable), base.Positions());
         EXPECT_EQ(Shown(deformable)->Normals(), base.Normals());
     }
     // The factor is what the game tweens; back to 0, the mesh is the base's again.
     magnet.SetFactor(2.0f);
     Step();
+    EXPECT_EQ(Shown(deformable), deformable.WorkingMesh());
     EXPECT_NE(ShownPositions(deformable), base.Positions());
     magnet.SetFactor(0.0f);
     Step();
+    EXPECT_EQ(Shown(deformable), &base);
     EXPECT_EQ(ShownPositions(deformable), base.Positions());
 }
 

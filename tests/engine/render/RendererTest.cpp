@@ -54,6 +54,47 @@ TEST_F(RendererTest, BoxInFrontOfTheCameraFillsTheCentreAndLeavesTheCornersClear
             << x << "," << y << " " << testing::PrintToString(frame.At(x, y));
 }
 
+// Without multisampling the edges are smoothed in a pass over the picture: pixels on a slanted
+// edge blend its two sides, and everything away from an edge stays exactly as drawn.
+TEST_F(RendererTest, WithoutMultisamplingEdgesAreSmoothedAndFlatAreasKeptExact) {
+    AddCamera();
+    MeshRenderer& box = AddBox({0, 0, 3}, {1, 1, 1, 1});
+    box.transform().SetEulerAngles({0, 0, 20});
+    const Pixel white = ToPixel({1, 1, 1, 1});
+    renderer().samples = 1;
+    for (bool smooth : {false, true}) {
+        SCOPED_TRACE(smooth ? "smoothed" : "not smoothed");
+        renderer().smoothEdges = smooth;
+        FrameCapture frame = Shoot();
+        int between = 0;
+        for (int y = 0; y < HEIGHT; ++y)
+            for (int x = 0; x < WIDTH; ++x)
+                between += frame.At(x, y) != white && frame.At(x, y) != CLEAR_PIXEL;
+        if (smooth)
+            EXPECT_GT(between, 40);
+        else
+            EXPECT_EQ(between, 0);
+        EXPECT_EQ(frame.At(WIDTH / 2, HEIGHT / 2), white);
+        EXPECT_EQ(frame.At(2, 2), CLEAR_PIXEL);
+        EXPECT_EQ(frame.At(WIDTH - 3, HEIGHT - 3), CLEAR_PIXEL);
+    }
+}
+
+// A pixel budget below the screen's draws the world smaller and stretches it: the capture
+// keeps the screen's size and the picture its places.
+TEST_F(RendererTest, WorldDrawnUnderAPixelBudgetIsStretchedOverTheScreen) {
+    AddCamera();
+    AddBox({0, 0, 3}, {1, 0, 0, 1});
+    renderer().samples = 1;
+    renderer().maxWorldPixels = WIDTH * HEIGHT / 4;
+    FrameCapture frame = Shoot();
+    ASSERT_EQ(frame.Width(), WIDTH);
+    ASSERT_EQ(frame.Height(), HEIGHT);
+    EXPECT_EQ(frame.At(WIDTH / 2, HEIGHT / 2), ToPixel({1, 0, 0, 1}));
+    EXPECT_EQ(frame.At(2, 2), CLEAR_PIXEL);
+    EXPECT_EQ(frame.At(WIDTH - 3, HEIGHT - 3), CLEAR_PIXEL);
+}
+
 TEST_F(RendererTest, AxesAreLeftHandedRightIsRightAndUpIsUp) {
     AddCamera();
     AddBox({1.0f, 0, 4}, {1, 0, 0, 1}, Vector3(0.5f));  // right of centre
@@ -186,6 +227,15 @@ TEST_F(RendererTest, TexturedAndPlainMeshesDrawnInTurnEachKeepTheirColour) {
     }
 }
 
+// What a lit surface shows: its colour and the ambient colour (both as they show on screen)
+// decoded to linear light, lit by the ambient plus the lights' sum, encoded for the screen.
+Color LitPixel(const Color& surface, const Vector3& ambient, const Vector3& lights) {
+    const Vector3 light = glm::pow(ambient, Vector3(2.2f)) + lights;
+    const Vector3 shown =
+        glm::pow(glm::pow(Vector3(surface), Vector3(2.2f)) * light, Vector3(1.0f / 2.2f));
+    return {shown.x, shown.y, shown.z, 1.0f};
+}
+
 // A lit surface facing every light gets the ambient light plus each light's colour, for the
 // first four running lights only; the slots of missing lights add nothing.
 TEST_F(RendererTest, LitSurfaceSumsAmbientAndUpToFourLights) {
@@ -202,9 +252,10 @@ TEST_F(RendererTest, LitSurfaceSumsAmbientAndUpToFourLights) {
             light.color = {each.x, each.y, each.z, 1.0f};
             light.intensity = 1.0f;
         }
-        Vector3 expected = Vector3(0.2f, 0.1f, 0.05f) + float(std::min(lights, 4)) * each;
+        const Color expected =
+            LitPixel({1, 1, 1, 1}, Vector3(0.2f, 0.1f, 0.05f), float(std::min(lights, 4)) * each);
         Pixel centre = Shoot().At(WIDTH / 2, HEIGHT / 2);
-        EXPECT_TRUE(centre.Near(ToPixel({expected.x, expected.y, expected.z, 1.0f}), 1))
+        EXPECT_TRUE(centre.Near(ToPixel(expected), 1))
             << lights << " lights: " << testing::PrintToString(centre);
     }
 }
@@ -232,8 +283,7 @@ TEST_F(RendererTest, LitAndUnlitMeshesInTurnKeepTheirShadingAsLightsComeAndGo) {
         }
         for (; int(lights.size()) > count; lights.pop_back())
             lights.back()->SetActive(false);
-        Vector3 light = Vector3(0.2f, 0.1f, 0.05f) + float(count) * each;
-        Pixel lit = ToPixel({litColor.r * light.x, litColor.g * light.y, litColor.b * light.z, 1});
+        Pixel lit = ToPixel(LitPixel(litColor, Vector3(0.2f, 0.1f, 0.05f), float(count) * each));
         FrameCapture shot = Shoot();
         const int y = HEIGHT / 2;
         EXPECT_TRUE(shot.At(WIDTH / 8, y).Near(lit, 1))

@@ -60,13 +60,16 @@ TEST_F(CableTubePictureTest, ACurvedCableIsASmoothTubeClosedAtBothEnds) {
     // The caps and the top of the walls face the light and the camera, so they are brightly
     // lit; a wall or cap turned inside out shows its dark far side instead, an open end the
     // background.
-    const auto isTube = [](Pixel p) { return p.r > 200 && p.r > p.g && p.g > p.b; };
+    // (Lit in linear light and encoded for the screen: a lit side is above 170, the far side,
+    // lit by the ambient alone, below 110.)
+    const auto isTube = [](Pixel p) { return p.r > 170 && p.r > p.g && p.g > p.b; };
     // Both caps: the ends of the U, seen head on.
     EXPECT_TRUE(isTube(at(u.front()))) << testing::PrintToString(at(u.front()));
     EXPECT_TRUE(isTube(at(u.back()))) << testing::PrintToString(at(u.back()));
     // The walls along the bend, on top of the tube.
     for (int j : {2, 4, 7})
-        EXPECT_TRUE(isTube(at(u[j] + Vector3(0, 0.2f, 0)))) << "fragment " << j;
+        EXPECT_TRUE(isTube(at(u[j] + Vector3(0, 0.2f, 0))))
+            << "fragment " << j << ": " << testing::PrintToString(at(u[j] + Vector3(0, 0.2f, 0)));
     // Between the fragments too: the curve is sampled, not drawn fragment to fragment.
     Vector3 between = (u[4] + u[5]) * 0.5f;
     float bulge = glm::length(Vector3(between.x, 0, between.z - 6.5f));
