@@ -3,19 +3,24 @@
 // won, and every level is lost when played with no input.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
+#include <set>
 
 #include "app/Showcase.h"
 #include "engine/data/AssetLibrary.h"
 #include "engine/mesh/MeshFilter.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/render/Light.h"
+#include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
 #include "engine/world/RunningList.h"
 #include "framework/managers/LevelSaveManager.h"
 #include "framework/managers/LevelSystem.h"
+#include "game/feedback/BoltSprite.h"
 #include "game/flow/GameStateManager.h"
 #include "game/flow/LevelSystemLoader.h"
+#include "game/interactables/Chargeable.h"
 #include "game/interactables/Charger.h"
 #include "game/interactables/LevelEndFirstTrigger.h"
 #include "game/ui/GameMenu.h"
@@ -166,6 +171,73 @@ TEST_F(ShippedContent, LevelOneSteeredToItsEndIsWonAndNextSavesLevelTwo) {
     menu->LoadNextLevel();
     ASSERT_TRUE(StepUntil([&] { return world().scenes().SceneByName("Level02").IsLoaded(); }, 30));
     EXPECT_EQ(BriskCore::Managers::LevelSaveManager::GetLastSavedLevelNumber(&world()), 2);
+}
+
+// Every phone's bar shows its own charge: a template's bar starts at the phone's charge, and
+// on level 1 the bars of the phones (charges 10, 90, 80 from the spawner, 40 the end phone's)
+// read those charges from the first frame of play, not a full bar each.
+TEST_F(ShippedContent, ShippedPhonesBarsShowTheirCharge) {
+    int templates = 0;
+    for (const char* name : {"Phone", "EndPhone"}) {
+        std::vector<Chargeable*> phones =
+            Library().Template(name).GetComponentsInChildren<Chargeable>(true);
+        ASSERT_EQ(phones.size(), 1u) << name;
+        const Chargeable* phone = phones.front();
+        ASSERT_TRUE(phone->chargeImg) << name;
+        EXPECT_FLOAT_EQ(phone->chargeImg->FillAmount(), phone->CurrentCharge() / 100.0f) << name;
+        ++templates;
+    }
+    EXPECT_EQ(templates, 2);
+
+    SetBuildList(Library().LoadBuildList());
+    world().scenes().LoadSceneNow(0);
+    ASSERT_TRUE(StepUntil([&] { return world().scenes().SceneByName("Level01").IsLoaded(); }, 30));
+    Step(2);
+    std::multiset<int> fills;
+    world().ForEachRunning<Chargeable>([&](Chargeable& phone) {
+        ASSERT_TRUE(phone.chargeImg);
+        fills.insert(int(std::lround(phone.chargeImg->FillAmount() * 100.0f)));
+    });
+    EXPECT_EQ(fills, (std::multiset<int>{10, 40, 80, 90}));
+    EXPECT_EQ(Problems(), "");
+}
+
+// A phone the plug charges sends up bolts, children of that phone rising above its middle;
+// they stop when the plug leaves it: level 1 played with no input runs into its first phone,
+// which takes the whole cable, and once the plug is out no bolt is left a second later.
+TEST_F(ShippedContent, AChargingPhoneSendsUpBoltsUntilThePlugLeaves) {
+    SetBuildList(Library().LoadBuildList());
+    delta = 1.0 / 60.0;
+    world().scenes().LoadSceneNow(0);
+    ASSERT_TRUE(StepUntil([&] { return world().scenes().SceneByName("Level01").IsLoaded(); }, 30));
+    Charger* charger = nullptr;
+    ASSERT_TRUE(StepUntil(
+        [&] {
+            charger = world().FindFirstOfType<Charger>();
+            return charger && charger->Charging();
+        },
+        60 * 10));
+    Chargeable* phone = charger->TargetChargeable();
+    ASSERT_TRUE(phone);
+    auto bolts = [&] {
+        int count = 0;
+        world().ForEachRunning<BoltSprite>([&](BoltSprite& bolt) {
+            EXPECT_EQ(bolt.transform().Parent(), &phone->transform());
+            EXPECT_GT(bolt.transform().Position().y, phone->transform().Position().y + 0.5f);
+            ++count;
+        });
+        return count;
+    };
+    int most = 0;
+    for (int frame = 0; frame < 60 && charger->Charging(); ++frame) {
+        Step();
+        most = std::max(most, bolts());
+    }
+    EXPECT_GE(most, 3);  // one every 0.2 s, each living about 0.85 s
+    ASSERT_TRUE(StepUntil([&] { return !charger || !charger->Charging(); }, 60 * 30));
+    Step(60);
+    EXPECT_EQ(bolts(), 0);
+    EXPECT_EQ(Problems(), "");
 }
 
 // Played with no input, every level is lost: the plug runs down the middle of the road into
