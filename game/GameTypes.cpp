@@ -8,6 +8,7 @@
 #include "game/feedback/BoltSprite.h"
 #include "game/feedback/HapticSystem.h"
 #include "game/feedback/PhoneChargeDeformer.h"
+#include "game/feedback/PickUpPop.h"
 #include "game/feedback/SoundSystem.h"
 #include "game/flow/BriskAnalytics.h"
 #include "game/flow/FrameRateTester.h"
@@ -47,7 +48,8 @@ using engine::TypeRegistry;
 void RegisterGameTypes() {
     TypeRegistry::Add<Cable, CableSplineUpdater, CableExtrusionRenderer, CableCrossSection>(
         __FILE__);
-    TypeRegistry::Add<HapticSystem, SoundSystem, BoltSprite, PhoneChargeDeformer>(__FILE__);
+    TypeRegistry::Add<HapticSystem, SoundSystem, BoltSprite, PhoneChargeDeformer, PickUpPop>(
+        __FILE__);
     TypeRegistry::Add<GameStateCallbacks, GameStateManager, TimeMotionHandler, BriskAnalytics,
                       FrameRateTester, GameSettingsHandler, LevelSystemLoader>(__FILE__);
     TypeRegistry::Add<Collectible, Arrow, ChargeImg, PhoneSpawner, ChargeText, CollectableAnimation,
