@@ -39,6 +39,7 @@
 #include "game/player/PlayerInputData.h"
 #include "game/player/ScreenSpaceJoytick.h"
 #include "game/ui/GameMenu.h"
+#include "game/ui/LevelHud.h"
 #include "game/ui/LevelLoadErrorPanel.h"
 #include "game/ui/LevelNumberText.h"
 #include "game/ui/SoundToggle.h"
@@ -59,6 +60,7 @@ void RegisterGameTypes() {
         __FILE__);
     TypeRegistry::Add<CameraHandler, PlayerController, InputProvider, ScreenSpaceJoytick,
                       PlayerInputData>(__FILE__);
-    TypeRegistry::Add<GameMenu, LevelNumberText, SoundToggle, LevelLoadErrorPanel>(__FILE__);
+    TypeRegistry::Add<GameMenu, LevelNumberText, SoundToggle, LevelLoadErrorPanel, LevelHud>(
+        __FILE__);
     TypeRegistry::Add<RoadPlacement>(__FILE__);
 }
