@@ -6,6 +6,7 @@
 #include "game/cable/CableExtrusionRenderer.h"
 #include "game/cable/CableSplineUpdater.h"
 #include "game/feedback/BoltSprite.h"
+#include "game/feedback/EffectBurst.h"
 #include "game/feedback/HapticSystem.h"
 #include "game/feedback/PhoneChargeDeformer.h"
 #include "game/feedback/PickUpPop.h"
@@ -49,8 +50,8 @@ using engine::TypeRegistry;
 void RegisterGameTypes() {
     TypeRegistry::Add<Cable, CableSplineUpdater, CableExtrusionRenderer, CableCrossSection>(
         __FILE__);
-    TypeRegistry::Add<HapticSystem, SoundSystem, BoltSprite, PhoneChargeDeformer, PickUpPop>(
-        __FILE__);
+    TypeRegistry::Add<HapticSystem, SoundSystem, BoltSprite, PhoneChargeDeformer, PickUpPop,
+                      EffectBurst>(__FILE__);
     TypeRegistry::Add<GameStateCallbacks, GameStateManager, TimeMotionHandler, BriskAnalytics,
                       FrameRateTester, GameSettingsHandler, LevelSystemLoader>(__FILE__);
     TypeRegistry::Add<Collectible, Arrow, ChargeImg, PhoneSpawner, ChargeText, CollectableAnimation,

@@ -66,14 +66,28 @@ TEST_F(ShippedContent, EveryTemplateLoadsWithNoProblem) {
     EXPECT_EQ(Problems(), "");
 }
 
-// What a template's box colliders stand for: the meshes drawn by the collider's own object
-// and those below it or, when it draws none there, by its parent's; none: an invisible zone.
+// Meshes below `object` that the template shows: an effect's parts, hidden until played, are
+// not what the plug meets.
+std::vector<const MeshFilter*> ShownBelow(const SceneObject& object) {
+    std::vector<const MeshFilter*> shown;
+    for (const MeshFilter* filter : object.GetComponentsInChildren<MeshFilter>(true)) {
+        bool hidden = false;
+        for (const Transform* t = &filter->transform(); t && t != object.transform().Parent();
+             t = t->Parent())
+            hidden |= !t->sceneObject().ActiveSelf();
+        if (!hidden) shown.push_back(filter);
+    }
+    return shown;
+}
+
+// What a template's box colliders stand for: the meshes shown by the collider's own object
+// and those below it or, when it shows none there, by its parent's; none: an invisible zone.
 std::vector<const MeshFilter*> DrawnBy(const BoxCollider& collider) {
     const SceneObject& object = collider.sceneObject();
-    std::vector<MeshFilter*> drawn = object.GetComponentsInChildren<MeshFilter>(true);
+    std::vector<const MeshFilter*> drawn = ShownBelow(object);
     if (const Transform* parent = object.transform().Parent(); drawn.empty() && parent)
-        drawn = parent->sceneObject().GetComponentsInChildren<MeshFilter>(true);
-    return {drawn.begin(), drawn.end()};
+        drawn = ShownBelow(parent->sceneObject());
+    return drawn;
 }
 
 // The box around `meshes` in the local space of `within`, in world units along its axes.
