@@ -1,7 +1,10 @@
 #include "game/feedback/EffectBurst.h"
 
+#include <algorithm>
+
 #include "engine/core/TypeInfo.h"
-#include "engine/tween/Tweens.h"
+#include "engine/mesh/MeshRenderer.h"
+#include "engine/tween/Ease.h"
 #include "engine/world/SceneObject.h"
 #include "engine/world/World.h"
 
@@ -20,30 +23,46 @@ void EffectBurst::ReadParts() {
     const auto& children = transform().Children();
     _parts.reserve(children.size());
     for (engine::Transform* child : children)
-        _parts.push_back(
-            Part{&child->sceneObject(), child->LocalPosition(), child->LocalScale(), {}, {}});
+        _parts.push_back(Part{&child->sceneObject(),
+                              child->sceneObject().GetComponent<engine::MeshRenderer>(),
+                              child->LocalPosition(), child->LocalScale()});
 }
 
 void EffectBurst::Play() {
     if (!_read) ReadParts();
-    engine::Tweens& tweens = world().Service<engine::Tweens>();
+    _playing = true;
+    _elapsed = 0.0f;
+    Show(true);
+    Pose(0.0f);
+}
+
+void EffectBurst::Tick() {
+    if (!_playing) return;
+    _elapsed += world().time().DeltaTime();
+    if (_elapsed < seconds) {
+        Pose(_elapsed);
+        return;
+    }
+    _playing = false;
+    Pose(seconds);
+    Show(false);
+}
+
+void EffectBurst::Show(bool shown) {
+    for (Part& part : _parts)
+        if (part.renderer) part.renderer->SetEnabled(shown);
+}
+
+void EffectBurst::Pose(float elapsed) {
+    float t = seconds > 0.0f ? std::clamp(elapsed / seconds, 0.0f, 1.0f) : 1.0f;
+    float out = engine::EvaluateEase(engine::Ease::OutCubic, t);
+    float grow = engine::EvaluateEase(engine::Ease::InQuad, t);
     for (Part& part : _parts) {
         if (!part.object) continue;  // destroyed meanwhile
-        engine::Transform& t = part.object->transform();
-        part.move.Kill();
-        part.grow.Kill();
-        t.SetLocalPosition(part.position);
-        t.SetLocalScale(part.scale * startScale);
-        part.object->SetActive(true);
+        engine::Transform& at = part.object->transform();
         float length = glm::length(part.position);
         engine::Vector3 outward = length > 1e-6f ? part.position / length : engine::Vector3(0.0f);
-        engine::Vector3 end = part.position + outward * spread + engine::Vector3(0, rise, 0);
-        part.move = tweens.LocalMove(t, end, seconds).SetEase(engine::Ease::OutCubic);
-        engine::Ref<engine::SceneObject> shown = part.object;
-        part.grow = tweens.Scale(t, part.scale * endScale, seconds)
-                        .SetEase(engine::Ease::InQuad)
-                        .OnComplete([shown] {
-                            if (shown) shown->SetActive(false);
-                        });
+        at.SetLocalPosition(part.position + (outward * spread + engine::Vector3(0, rise, 0)) * out);
+        at.SetLocalScale(part.scale * (startScale + (endScale - startScale) * grow));
     }
 }

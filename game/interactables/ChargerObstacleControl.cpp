@@ -97,10 +97,20 @@ void ChargerObstacleControl::StandOff(engine::Collider& other) {
     const auto* box = dynamic_cast<const BoxCollider*>(&other);
     if (!box || !trackFollower || !other.sceneObject().CompareTag(OBSTACLE_TAG)) return;
     const Vector3 forward = trackFollower->transform().Forward();
+    // Walked in place rather than collected: this runs at every contact, and a list of the
+    // plug's hierarchy (the cable's head and the plug's effects below it) would be made anew
+    // each time.
     float depth = 0.0f;
-    for (const BoxCollider* volume : sceneObject().GetComponentsInChildren<BoxCollider>())
-        if (volume->isTrigger && volume->IsEnabled())
-            depth = std::max(depth, DepthAlong(*volume, *box, forward));
+    auto deepest = [&](const engine::SceneObject& object, const auto& self) -> void {
+        if (!object.ActiveInHierarchy()) return;
+        for (const auto& component : object.Components())
+            if (const auto* volume = dynamic_cast<const BoxCollider*>(component.get());
+                volume && volume->isTrigger && volume->IsEnabled())
+                depth = std::max(depth, DepthAlong(*volume, *box, forward));
+        for (const engine::Transform* child : object.transform().Children())
+            self(child->sceneObject(), self);
+    };
+    deepest(sceneObject(), deepest);
     // Measured from where the plug rode as the step began, not where the solver left it.
     engine::Vector3 place = transform().LocalPosition();
     depth += _stepPlace.z - place.z;

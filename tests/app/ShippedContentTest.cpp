@@ -10,6 +10,7 @@
 #include "app/Showcase.h"
 #include "engine/data/AssetLibrary.h"
 #include "engine/mesh/MeshFilter.h"
+#include "engine/mesh/MeshRenderer.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/render/Light.h"
 #include "engine/ui/Image.h"
@@ -66,12 +67,13 @@ TEST_F(ShippedContent, EveryTemplateLoadsWithNoProblem) {
     EXPECT_EQ(Problems(), "");
 }
 
-// Meshes below `object` that the template shows: an effect's parts, hidden until played, are
-// not what the plug meets.
+// Meshes below `object` that the template shows: an effect's parts, their renderers off until
+// played, are not what the plug meets.
 std::vector<const MeshFilter*> ShownBelow(const SceneObject& object) {
     std::vector<const MeshFilter*> shown;
     for (const MeshFilter* filter : object.GetComponentsInChildren<MeshFilter>(true)) {
-        bool hidden = false;
+        const auto* renderer = filter->sceneObject().GetComponent<MeshRenderer>();
+        bool hidden = renderer && !renderer->IsEnabled();
         for (const Transform* t = &filter->transform(); t && t != object.transform().Parent();
              t = t->Parent())
             hidden |= !t->sceneObject().ActiveSelf();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "engine/mesh/MeshRenderer.h"
 #include "engine/world/SceneObject.h"
 #include "game/feedback/EffectBurst.h"
 #include "support/WorldFixture.h"
@@ -9,7 +10,7 @@ using engine::Vector3;
 
 namespace {
 
-// A burst of two hidden parts, one right of the origin and one at it.
+// A burst of two parts, renderers off, one right of the origin and one at it.
 class EffectBurstTest : public testing_support::WorldFixture {
 protected:
     void SetUp() override {
@@ -21,7 +22,7 @@ protected:
             part.transform().SetParent(&object.transform());
             part.transform().SetLocalPosition(at);
             part.transform().SetLocalScale(Vector3(0.2f));
-            part.SetActive(false);
+            part.AddComponent<engine::MeshRenderer>()->SetEnabled(false);
             parts.push_back(&part);
         }
         burst = object.AddComponent<EffectBurst>().Get();
@@ -31,6 +32,7 @@ protected:
         burst->startScale = 2.0f;
         burst->endScale = 0.0f;
     }
+    bool Shown(int i) const { return parts[i]->GetComponent<engine::MeshRenderer>()->IsEnabled(); }
     std::vector<SceneObject*> parts;
     EffectBurst* burst = nullptr;
 };
@@ -40,8 +42,8 @@ protected:
 // size, not from where the first burst had taken it.
 TEST_F(EffectBurstTest, PartsShowFlyOutAndHideAndAReplayStartsOver) {
     burst->Play();
-    EXPECT_TRUE(parts[0]->ActiveSelf());
-    EXPECT_TRUE(parts[1]->ActiveSelf());
+    EXPECT_TRUE(Shown(0));
+    EXPECT_TRUE(Shown(1));
     EXPECT_NEAR(parts[0]->transform().LocalScale().x, 0.4f, 1e-5f);
     Step(15);
     Vector3 midway = parts[0]->transform().LocalPosition();
@@ -53,8 +55,8 @@ TEST_F(EffectBurstTest, PartsShowFlyOutAndHideAndAReplayStartsOver) {
     EXPECT_NEAR(parts[0]->transform().LocalPosition().x, 0.1f, 1e-5f);
     EXPECT_NEAR(parts[0]->transform().LocalScale().x, 0.4f, 1e-5f);
     Step(40);
-    EXPECT_FALSE(parts[0]->ActiveSelf());
-    EXPECT_FALSE(parts[1]->ActiveSelf());
+    EXPECT_FALSE(Shown(0));
+    EXPECT_FALSE(Shown(1));
     EXPECT_NEAR(parts[0]->transform().LocalPosition().x, 1.1f, 1e-4f);
     EXPECT_NEAR(parts[0]->transform().LocalPosition().y, 0.5f, 1e-4f);
 }
