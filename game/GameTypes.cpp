@@ -44,6 +44,7 @@
 #include "game/ui/LevelLoadErrorPanel.h"
 #include "game/ui/LevelNumberText.h"
 #include "game/ui/SoundToggle.h"
+#include "game/ui/StartOverlay.h"
 
 using engine::TypeRegistry;
 
@@ -61,7 +62,7 @@ void RegisterGameTypes() {
         __FILE__);
     TypeRegistry::Add<CameraHandler, PlayerController, InputProvider, ScreenSpaceJoytick,
                       PlayerInputData>(__FILE__);
-    TypeRegistry::Add<GameMenu, LevelNumberText, SoundToggle, LevelLoadErrorPanel, LevelHud>(
-        __FILE__);
+    TypeRegistry::Add<GameMenu, LevelNumberText, SoundToggle, LevelLoadErrorPanel, LevelHud,
+                      StartOverlay>(__FILE__);
     TypeRegistry::Add<RoadPlacement>(__FILE__);
 }

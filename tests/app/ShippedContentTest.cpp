@@ -1,6 +1,6 @@
 // The game's shipped data: every template and every scene of the build list loads and runs a
 // few frames without a single warning or error, level 1 steered from fresh preferences is
-// won, and every level is lost when played with no input.
+// won, and every level is lost when played with no input but the tap that starts it.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -46,6 +46,15 @@ protected:
         AssetLibrary& library = world().Service<AssetLibrary>();
         library.SetRoot(ASSETS);
         return library;
+    }
+    // The tap that starts a level's play (its start overlay holds the plug until a press),
+    // at the middle of the screen, where it steers nothing.
+    void StartPlay() {
+        Step();
+        PointerDown({270, 480});
+        Step();
+        PointerUp({270, 480});
+        Step();
     }
     // Warnings and errors logged so far, one per line.
     std::string Problems() const {
@@ -226,6 +235,7 @@ TEST_F(ShippedContent, AChargingPhoneSendsUpBoltsUntilThePlugLeaves) {
     delta = 1.0 / 60.0;
     world().scenes().LoadSceneNow(0);
     ASSERT_TRUE(StepUntil([&] { return world().scenes().SceneByName("Level01").IsLoaded(); }, 30));
+    StartPlay();
     Charger* charger = nullptr;
     ASSERT_TRUE(StepUntil(
         [&] {
@@ -270,6 +280,7 @@ TEST_P(LevelWithNoInput, IsLostAndRetryPlaysItAgain) {
     if (number > 1) BriskCore::Managers::LevelSaveManager::SaveLevel(&world(), number, number - 1);
     world().scenes().LoadSceneNow(0);
     ASSERT_TRUE(StepUntil([&] { return world().scenes().SceneByName(scene).IsLoaded(); }, 30));
+    StartPlay();
     ASSERT_TRUE(StepUntil(
         [&] {
             return GameStateManager::Find(world()) && GameStateManager::Find(world())->Finished();
