@@ -228,8 +228,9 @@ TEST_F(ShippedContent, ShippedPhonesBarsShowTheirCharge) {
 }
 
 // A phone the plug charges sends up bolts, children of that phone rising above its middle;
-// they stop when the plug leaves it: level 1 played with no input runs into its first phone,
-// which takes the whole cable, and once the plug is out no bolt is left a second later.
+// they stop when the plug leaves it: level 1 played with no input but the starting tap runs
+// into its first phone, which takes the whole cable, and once the plug is out no bolt is left
+// a second later.
 TEST_F(ShippedContent, AChargingPhoneSendsUpBoltsUntilThePlugLeaves) {
     SetBuildList(Library().LoadBuildList());
     delta = 1.0 / 60.0;
@@ -266,9 +267,9 @@ TEST_F(ShippedContent, AChargingPhoneSendsUpBoltsUntilThePlugLeaves) {
     EXPECT_EQ(Problems(), "");
 }
 
-// Played with no input, every level is lost: the plug runs down the middle of the road into
-// a phone that takes more cable than it has. The game-over panel opens, and Retry plays the
-// same level again, which stays the saved one. Started as the game starts it: Main, from the
+// Played with no input but the tap that starts it, every level is lost: the plug runs down the
+// middle of the road into a phone that takes more cable than it has. The game-over panel
+// opens, and Retry plays the same level again, which stays the saved one. Started as the game starts it: Main, from the
 // saved level (fresh preferences for level 1).
 class LevelWithNoInput : public ShippedContent, public testing::WithParamInterface<int> {};
 
