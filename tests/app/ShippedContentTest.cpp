@@ -269,8 +269,8 @@ TEST_F(ShippedContent, AChargingPhoneSendsUpBoltsUntilThePlugLeaves) {
 
 // Played with no input but the tap that starts it, every level is lost: the plug runs down the
 // middle of the road into a phone that takes more cable than it has. The game-over panel
-// opens, and Retry plays the same level again, which stays the saved one. Started as the game starts it: Main, from the
-// saved level (fresh preferences for level 1).
+// opens, and Retry plays the same level again, which stays the saved one. Started as the game
+// starts it: Main, from the saved level (fresh preferences for level 1).
 class LevelWithNoInput : public ShippedContent, public testing::WithParamInterface<int> {};
 
 TEST_P(LevelWithNoInput, IsLostAndRetryPlaysItAgain) {
