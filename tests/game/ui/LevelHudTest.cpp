@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include "engine/render/Camera.h"
 #include "engine/spline/Spline.h"
 #include "engine/spline/TrackFollower.h"
+#include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
+#include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "game/cable/CableFixture.h"
 #include "game/ui/LevelHud.h"
@@ -71,6 +74,48 @@ TEST_F(LevelHudTest, CountsTheCableAndFillsWithTheRoadTravelled) {
     follower->SetDistance(4.0f);
     Step(1);
     EXPECT_NEAR(fill->FillAmount(), 0.4f, 1e-3f);
+}
+
+// With a pop, the pieces a coil adds over a few frames show as one "+N" that appears where
+// the plug is on the screen, flies into the counter and goes, and the counter punches as it
+// lands.
+TEST_F(LevelHudTest, APopFliesFromThePlugIntoTheCounter) {
+    world().pointer().SetScreenSize(540, 960);
+    SceneObject& camera = Create("Camera");
+    camera.transform().SetPosition({0, 5, -5});
+    camera.transform().SetRotation(engine::LookRotation(Vector3(0, -5, 5)));
+    camera.AddComponent<engine::Camera>();
+    SceneObject& canvas = Create("Hud");
+    canvas.AddComponent<engine::Canvas>();
+    count->transform().SetParent(&canvas.transform());
+    auto& counterPlace = *count->sceneObject().AddComponent<engine::RectTransform>();
+    counterPlace.anchorMin = counterPlace.anchorMax = {0, 1};
+    counterPlace.offset = {60, -40};
+    SceneObject& flyer = Create("Pop");
+    flyer.transform().SetParent(&canvas.transform());
+    auto& popPlace = *flyer.AddComponent<engine::RectTransform>();
+    popPlace.anchorMin = popPlace.anchorMax = {0, 0};
+    hud->pop = flyer.AddComponent<engine::Text>();
+    flyer.SetActive(false);
+    Step(1);
+
+    for (int piece = 0; piece < 3; ++piece) {
+        cable->AddNewFragmentToFirst();
+        Step(1);
+    }
+    EXPECT_TRUE(flyer.ActiveSelf());
+    EXPECT_EQ(hud->pop->text, "+3");
+    EXPECT_EQ(count->text, "8");
+    // Set off at the plug, in the middle of the screen, below the counter at the top left.
+    Vector3 plug = camera.GetComponent<engine::Camera>()->WorldToScreenPoint(
+        cable->transform().Position(), 540, 960);
+    EXPECT_LT(popPlace.offset.y, 900.0f);
+    EXPECT_NEAR(popPlace.offset.x, plug.x, 120.0f);
+    Step(30);
+    EXPECT_FALSE(flyer.ActiveSelf());
+    EXPECT_LT(popPlace.offset.x, 160.0f);
+    EXPECT_GT(popPlace.offset.y, 850.0f);
+    EXPECT_GT(std::abs(count->transform().LocalScale().x - 1.0f), 1e-3f);  // the punch
 }
 
 }  // namespace
