@@ -102,6 +102,8 @@ struct Options {
     std::string record;
     std::string replay;
     std::string map;  // a level drawn from above into --screenshot
+    int width = WindowSettings{}.width;  // --size: the window's, or the headless picture's
+    int height = WindowSettings{}.height;
 };
 
 // Digits only: strtol and strtoull would take a sign and leading blanks, and both clamp a
@@ -125,6 +127,23 @@ std::string WholeNumber64(const std::string& text) {
     if (!Digits(text) || errno == ERANGE)
         return "expected a whole number from 0 to " + std::to_string(UINT64_MAX) + ", got \"" +
                text + "\"";
+    return {};
+}
+
+constexpr int MAX_SIDE = 8192;
+
+// "WIDTH x HEIGHT" in pixels, each 1..MAX_SIDE: the screen shapes a phone or a window has.
+std::string ScreenSize(const std::string& text) {
+    size_t x = text.find('x');
+    std::string w = x == std::string::npos ? text : text.substr(0, x);
+    std::string h = x == std::string::npos ? std::string() : text.substr(x + 1);
+    auto side = [](const std::string& digits) {
+        return Digits(digits) && digits.size() <= 4 && std::stoi(digits) >= 1 &&
+               std::stoi(digits) <= MAX_SIDE;
+    };
+    if (!side(w) || !side(h))
+        return "expected WIDTHxHEIGHT in pixels, each from 1 to " + std::to_string(MAX_SIDE) +
+               ", got \"" + text + "\"";
     return {};
 }
 
@@ -518,13 +537,15 @@ Exit OpenWindowAndRenderer(Session& s) {
     const Options& options = s.options;
     World& world = *s.world;
     // Without a window the pointer's screen is the window's would-be size.
-    world.pointer().SetScreenSize(WindowSettings{}.width, WindowSettings{}.height);
+    world.pointer().SetScreenSize(options.width, options.height);
     bool draws = !s.headless || !options.screenshot.empty() || options.draw;
     if (draws) {
         // The font's atlas is packed while the window and driver load: only drawing needs it.
         world.Service<UiSystem>().PreloadDefaultFont();
         try {
             WindowSettings settings;
+            settings.width = options.width;
+            settings.height = options.height;
             settings.offscreen = s.headless || s.hiddenWindow;
             try {
                 s.window = std::make_unique<Window>(settings);
@@ -790,6 +811,15 @@ CLI::Option* AddOptions(CLI::App& app, Options& options) {
         ->check(FileName);
     app.add_option("--scene", options.scene, "Start in this scene of the build list");
     app.add_option("--seed", options.seed, "Seed of the random source")->check(WholeNumber64);
+    app.add_option_function<std::string>(
+           "--size",
+           [&options](const std::string& text) {
+               size_t x = text.find('x');
+               options.width = std::stoi(text.substr(0, x));
+               options.height = std::stoi(text.substr(x + 1));
+           },
+           "Window (or headless picture) size in pixels, WIDTHxHEIGHT (default 540x960)")
+        ->check(ScreenSize);
     app.add_option("--prefs", options.prefs, "Preferences file to use")->check(FileName);
     app.add_option("--input", options.inputScript, "Pointer script to play")->check(FileName);
     app.add_option("--assets", options.assets,
@@ -847,6 +877,7 @@ void AddDeveloperOptions(CLI::App& app, Options& options) {
         ->excludes("--dt")
         ->excludes("--seed")
         ->excludes("--scene")
+        ->excludes("--size")
         ->excludes("--autoplay")
         ->excludes("--watch");
     app.add_option(

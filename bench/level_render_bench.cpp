@@ -1,6 +1,7 @@
 // Frame rate of the game as shipped: Main and level 1 loaded from the game's assets (as a start
 // from fresh preferences does), rendered offscreen at 540 x 960 with Mesa's software renderer,
-// played with no input, or with a finger dragged left and right along the bottom of the screen.
+// played with no input but the tap that starts it, or with a finger dragged left and right along
+// the bottom of the screen.
 // Each frame is world.Frame (the game's logic, the cable's rebuilt tube, the UI) and the
 // render, timed to the end of the GPU's work. The target is 120 frames per second.
 // Preferences and analytics go to a temporary folder (analytics to memory).
@@ -58,7 +59,12 @@ public:
             Frame();
             ++_framesToLoad;
         }
-        // Past the loading screen's fade, into the level's own frames.
+        // The tap that starts play (the start overlay holds the plug until a press), then past
+        // the loading screen's fade, into the level's own frames.
+        Pointer& pointer = _world->pointer();
+        pointer.Down({WIDTH * 0.5f, HEIGHT * 0.5f});
+        Frame();
+        pointer.Up({WIDTH * 0.5f, HEIGHT * 0.5f});
         for (int frame = 0; frame < 60; ++frame)
             Frame();
     }

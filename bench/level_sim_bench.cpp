@@ -1,6 +1,7 @@
 // A whole level simulated headless, without drawing: the shipped Main and Level01 loaded from
 // the assets folder (no renderer, no GL) and played at 60 frames a second, either with no input
-// (the plug drives along the track by itself) or with a finger dragging from side to side.
+// but the tap that starts play (the plug then drives along the track by itself) or with a finger
+// dragging from side to side.
 // One iteration is one play of FRAMES frames from the frame Level01 is loaded; with no input
 // the level is won within them and its end panel shows.
 //
@@ -117,7 +118,10 @@ void BM_LevelOneHeadless(benchmark::State& state) {
             const Tweens& tweens = world.Service<Tweens>();
             int lastChange = 0;
             for (int frame = 0; frame < FRAMES; ++frame) {
-                if (drag) Drag(world, frame);
+                if (drag)
+                    Drag(world, frame);
+                else if (frame < 2)  // the tap that starts play: the start overlay holds the plug
+                    frame == 0 ? world.pointer().Down({270, 480}) : world.pointer().Up({270, 480});
                 const size_t objectsBefore = Object::LiveCount();
                 const size_t pairsBefore = physics.LastStep().touchingPairs;
                 const size_t tweensBefore = tweens.PlayingCount();

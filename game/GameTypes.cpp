@@ -6,8 +6,10 @@
 #include "game/cable/CableExtrusionRenderer.h"
 #include "game/cable/CableSplineUpdater.h"
 #include "game/feedback/BoltSprite.h"
+#include "game/feedback/EffectBurst.h"
 #include "game/feedback/HapticSystem.h"
 #include "game/feedback/PhoneChargeDeformer.h"
+#include "game/feedback/PickUpPop.h"
 #include "game/feedback/SoundSystem.h"
 #include "game/flow/BriskAnalytics.h"
 #include "game/flow/FrameRateTester.h"
@@ -41,17 +43,20 @@
 #include "game/player/PlayerInputData.h"
 #include "game/player/ScreenSpaceJoytick.h"
 #include "game/ui/GameMenu.h"
+#include "game/ui/LevelHud.h"
 #include "game/ui/LevelLoadErrorPanel.h"
 #include "game/ui/LevelNumberText.h"
 #include "game/ui/PausePanel.h"
 #include "game/ui/SoundToggle.h"
+#include "game/ui/StartOverlay.h"
 
 using engine::TypeRegistry;
 
 void RegisterGameTypes() {
     TypeRegistry::Add<Cable, CableSplineUpdater, CableExtrusionRenderer, CableCrossSection>(
         __FILE__);
-    TypeRegistry::Add<HapticSystem, SoundSystem, BoltSprite, PhoneChargeDeformer>(__FILE__);
+    TypeRegistry::Add<HapticSystem, SoundSystem, BoltSprite, PhoneChargeDeformer, PickUpPop,
+                      EffectBurst>(__FILE__);
     TypeRegistry::Add<GameStateCallbacks, GameStateManager, TimeMotionHandler, BriskAnalytics,
                       FrameRateTester, GameSettingsHandler, LevelSystemLoader>(__FILE__);
     TypeRegistry::Add<Collectible, Arrow, ChargeImg, PhoneSpawner, ChargeText, CollectableAnimation,
@@ -61,8 +66,8 @@ void RegisterGameTypes() {
         __FILE__);
     TypeRegistry::Add<CameraHandler, PlayerController, InputProvider, ScreenSpaceJoytick,
                       PlayerInputData>(__FILE__);
-    TypeRegistry::Add<GameMenu, LevelNumberText, SoundToggle, LevelLoadErrorPanel, PausePanel>(
-        __FILE__);
+    TypeRegistry::Add<GameMenu, LevelNumberText, SoundToggle, LevelLoadErrorPanel, PausePanel,
+                      LevelHud, StartOverlay>(__FILE__);
     TypeRegistry::Add<RoadPlacement>(__FILE__);
     TypeRegistry::Add<Look, Spinner, MeshOf>(__FILE__);
 }

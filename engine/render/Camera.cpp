@@ -1,5 +1,6 @@
 #include "engine/render/Camera.h"
 
+#include <cmath>
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "engine/core/TypeInfo.h"
@@ -12,6 +13,7 @@ void Camera::Describe(TypeBuilder<Camera>& type) {
     type.Base<Behaviour>()
         .Field<&Camera::fieldOfView>("fieldOfView", Above(0, 179))
         .Unit("degrees")
+        .Field<&Camera::narrowestAspect>("narrowestAspect", AtLeast(0))
         .Field<&Camera::nearClip>("nearClip", Above(0))
         .Field<&Camera::farClip>("farClip")
         .Field<&Camera::orthographicSize>("orthographicSize", AtLeast(0))
@@ -53,17 +55,25 @@ Matrix4 Camera::ViewMatrix() const {
     return glm::inverse(TRS(t.Position(), t.Rotation(), Vector3(1.0f)));
 }
 
+float Camera::VerticalFieldOfView(float aspect) const {
+    float fov = glm::clamp(fieldOfView, 1e-3f, 179.0f);
+    if (!(aspect > 0.0f) || !(aspect < narrowestAspect)) return fov;
+    // The same half-width at unit depth as at narrowestAspect, over a taller picture.
+    float halfHeight = std::tan(glm::radians(fov) * 0.5f) * narrowestAspect / aspect;
+    return glm::clamp(glm::degrees(2.0f * std::atan(halfHeight)), 1e-3f, 179.0f);
+}
+
 Matrix4 Camera::ProjectionMatrix(float aspect) const {
     float nearPlane = nearClip > 1e-5f ? nearClip : 1e-5f;
     float farPlane = farClip > nearPlane * 1.001f ? farClip : nearPlane * 1.001f;
+    aspect = aspect > 0.0f ? aspect : 1.0f;
     if (orthographicSize > 0.0f) {
-        float halfWidth = orthographicSize * (aspect > 0.0f ? aspect : 1.0f);
+        float halfWidth = orthographicSize * aspect;
         return glm::orthoLH_NO(-halfWidth, halfWidth, -orthographicSize, orthographicSize,
                                nearPlane, farPlane);
     }
-    float fov = glm::clamp(fieldOfView, 1e-3f, 179.0f);
     // Left-handed: the view looks along +Z, which this projection maps into GL's clip space.
-    return glm::perspectiveLH_NO(glm::radians(fov), aspect > 0.0f ? aspect : 1.0f, nearPlane,
+    return glm::perspectiveLH_NO(glm::radians(VerticalFieldOfView(aspect)), aspect, nearPlane,
                                  farPlane);
 }
 

@@ -17,8 +17,12 @@ class Camera final : public Behaviour {
 public:
     static constexpr const char* MAIN_CAMERA_TAG = "MainCamera";
 
-    /// Vertical field of view, degrees.
+    /// Vertical field of view, degrees, on pictures at least `narrowestAspect` wide.
     float fieldOfView = 60.0f;
+    /// Width / height below which the picture keeps the horizontal field it has at this
+    /// aspect, widening the vertical one instead, so a taller phone sees as much of the width
+    /// (a road's, a table's) as the layout was made for. 0: the vertical field always holds.
+    float narrowestAspect = 0.0f;
     /// Nearest distance drawn, world units along the view direction.
     float nearClip = 0.3f;
     /// Furthest distance drawn, world units.
@@ -36,6 +40,8 @@ public:
 
     /// World to view space (the camera at the origin looking along +Z).
     Matrix4 ViewMatrix() const;
+    /// The vertical field of view on a picture of this aspect, degrees.
+    float VerticalFieldOfView(float aspect) const;
     /// View space to GL clip space for a picture of this aspect (width / height).
     Matrix4 ProjectionMatrix(float aspect) const;
     /// A world point on a picture of this size: pixels from the bottom-left, and the depth in

@@ -31,6 +31,7 @@ void Chargeable::Describe(engine::TypeBuilder<Chargeable>& t) {
         .Field<&Chargeable::OnCharged>("OnCharged")
         .Field<&Chargeable::ChargedHaptic>("ChargedHaptic")
         .Field<&Chargeable::OnCharging>("OnCharging")
+        .Field<&Chargeable::OnUnplugged>("OnUnplugged")
         .Operation<&Chargeable::Charge>("Charge")
         .Operation<&Chargeable::SetChargeAmount>("SetChargeAmount")
         .Operation<&Chargeable::UpdateCurrentCharge>("UpdateCurrentCharge")
@@ -102,12 +103,15 @@ void Chargeable::CollideWithCharger() {
 
 void Chargeable::CollideExitCharger() {
     if (levelEndPhone) return;
-    if (!_missing.Require<&Chargeable::phoneGameObj>(*this, "CollideExitCharger")) return;
-    if (phoneComeFront && phoneGoBack) phoneGoBack.Kill(true);
-    phoneComeFront = world()
-                         .Service<engine::Tweens>()
-                         .LocalMoveZ(*phoneGameObj, 0.0f, PUSH_SECONDS)
-                         .SetEase(engine::Ease::Linear);
+    if (_missing.Require<&Chargeable::phoneGameObj>(*this, "CollideExitCharger")) {
+        if (phoneComeFront && phoneGoBack) phoneGoBack.Kill(true);
+        phoneComeFront = world()
+                             .Service<engine::Tweens>()
+                             .LocalMoveZ(*phoneGameObj, 0.0f, PUSH_SECONDS)
+                             .SetEase(engine::Ease::Linear);
+    }
+    // Last: a listener may destroy the phone.
+    OnUnplugged.Invoke();
 }
 
 void Chargeable::LevelEndPhoneAnimation() {

@@ -54,6 +54,8 @@ public:
     engine::EventHook<> ChargedHaptic;
     /// Raised after each accepted charge of a regular phone, and twice in the celebration.
     engine::EventHook<> OnCharging;
+    /// Raised when the plug stops charging a regular phone (its bolts are stopped here).
+    engine::EventHook<> OnUnplugged;
 
     bool Charged() const { return _charged; }
     int MaxCharge() const { return maxCharge; }
@@ -66,7 +68,7 @@ public:
     void UpdateCurrentCharge(int charge) { currentCharge = charge; }
     /// The plug has started charging this phone: push the body back to local z 0.4.
     void CollideWithCharger();
-    /// The plug has stopped charging this phone: bring the body forward to local z 0.
+    /// The plug has stopped charging this phone: OnUnplugged, the body forward to local z 0.
     void CollideExitCharger();
     /// Completion of a regular phone: collider off, charged, OnCharged.
     void PerformCharged();

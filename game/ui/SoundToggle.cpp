@@ -2,6 +2,7 @@
 
 #include "engine/core/TypeInfo.h"
 #include "engine/ui/Text.h"
+#include "engine/world/SceneObject.h"
 #include "game/feedback/SoundSystem.h"
 
 void SoundToggle::Describe(engine::TypeBuilder<SoundToggle>& t) {
@@ -10,6 +11,8 @@ void SoundToggle::Describe(engine::TypeBuilder<SoundToggle>& t) {
         .Field<&SoundToggle::label>("label")
         .Field<&SoundToggle::onText>("onText")
         .Field<&SoundToggle::offText>("offText")
+        .Field<&SoundToggle::onIcon>("onIcon")
+        .Field<&SoundToggle::offIcon>("offIcon")
         .Operation<&SoundToggle::Toggle>("Toggle");
 }
 
@@ -20,6 +23,9 @@ void SoundToggle::Toggle() {
 }
 
 void SoundToggle::ShowState() {
-    if (!soundSystem || !label) return;
-    label->text = soundSystem->SoundActive() ? onText : offText;
+    if (!soundSystem) return;
+    bool on = soundSystem->SoundActive();
+    if (onIcon) onIcon->SetActive(on);
+    if (offIcon) offIcon->SetActive(!on);
+    if (label) label->text = on ? onText : offText;
 }

@@ -50,9 +50,9 @@ TEST_F(DebugPanelScreenshot, ThePanelIsDrawnOverTheLevel) {
     ASSERT_NE(pixels, nullptr);
     EXPECT_EQ(w, 540);
     EXPECT_EQ(h, 960);
-    Rgb title = At(pixels, w, 200, 8);     // the title bar: ImGui's blue
-    Rgb body = At(pixels, w, 6, 700);      // the panel's body: dark grey
-    Rgb outside = At(pixels, w, 520, 40);  // right of the panel: the level's light sky
+    Rgb title = At(pixels, w, 200, 8);      // the title bar: ImGui's blue
+    Rgb body = At(pixels, w, 6, 700);       // the panel's body: dark grey
+    Rgb outside = At(pixels, w, 520, 200);  // right of the panel, below the HUD: the light sky
     stbi_image_free(pixels);
     EXPECT_GT(title.b, title.r + 40) << title.r << " " << title.g << " " << title.b;
     EXPECT_LT(body.r, 60);

@@ -208,6 +208,10 @@ TEST_F(LevelRoads, OnTheSharpestRoadThePlugStaysOnAndTheCameraTurnsSmoothly) {
     for (SceneObject* thing : Placed(scene))
         if (KindOf(*thing) != Kind::Other) thing->SetActive(false);
     Root(scene, "Input").SetActive(false);  // the test gives the input itself
+    Step();
+    PointerDown({270, 480});  // the press that starts play; with no joystick it steers nothing
+    Step();
+    PointerUp({270, 480});
     auto* controller = world().FindFirstOfType<PlayerController>();
     auto* carrier = world().FindFirstOfType<TrackFollower>();
     ASSERT_TRUE(controller && carrier && controller->playerInputData);

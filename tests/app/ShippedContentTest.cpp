@@ -1,21 +1,27 @@
 // The game's shipped data: every template and every scene of the build list loads and runs a
 // few frames without a single warning or error, level 1 steered from fresh preferences is
-// won, and every level is lost when played with no input.
+// won, and every level is lost when played with no input but the tap that starts it.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
+#include <set>
 
 #include "app/Showcase.h"
 #include "engine/data/AssetLibrary.h"
 #include "engine/mesh/MeshFilter.h"
+#include "engine/mesh/MeshRenderer.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/render/Light.h"
+#include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
 #include "engine/world/RunningList.h"
 #include "framework/managers/LevelSaveManager.h"
 #include "framework/managers/LevelSystem.h"
+#include "game/feedback/BoltSprite.h"
 #include "game/flow/GameStateManager.h"
 #include "game/flow/LevelSystemLoader.h"
+#include "game/interactables/Chargeable.h"
 #include "game/interactables/Charger.h"
 #include "game/interactables/LevelEndFirstTrigger.h"
 #include "game/ui/GameMenu.h"
@@ -41,6 +47,15 @@ protected:
         library.SetRoot(ASSETS);
         return library;
     }
+    // The tap that starts a level's play (its start overlay holds the plug until a press),
+    // at the middle of the screen, where it steers nothing.
+    void StartPlay() {
+        Step();
+        PointerDown({270, 480});
+        Step();
+        PointerUp({270, 480});
+        Step();
+    }
     // Warnings and errors logged so far, one per line.
     std::string Problems() const {
         std::string text;
@@ -61,14 +76,29 @@ TEST_F(ShippedContent, EveryTemplateLoadsWithNoProblem) {
     EXPECT_EQ(Problems(), "");
 }
 
-// What a template's box colliders stand for: the meshes drawn by the collider's own object
-// and those below it or, when it draws none there, by its parent's; none: an invisible zone.
+// Meshes below `object` that the template shows: an effect's parts, their renderers off until
+// played, are not what the plug meets.
+std::vector<const MeshFilter*> ShownBelow(const SceneObject& object) {
+    std::vector<const MeshFilter*> shown;
+    for (const MeshFilter* filter : object.GetComponentsInChildren<MeshFilter>(true)) {
+        const auto* renderer = filter->sceneObject().GetComponent<MeshRenderer>();
+        bool hidden = renderer && !renderer->IsEnabled();
+        for (const Transform* t = &filter->transform(); t && t != object.transform().Parent();
+             t = t->Parent())
+            hidden |= !t->sceneObject().ActiveSelf();
+        if (!hidden) shown.push_back(filter);
+    }
+    return shown;
+}
+
+// What a template's box colliders stand for: the meshes shown by the collider's own object
+// and those below it or, when it shows none there, by its parent's; none: an invisible zone.
 std::vector<const MeshFilter*> DrawnBy(const BoxCollider& collider) {
     const SceneObject& object = collider.sceneObject();
-    std::vector<MeshFilter*> drawn = object.GetComponentsInChildren<MeshFilter>(true);
+    std::vector<const MeshFilter*> drawn = ShownBelow(object);
     if (const Transform* parent = object.transform().Parent(); drawn.empty() && parent)
-        drawn = parent->sceneObject().GetComponentsInChildren<MeshFilter>(true);
-    return {drawn.begin(), drawn.end()};
+        drawn = ShownBelow(parent->sceneObject());
+    return drawn;
 }
 
 // The box around `meshes` in the local space of `within`, in world units along its axes.
@@ -168,10 +198,79 @@ TEST_F(ShippedContent, LevelOneSteeredToItsEndIsWonAndNextSavesLevelTwo) {
     EXPECT_EQ(BriskCore::Managers::LevelSaveManager::GetLastSavedLevelNumber(&world()), 2);
 }
 
-// Played with no input, every level is lost: the plug runs down the middle of the road into
-// a phone that takes more cable than it has. The game-over panel opens, and Retry plays the
-// same level again, which stays the saved one. Started as the game starts it: Main, from the
-// saved level (fresh preferences for level 1).
+// Every phone's bar shows its own charge: a template's bar starts at the phone's charge, and
+// on level 1 the bars of the phones (charges 10, 90, 80 from the spawner, 40 the end phone's)
+// read those charges from the first frame of play, not a full bar each.
+TEST_F(ShippedContent, ShippedPhonesBarsShowTheirCharge) {
+    int templates = 0;
+    for (const char* name : {"Phone", "EndPhone"}) {
+        std::vector<Chargeable*> phones =
+            Library().Template(name).GetComponentsInChildren<Chargeable>(true);
+        ASSERT_EQ(phones.size(), 1u) << name;
+        const Chargeable* phone = phones.front();
+        ASSERT_TRUE(phone->chargeImg) << name;
+        EXPECT_FLOAT_EQ(phone->chargeImg->FillAmount(), phone->CurrentCharge() / 100.0f) << name;
+        ++templates;
+    }
+    EXPECT_EQ(templates, 2);
+
+    SetBuildList(Library().LoadBuildList());
+    world().scenes().LoadSceneNow(0);
+    ASSERT_TRUE(StepUntil([&] { return world().scenes().SceneByName("Level01").IsLoaded(); }, 30));
+    Step(2);
+    std::multiset<int> fills;
+    world().ForEachRunning<Chargeable>([&](Chargeable& phone) {
+        ASSERT_TRUE(phone.chargeImg);
+        fills.insert(int(std::lround(phone.chargeImg->FillAmount() * 100.0f)));
+    });
+    EXPECT_EQ(fills, (std::multiset<int>{10, 40, 80, 90}));
+    EXPECT_EQ(Problems(), "");
+}
+
+// A phone the plug charges sends up bolts, children of that phone rising above its middle;
+// they stop when the plug leaves it: level 1 played with no input but the starting tap runs
+// into its first phone, which takes the whole cable, and once the plug is out no bolt is left
+// a second later.
+TEST_F(ShippedContent, AChargingPhoneSendsUpBoltsUntilThePlugLeaves) {
+    SetBuildList(Library().LoadBuildList());
+    delta = 1.0 / 60.0;
+    world().scenes().LoadSceneNow(0);
+    ASSERT_TRUE(StepUntil([&] { return world().scenes().SceneByName("Level01").IsLoaded(); }, 30));
+    StartPlay();
+    Charger* charger = nullptr;
+    ASSERT_TRUE(StepUntil(
+        [&] {
+            charger = world().FindFirstOfType<Charger>();
+            return charger && charger->Charging();
+        },
+        60 * 10));
+    Chargeable* phone = charger->TargetChargeable();
+    ASSERT_TRUE(phone);
+    auto bolts = [&] {
+        int count = 0;
+        world().ForEachRunning<BoltSprite>([&](BoltSprite& bolt) {
+            EXPECT_EQ(bolt.transform().Parent(), &phone->transform());
+            EXPECT_GT(bolt.transform().Position().y, phone->transform().Position().y + 0.5f);
+            ++count;
+        });
+        return count;
+    };
+    int most = 0;
+    for (int frame = 0; frame < 60 && charger->Charging(); ++frame) {
+        Step();
+        most = std::max(most, bolts());
+    }
+    EXPECT_GE(most, 3);  // one every 0.2 s, each living about 0.85 s
+    ASSERT_TRUE(StepUntil([&] { return !charger || !charger->Charging(); }, 60 * 30));
+    Step(60);
+    EXPECT_EQ(bolts(), 0);
+    EXPECT_EQ(Problems(), "");
+}
+
+// Played with no input but the tap that starts it, every level is lost: the plug runs down the
+// middle of the road into a phone that takes more cable than it has. The game-over panel
+// opens, and Retry plays the same level again, which stays the saved one. Started as the game
+// starts it: Main, from the saved level (fresh preferences for level 1).
 class LevelWithNoInput : public ShippedContent, public testing::WithParamInterface<int> {};
 
 TEST_P(LevelWithNoInput, IsLostAndRetryPlaysItAgain) {
@@ -182,6 +281,7 @@ TEST_P(LevelWithNoInput, IsLostAndRetryPlaysItAgain) {
     if (number > 1) BriskCore::Managers::LevelSaveManager::SaveLevel(&world(), number, number - 1);
     world().scenes().LoadSceneNow(0);
     ASSERT_TRUE(StepUntil([&] { return world().scenes().SceneByName(scene).IsLoaded(); }, 30));
+    StartPlay();
     ASSERT_TRUE(StepUntil(
         [&] {
             return GameStateManager::Find(world()) && GameStateManager::Find(world())->Finished();

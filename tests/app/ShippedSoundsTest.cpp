@@ -9,6 +9,7 @@
 #include "app/Showcase.h"
 #include "engine/data/AssetLibrary.h"
 #include "engine/ui/Text.h"
+#include "engine/world/SceneObject.h"
 #include "framework/managers/GameStateEvents.h"
 #include "game/flow/GameStateManager.h"
 #include "game/interactables/Chargeable.h"
@@ -120,11 +121,12 @@ TEST_F(ShippedSounds, TheMuteButtonTogglesOnlyForAPressAndReleaseOnIt) {
     world().pointer().SetScreenSize(540, 960);  // the canvas's reference size: no scaling
     OpenScene(R"({"objects": [{"template": "LevelUI", "id": 1}]})");
     SoundToggle* toggle = world().FindFirstOfType<SoundToggle>();
-    ASSERT_TRUE(toggle && toggle->label);
-    EXPECT_EQ(toggle->label->text, "Sound: on");
+    ASSERT_TRUE(toggle && toggle->onIcon && toggle->offIcon);
+    EXPECT_TRUE(toggle->onIcon->ActiveSelf());
+    EXPECT_FALSE(toggle->offIcon->ActiveSelf());
 
-    // The button: 130 x 56, 14 from the top-right corner.
-    const Vector2 onButton(540 - 14 - 65, 960 - 14 - 28);
+    // The button: 76 x 76, 16 from the right edge and 18 from the top.
+    const Vector2 onButton(540 - 16 - 38, 960 - 18 - 38);
     const Vector2 road(270, 300);
     struct Gesture {
         const char* name;
@@ -146,7 +148,8 @@ TEST_F(ShippedSounds, TheMuteButtonTogglesOnlyForAPressAndReleaseOnIt) {
         PointerUp(g.up);
         Step();
         EXPECT_EQ(world().prefs().GetInt("Sound_Active", 1), g.expected) << g.name;
-        EXPECT_EQ(toggle->label->text, g.expected ? "Sound: on" : "Sound: off") << g.name;
+        EXPECT_EQ(toggle->onIcon->ActiveSelf(), g.expected == 1) << g.name;
+        EXPECT_EQ(toggle->offIcon->ActiveSelf(), g.expected == 0) << g.name;
     }
 }
 

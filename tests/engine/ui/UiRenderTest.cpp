@@ -234,5 +234,31 @@ TEST_F(UiRenderTest, GpuStateDroppedAndRebuiltDrawsTheSameFrame) {
     EXPECT_GT(renderer().GpuMeshCount(), 0u);
 }
 
+// The HUD and the panels are screen-space: nothing of the world, not even a label or a canvas
+// right in front of the camera and drawn after every mesh, may show through them.
+TEST_F(WorldCanvasTest, ScreenImagesCoverWorldCanvasesAndLabels) {
+    AddCamera();
+    AddWorldCanvas({0, 0, 1.5f}, {1, 0, 0, 1});
+    SceneObject& object = Create("Label");
+    object.transform().SetPosition({0, 0, 1.2f});
+    auto& label = *object.AddComponent<TextLabel3D>();
+    label.text = "8888";
+    label.fontSize = 1.0f;
+    label.color = {1, 1, 0, 1};
+    Canvas& canvas = AddScreenCanvas();
+    const Rect panel{{40, 40}, {80, 80}};
+    AddElement(canvas.sceneObject(), panel).AddComponent<Image>()->color = {0, 0, 1, 1};
+    FrameCapture frame = Shoot();
+    int shown = 0, through = 0;
+    for (int y = 0; y < HEIGHT; ++y)
+        for (int x = 0; x < WIDTH; ++x) {
+            bool inPanel = panel.Contains({float(x) + 0.5f, float(y) + 0.5f});
+            if (inPanel && frame.At(x, y) != ToPixel({0, 0, 1, 1})) ++through;
+            if (!inPanel && !frame.At(x, y).Near(CLEAR_PIXEL, TOLERANCE)) ++shown;
+        }
+    EXPECT_GT(shown, 200);  // the canvas and the label are there, around the panel
+    EXPECT_EQ(through, 0);
+}
+
 }  // namespace
 }  // namespace engine

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 
 #include "engine/physics/BoxCollider.h"
@@ -59,6 +60,7 @@ protected:
         SetPrivate(*phone, "_hapticSystem", engine::Ref<HapticSystem>(haptic.get()));
         phone->OnCharged.AddListener(engine::Delegate<>::From([this] { Note("charged"); }));
         phone->OnCharging.AddListener(engine::Delegate<>::From([this] { Note("charging"); }));
+        phone->OnUnplugged.AddListener(engine::Delegate<>::From([this] { Note("unplugged"); }));
     }
     template <class V>
     static void SetPrivate(Chargeable& target, const char* name, V value) {
@@ -194,13 +196,17 @@ TEST_F(ChargeableTest, PushBackAndComeFrontEndWhereTheLastMoveSends) {
             if (move == '-') Step(1);
         }
         EXPECT_NEAR(body->LocalPosition().z, c.z, 1e-5f) << c.name;
+        size_t outs = size_t(std::count(c.moves.begin(), c.moves.end(), 'o'));
+        EXPECT_EQ(size_t(std::count(notes.begin(), notes.end(), "unplugged")), outs) << c.name;
     }
     RestartWorld();
-    MakePhone(true);  // the level-end phone is never pushed back
+    MakePhone(true);  // the level-end phone is never pushed back, and never unplugged
     phone->CollideWithCharger();
     Step(10);
+    phone->CollideExitCharger();
     EXPECT_EQ(body->LocalPosition().z, 0.0f);
     EXPECT_FALSE(phone->phoneGoBack.IsSet());
+    EXPECT_EQ(notes, Strings{});
 }
 
 TEST_F(ChargeableTest, BoltsComeEveryFifthOfASecondAboveThePhone) {
