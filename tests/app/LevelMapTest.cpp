@@ -15,6 +15,7 @@
 
 #include "engine/data/AssetLibrary.h"
 #include "engine/spline/Spline.h"
+#include "game/look/Palette.h"
 #include "support/GameProcess.h"
 #include "support/TwoLevelGame.h"
 #include "support/WorldFixture.h"
@@ -47,14 +48,15 @@ struct Picture {
 };
 
 // Whether a pixel is of `colour` (RGB 0..1) whatever its light: the same channel proportions
-// within a fifth, and coloured, not grey.
+// within 0.3 (the sky's light and the fog pale a colour's weakest channel), and coloured, not
+// grey.
 bool OfColour(const unsigned char* pixel, const float* colour) {
     float top = float(std::max({pixel[0], pixel[1], pixel[2]}));
     float bottom = float(std::min({pixel[0], pixel[1], pixel[2]}));
     if (top < 40 || top - bottom < 0.35f * top) return false;
     float want = std::max({colour[0], colour[1], colour[2]});
     for (int c = 0; c < 3; ++c)
-        if (std::abs(float(pixel[c]) / top - colour[c] / want) > 0.2f) return false;
+        if (std::abs(float(pixel[c]) / top - colour[c] / want) > 0.3f) return false;
     return true;
 }
 
@@ -86,9 +88,20 @@ std::pair<float, float> Placement(const nlohmann::json& scene, const std::string
 }
 
 // The first MeshRenderer colour of a template: what its kind looks like.
+// The colour a template's first drawn part shows: its Look's paint from the palette (the hazard
+// yellow of a striped one), or else its renderer's own colour.
 std::vector<float> TemplateColour(const nlohmann::json& object) {
+    auto rgb = [](engine::Color c) { return std::vector<float>{c.r, c.g, c.b}; };
+    for (const auto& component : object.value("components", nlohmann::json::array())) {
+        if (component["type"] != "Look") continue;
+        const nlohmann::json fields = component.value("fields", nlohmann::json::object());
+        if (fields.value("stripes", false)) return rgb(PaintColor(Paint::HazardYellow));
+        for (const auto& [paint, name] : engine::EnumNames<Paint>::names)
+            if (fields.value("paint", "") == name) return rgb(PaintColor(paint));
+    }
     for (const auto& component : object.value("components", nlohmann::json::array()))
-        if (component["type"] == "MeshRenderer" && component.contains("fields"))
+        if (component["type"] == "MeshRenderer" && component.contains("fields") &&
+            component["fields"].contains("color"))
             return component["fields"]["color"].get<std::vector<float>>();
     for (const auto& child : object.value("children", nlohmann::json::array()))
         if (auto found = TemplateColour(child); !found.empty()) return found;
