@@ -120,6 +120,10 @@ struct Renderer::State {
     // Mesa's software rasterizers shade every sample: multisampling there costs four times
     // the frame, so they draw one sample per pixel.
     bool softwareRasterizer = false;
+    // The context's most samples per pixel, read once as the state is made: a context the
+    // browser has just taken away (its lost event not yet seen) answers 0, and the frame in
+    // between must not take that for a change and remake the framebuffer.
+    int maxSamples = 0;
     bool drawn = false;
 
     GLuint whiteTexture = 0;
@@ -150,9 +154,7 @@ struct Renderer::State {
     // `wanted` samples per pixel, as many as the context gives (1 or less: none).
     // The world is drawn at `ww` x `wh`, the screen-space UI at `w` x `h`.
     void EnsureFramebuffer(int w, int h, int ww, int wh, int wanted) {
-        GLint most = 0;
-        glGetIntegerv(GL_MAX_SAMPLES, &most);
-        if (softwareRasterizer) most = 1;
+        const int most = softwareRasterizer ? 1 : maxSamples;
         const int count = std::min(wanted, int(most)) >= 2 ? std::min(wanted, int(most)) : 0;
         if (framebuffer && w == width && h == height && ww == worldWidth && wh == worldHeight &&
             count == samples)
@@ -728,6 +730,9 @@ void Renderer::MakeGpuState() {
     const std::string name = rendererName ? rendererName : "";
     s.softwareRasterizer =
         name.find("llvmpipe") != std::string::npos || name.find("softpipe") != std::string::npos;
+    GLint most = 0;
+    glGetIntegerv(GL_MAX_SAMPLES, &most);
+    s.maxSamples = int(most);
 
     const uint8_t white[4] = {255, 255, 255, 255};
     glGenTextures(1, &s.whiteTexture);
