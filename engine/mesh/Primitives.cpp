@@ -1,7 +1,10 @@
 #include "engine/mesh/Primitives.h"
 
 #include <algorithm>
+#include <cmath>
 #include <numbers>
+
+#include "engine/mesh/MeshBuilder.h"
 
 namespace engine {
 
@@ -9,63 +12,20 @@ namespace {
 
 constexpr float PI = std::numbers::pi_v<float>;
 
-// Collects a mesh; triangles are turned to face the way their vertex normals point, so each
-// shape only says which vertices make a face, not in which order.
-struct Builder {
-    std::vector<Vector3> positions;
-    std::vector<Vector3> normals;
-    std::vector<Vector2> uvs;
-    std::vector<int> triangles;
-
-    int Vertex(const Vector3& p, const Vector3& n, const Vector2& uv) {
-        positions.push_back(p);
-        normals.push_back(n);
-        uvs.push_back(uv);
-        return int(positions.size()) - 1;
+// A disc of `segments` at height `y`, facing `normal`.
+void Fan(MeshBuilder& b, const Vector3& centre, const Vector3& normal, float radius, float y,
+         int segments) {
+    int middle = b.Vertex(centre, normal, {0.5f, 0.5f});
+    int first = int(b.positions.size());
+    for (int s = 0; s <= segments; ++s) {
+        float phi = 2.0f * PI * float(s) / float(segments);
+        Vector2 dir(std::cos(phi), std::sin(phi));
+        b.Vertex({dir.x * radius, y, dir.y * radius}, normal,
+                 {0.5f + dir.x * 0.5f, 0.5f + dir.y * 0.5f});
     }
-
-    void Triangle(int a, int b, int c) {
-        Vector3 face = glm::cross(positions[b] - positions[a], positions[c] - positions[a]);
-        if (glm::dot(face, face) < 1e-14f) return;  // collapsed at a pole
-        if (glm::dot(face, normals[a] + normals[b] + normals[c]) < 0.0f) std::swap(b, c);
-        triangles.insert(triangles.end(), {a, b, c});
-    }
-
-    void Quad(int a, int b, int c, int d) {
-        Triangle(a, b, c);
-        Triangle(a, c, d);
-    }
-
-    /// Rows of `columns` vertices each, starting at `first`: joins row r with row r + 1.
-    void Grid(int first, int rows, int columns) {
-        for (int r = 0; r + 1 < rows; ++r)
-            for (int c = 0; c + 1 < columns; ++c) {
-                int a = first + r * columns + c;
-                int b = a + columns;
-                Quad(a, a + 1, b + 1, b);
-            }
-    }
-
-    void Fan(const Vector3& centre, const Vector3& normal, float radius, float y, int segments) {
-        int middle = Vertex(centre, normal, {0.5f, 0.5f});
-        int first = int(positions.size());
-        for (int s = 0; s <= segments; ++s) {
-            float phi = 2.0f * PI * float(s) / float(segments);
-            Vector2 dir(std::cos(phi), std::sin(phi));
-            Vertex({dir.x * radius, y, dir.y * radius}, normal,
-                   {0.5f + dir.x * 0.5f, 0.5f + dir.y * 0.5f});
-        }
-        for (int s = 0; s < segments; ++s)
-            Triangle(middle, first + s, first + s + 1);
-    }
-
-    void Into(Mesh& mesh) {
-        mesh.SetPositions(std::move(positions));
-        mesh.SetNormals(std::move(normals));
-        mesh.SetUvs(std::move(uvs));
-        mesh.SetTriangles(std::move(triangles));
-    }
-};
+    for (int s = 0; s < segments; ++s)
+        b.Triangle(middle, first + s, first + s + 1);
+}
 
 // Rows of a surface of revolution about Y: each row is a ring at height y with radius r and
 // the normal's (radial, vertical) parts.
@@ -73,7 +33,7 @@ struct Ring {
     float y, radius, normalRadial, normalY, v;
 };
 
-void Revolve(Builder& builder, const std::vector<Ring>& rings, int segments) {
+void Revolve(MeshBuilder& builder, const std::vector<Ring>& rings, int segments) {
     int first = int(builder.positions.size());
     for (const Ring& ring : rings)
         for (int s = 0; s <= segments; ++s) {
@@ -116,7 +76,7 @@ void Primitives::Build(Mesh& mesh, PrimitiveShape shape) {
 }
 
 void Primitives::Box(Mesh& mesh, const Vector3& size) {
-    Builder b;
+    MeshBuilder b;
     const Vector3 half = size * 0.5f;
     const Vector3 axes[3] = {axis::RIGHT, axis::UP, axis::FORWARD};
     for (int a = 0; a < 3; ++a)
@@ -137,7 +97,7 @@ void Primitives::Box(Mesh& mesh, const Vector3& size) {
 void Primitives::Sphere(Mesh& mesh, float radius, int segments, int rings) {
     segments = std::max(segments, 3);
     rings = std::max(rings, 2);
-    Builder b;
+    MeshBuilder b;
     std::vector<Ring> rows;
     for (int r = 0; r <= rings; ++r) {
         float theta = PI * float(r) / float(rings);
@@ -150,18 +110,18 @@ void Primitives::Sphere(Mesh& mesh, float radius, int segments, int rings) {
 
 void Primitives::Cylinder(Mesh& mesh, float radius, float height, int segments) {
     segments = std::max(segments, 3);
-    Builder b;
+    MeshBuilder b;
     float half = height * 0.5f;
     Revolve(b, {{half, radius, 1.0f, 0.0f, 1.0f}, {-half, radius, 1.0f, 0.0f, 0.0f}}, segments);
-    b.Fan({0, half, 0}, axis::UP, radius, half, segments);
-    b.Fan({0, -half, 0}, -axis::UP, radius, -half, segments);
+    Fan(b, {0, half, 0}, axis::UP, radius, half, segments);
+    Fan(b, {0, -half, 0}, -axis::UP, radius, -half, segments);
     b.Into(mesh);
 }
 
 void Primitives::Capsule(Mesh& mesh, float radius, float height, int segments, int rings) {
     segments = std::max(segments, 3);
     rings = std::max(rings, 1);
-    Builder b;
+    MeshBuilder b;
     float straight = std::max(height * 0.5f - radius, 0.0f);
     float total = 2.0f * (straight + radius);
     std::vector<Ring> rows;
@@ -177,8 +137,8 @@ void Primitives::Capsule(Mesh& mesh, float radius, float height, int segments, i
 }
 
 void Primitives::Disc(Mesh& mesh, float radius, int segments) {
-    Builder b;
-    b.Fan({0, 0, 0}, axis::UP, radius, 0.0f, std::max(segments, 3));
+    MeshBuilder b;
+    Fan(b, {0, 0, 0}, axis::UP, radius, 0.0f, std::max(segments, 3));
     b.Into(mesh);
 }
 
@@ -186,7 +146,7 @@ void Primitives::Torus(Mesh& mesh, float majorRadius, float minorRadius, int maj
                        int minorSegments) {
     majorSegments = std::max(majorSegments, 3);
     minorSegments = std::max(minorSegments, 3);
-    Builder b;
+    MeshBuilder b;
     for (int i = 0; i <= majorSegments; ++i) {
         float a = 2.0f * PI * float(i) / float(majorSegments);
         Vector3 radial(std::cos(a), 0.0f, std::sin(a));
@@ -202,7 +162,7 @@ void Primitives::Torus(Mesh& mesh, float majorRadius, float minorRadius, int maj
 }
 
 void Primitives::Quad(Mesh& mesh) {
-    Builder b;
+    MeshBuilder b;
     Vector3 n = -axis::FORWARD;
     int first = b.Vertex({-0.5f, -0.5f, 0}, n, {0, 0});
     b.Vertex({0.5f, -0.5f, 0}, n, {1, 0});
@@ -214,7 +174,7 @@ void Primitives::Quad(Mesh& mesh) {
 
 void Primitives::Polygon(Mesh& mesh, int sides, float radius) {
     sides = std::max(sides, 3);
-    Builder b;
+    MeshBuilder b;
     const Vector3 n = -axis::FORWARD;
     int middle = b.Vertex({0, 0, 0}, n, {0.5f, 0.5f});
     for (int s = 0; s < sides; ++s) {

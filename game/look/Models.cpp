@@ -4,6 +4,7 @@
 #include <cmath>
 #include <glm/gtc/matrix_transform.hpp>
 
+#include "engine/mesh/MeshBuilder.h"
 #include "engine/mesh/Primitives.h"
 #include "engine/mesh/ResourceStore.h"
 #include "engine/world/World.h"
@@ -21,34 +22,15 @@ namespace {
 constexpr float PI = 3.14159265358979f;
 
 // A mesh being put together from parts, in design units.
-struct Parts {
-    std::vector<Vector3> positions, normals;
-    std::vector<Vector2> uvs;
-    std::vector<int> triangles;
+using Parts = engine::MeshBuilder;
 
-    int Add(const Vector3& p, const Vector3& n, const Vector2& uv) {
-        positions.push_back(p);
-        normals.push_back(n);
-        uvs.push_back(uv);
-        return int(positions.size()) - 1;
+// Quads between two rows of `columns` vertices starting at `first` and `second`.
+void Strip(Parts& parts, int first, int second, int columns) {
+    for (int i = 0; i + 1 < columns; ++i) {
+        parts.Triangle(first + i, second + i, first + i + 1);
+        parts.Triangle(first + i + 1, second + i, second + i + 1);
     }
-    // Wound so the face's front is the side its vertices' normals point to, the runtime's
-    // winding (cross(b - a, c - a) out of the front); triangles with no area are left out.
-    void Triangle(int a, int b, int c) {
-        Vector3 face = glm::cross(positions[b] - positions[a], positions[c] - positions[a]);
-        if (glm::dot(face, face) < 1e-14f) return;
-        Vector3 facing = normals[a] + normals[b] + normals[c];
-        if (glm::dot(face, facing) < 0.0f) std::swap(b, c);
-        triangles.insert(triangles.end(), {a, b, c});
-    }
-    // Quads between two rows of `columns` vertices starting at `first` and `second`.
-    void Strip(int first, int second, int columns) {
-        for (int i = 0; i + 1 < columns; ++i) {
-            Triangle(first + i, second + i, first + i + 1);
-            Triangle(first + i + 1, second + i, second + i + 1);
-        }
-    }
-};
+}
 
 // A box of `size` around `centre` with every edge rounded by `radius`: a sphere's grid whose
 // rows and columns are doubled at the quarters, each half pushed out to its side, so the flat
@@ -74,11 +56,11 @@ void RoundedBox(Parts& parts, const Vector3& centre, const Vector3& size, float 
             const float sy = half == 0 ? 1.0f : -1.0f;
             Vector3 p = centre + Vector3(sx * inner.x, sy * inner.y, sz * inner.z) + r * n;
             // Stripes run diagonally across the front and back.
-            parts.Add(p, n, Vector2(p.x + p.y, p.z));
+            parts.Vertex(p, n, Vector2(p.x + p.y, p.z));
         }
     }
     for (int row = 0; row + 1 < rows; ++row)
-        parts.Strip(first + row * columns, first + (row + 1) * columns, columns);
+        Strip(parts, first + row * columns, first + (row + 1) * columns, columns);
     // The top and bottom faces: the poles' rows are their four corners, one per side.
     for (int row : {0, rows - 1}) {
         const int c = first + row * columns, q = quarter + 1;
@@ -95,7 +77,7 @@ void Lathe(Parts& parts, const std::vector<Vector2>& profile, int sides = 16) {
             float a = 2.0f * PI * float(i) / float(sides);
             Vector3 out(std::cos(a), std::sin(a), 0.0f);
             Vector3 n = glm::normalize(out - Vector3(0.0f, 0.0f, slope));
-            parts.Add(Vector3(r * out.x, r * out.y, z), n, Vector2(float(i) / sides, z));
+            parts.Vertex(Vector3(r * out.x, r * out.y, z), n, Vector2(float(i) / sides, z));
         }
         return start;
     };
@@ -105,17 +87,18 @@ void Lathe(Parts& parts, const std::vector<Vector2>& profile, int sides = 16) {
         const Vector2 after = profile[std::min(k + 1, profile.size() - 1)];
         const float slope = (after.y - before.y) / std::max(after.x - before.x, 1e-6f);
         int at = ring(profile[k].x, profile[k].y, slope);
-        if (previous >= 0) parts.Strip(previous, at, sides + 1);
+        if (previous >= 0) Strip(parts, previous, at, sides + 1);
         previous = at;
     }
     for (const Vector2& end : {profile.front(), profile.back()}) {
         const float facing = &end == &profile.front() ? -1.0f : 1.0f;
         const Vector3 n(0.0f, 0.0f, facing);
-        int centre = parts.Add(Vector3(0.0f, 0.0f, end.x), n, Vector2(0.5f));
+        int centre = parts.Vertex(Vector3(0.0f, 0.0f, end.x), n, Vector2(0.5f));
         int start = int(parts.positions.size());
         for (int i = 0; i <= sides; ++i) {
             float a = 2.0f * PI * float(i) / float(sides);
-            parts.Add(Vector3(end.y * std::cos(a), end.y * std::sin(a), end.x), n, Vector2(0.5f));
+            parts.Vertex(Vector3(end.y * std::cos(a), end.y * std::sin(a), end.x), n,
+                         Vector2(0.5f));
         }
         for (int i = 0; i < sides; ++i)
             parts.Triangle(centre, start + i, start + i + 1);
@@ -171,13 +154,6 @@ void Bake(Mesh& mesh, const Vector3& size) {
     mesh.SetNormals(std::move(normals));
 }
 
-void Take(Mesh& mesh, Parts& parts) {
-    mesh.SetPositions(std::move(parts.positions));
-    mesh.SetNormals(std::move(parts.normals));
-    mesh.SetUvs(std::move(parts.uvs));
-    mesh.SetTriangles(std::move(parts.triangles));
-}
-
 }  // namespace
 
 namespace Models {
@@ -217,7 +193,7 @@ void Build(Mesh& mesh, Model model, const Vector3& size, float radius) {
             Coil(mesh, size);
             break;
     }
-    if (model != Model::Coil) Take(mesh, parts);
+    if (model != Model::Coil) parts.Into(mesh);
     Bake(mesh, size);
 }
 
