@@ -292,6 +292,14 @@ def wait_for(devtools, console, pattern, seconds, start=0):
     return True
 
 
+def load_and_start(devtools, console, url, timeout, pattern=r'"event":"game_started"'):
+    """Loads the page and waits for the game to report a level started; False when it did not
+    (or the page failed) within `timeout`."""
+    first = len(console.lines)
+    devtools.call("Page.navigate", url=url)
+    return wait_for(devtools, console, pattern, timeout, first)
+
+
 STARTED_2 = r'Analytics: .*"event":"game_started".*"level":"2"'
 
 
@@ -440,10 +448,8 @@ def check_huge_items(devtools, console, url, timeout):
         devtools.call("Page.navigate", url=origin + "/chargeline.webmanifest")
         devtools.call("DOMStorage.setDOMStorageItem", key=PREFERENCES_ITEM, value=item,
                       storageId={"securityOrigin": origin, "isLocalStorage": True})
-        first = len(console.lines)
-        devtools.call("Page.navigate", url=url)
-        if not wait_for(devtools, console, r'"event":"game_started".*"level":"1"', timeout,
-                        first):
+        if not load_and_start(devtools, console, url, timeout,
+                              r'"event":"game_started".*"level":"1"'):
             return name + ": level 1 did not start"
         deadline = time.monotonic() + 10
         while True:
@@ -495,9 +501,7 @@ def cold_load(devtools, console, url, timeout):
     devtools.call("Network.emulateNetworkConditions", **FOUR_G)
     sampler = devtools.call("Page.addScriptToEvaluateOnNewDocument", source=LOAD_SAMPLER)
     try:
-        first = len(console.lines)
-        devtools.call("Page.navigate", url=url)
-        if not wait_for(devtools, console, r'"event":"game_started"', timeout, first):
+        if not load_and_start(devtools, console, url, timeout):
             return "the page loaded on 4G did not start the game"
         devtools.pump_until(time.monotonic() + 0.5)
         playable = devtools.evaluate("window.__playableAt") / 1000.0
@@ -557,8 +561,7 @@ def check_pause(devtools, console, url, timeout, screenshot):
     panel opens and holds the game until a tap, then play goes on. None when so, otherwise
     what did not."""
     first = len(console.lines)
-    devtools.call("Page.navigate", url=url)
-    if not wait_for(devtools, console, r'"event":"game_started"', timeout, first):
+    if not load_and_start(devtools, console, url, timeout):
         return "level 1 did not start"
     clock = "Module._chargeline_play_seconds()"
     deadline = time.monotonic() + timeout
@@ -605,9 +608,7 @@ def check_context_loss(devtools, console, url, timeout):
     """Level 1's WebGL context lost and given back (WEBGL_lose_context): the page says
     "Restoring…" meanwhile, then the game draws again and play goes on. None when so,
     otherwise what did not."""
-    first = len(console.lines)
-    devtools.call("Page.navigate", url=url)
-    if not wait_for(devtools, console, r'"event":"game_started"', timeout, first):
+    if not load_and_start(devtools, console, url, timeout):
         return "level 1 did not start"
     devtools.pump_until(time.monotonic() + 1.0)
     devtools.evaluate("window.__loseContext = Module.canvas.getContext('webgl2')"
@@ -638,9 +639,7 @@ def frame_rate_at_dpr3(devtools, console, url, timeout):
     devtools.call("Emulation.setDeviceMetricsOverride", width=390, height=844,
                   deviceScaleFactor=3, mobile=True)
     try:
-        first = len(console.lines)
-        devtools.call("Page.navigate", url=url)
-        if not wait_for(devtools, console, r'"event":"game_started"', timeout, first):
+        if not load_and_start(devtools, console, url, timeout):
             return "level 1 did not start at DPR 3"
         devtools.pump_until(time.monotonic() + 1.0)
         start = devtools.evaluate("performance.now()")
